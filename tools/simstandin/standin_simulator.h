@@ -1,0 +1,140 @@
+#pragma once
+// The stand-in's simulator: a small world of aircraft (the user's and those the clients
+// create), the sessions of the connected clients, what it answers to each packet, and the
+// faults a test can ask for. Transports hand it connected links.
+#include "standin_protocol.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+
+// One connected client, as the transport gives it.
+class Link {
+public:
+  virtual ~Link() = default;
+  // Writes all bytes; false when the connection is gone.
+  virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+  // Blocks for at least one byte; 0 when the peer closed, negative on an error.
+  virtual int read(std::uint8_t* buffer, std::size_t size) = 0;
+  // Ends the connection from this side (the client sees it lost); unblocks read.
+  virtual void drop() = 0;
+  virtual const char* transport() const = 0;
+};
+
+struct Options {
+  std::string name = "Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v5";
+  std::uint32_t version[4] = {5, 4, 9, 28482};
+  double frameRate = 30.0;
+  bool simRunning = true;
+  std::string failTitle = "UNCREATABLE";
+  std::uint32_t userObjectId = 1;
+  std::string userTitle = "Stand-in Boeing 737-800";
+  std::string userModel = "B738";
+  std::string userAtcId = "STANDIN";
+  double userLatitude = 33.9425;
+  double userLongitude = -118.4081;
+  double groundAltitude = 125.0;
+  double userAltitude = 125.0;
+  std::string recordPath;
+};
+
+struct Aircraft {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string atcId;
+  double latitude = 0, longitude = 0, altitude = 0, pitch = 0, bank = 0, heading = 0;
+  double verticalSpeed = 0, airspeed = 0, groundVelocity = 0;
+  bool onGround = true;
+};
+
+struct Datum {
+  std::string name;
+  std::string units;
+  std::uint32_t type = 0;
+};
+
+struct Session {
+  int number = 0;
+  std::unique_ptr<Link> link;
+  std::atomic<bool> open{true};
+  std::mutex writeMutex;
+  // Guarded by stateMutex.
+  std::mutex stateMutex;
+  std::uint32_t lastPacketId = 0;
+  bool opened = false;
+  std::map<std::uint32_t, std::vector<Datum>> definitions;
+  std::map<std::string, std::uint32_t> subscriptions; // lower-case system event name -> client event id
+  std::set<std::uint32_t> mappedEvents;
+  struct Periodic {
+    std::uint32_t requestId, definitionId, objectId;
+    std::chrono::steady_clock::time_point next;
+  };
+  std::vector<Periodic> periodic;
+  std::condition_variable wake;
+  std::thread reader;
+  std::thread timer;
+  std::thread flooder;
+};
+
+class Simulator {
+public:
+  explicit Simulator(Options options);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Serves one connected client on threads of its own.
+  void serve(std::unique_ptr<Link> link);
+  // New connections are ended at once while refusing.
+  bool refusing() const { return refusing_.load(); }
+  // One command line of the test; returns the reply line.
+  std::string command(const std::string& line);
+  // Ends every session and joins its threads.
+  void shutdown();
+
+private:
+  void lf_readLoop(Session& session);
+  void lf_timerLoop(Session& session);
+  void lf_handle(Session& session, const Bytes& bytes);
+  void lf_answer(Session& session, const Packet& packet, std::vector<Bytes>& replies);
+  void lf_send(Session& session, const Bytes& message);
+  void lf_sendJoined(Session& session, const Bytes& message);
+  void lf_broadcastEvent(const std::string& eventName, const std::function<Bytes(std::uint32_t)>& make);
+  Bytes lf_block(const std::vector<Datum>& datums, const Aircraft& aircraft) const;
+  const Aircraft* lf_object(std::uint32_t objectId) const;
+  void lf_record(const nlohmann::json& line);
+  std::vector<std::shared_ptr<Session>> lf_sessions();
+
+  Options options_;
+  std::mutex worldMutex_;
+  std::map<std::uint32_t, Aircraft> aircraft_; // guarded by worldMutex_, the user's included
+  std::uint32_t nextObjectId_ = 1001;
+  std::mutex sessionsMutex_;
+  std::vector<std::shared_ptr<Session>> sessions_;
+  int nextSession_ = 1;
+  std::mutex recordMutex_;
+  std::ofstream record_;
+  std::uint64_t recordSeq_ = 0;
+  std::atomic<bool> refusing_{false};
+  std::atomic<bool> split_{false};
+  std::atomic<double> frameRate_;
+  std::mutex countMutex_;
+  std::condition_variable counted_;
+  std::uint64_t packets_ = 0;
+  std::uint64_t dataPackets_ = 0;
+  std::uint64_t invalidPackets_ = 0;
+};
+
+} // namespace standin
