@@ -2,6 +2,7 @@
 
 #include "core/geodesy.h"
 #include "feeds/adding_stack.h"
+#include "feeds/qnh_datagram.h"
 #include "feeds/traffic_line.h"
 #include "recording.h"
 #include "simlink/result_queue.h"
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -25,6 +27,31 @@ constexpr double laxLon = -118.408;
 bool lf_onGroundPhase(FlightPhase phase) {
   return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
          phase == FlightPhase::Parking;
+}
+
+// The fastest an aircraft of each size turns, in degrees per second: on the ground a tight
+// turn at walking pace, in the air a steep turn at approach speed. Fixed here, so that no
+// rate the motion chooses for itself can widen them.
+struct TurnLimit {
+  double groundDegPerSec;
+  double airDegPerSec;
+};
+TurnLimit lf_turnLimit(SizeCategory category) {
+  switch (category) {
+  case SizeCategory::Light:
+    return {40.0, 15.0};
+  case SizeCategory::Buzjets:
+    return {30.0, 8.0};
+  case SizeCategory::Large:
+    return {25.0, 6.0};
+  case SizeCategory::Heavy:
+    return {20.0, 5.0};
+  case SizeCategory::HighPerf:
+    return {30.0, 25.0};
+  case SizeCategory::Rotorcraft:
+    return {60.0, 30.0};
+  }
+  return {0.0, 0.0};
 }
 
 double lf_turn(double from, double to) {
@@ -58,6 +85,28 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
     if (parsed.outcome != LineOutcome::Accepted) continue;
     if (first < 0) first = time;
     result.push_back({time - first, parsed.report});
+  }
+  return result;
+}
+
+Recording gf_readRecording(const std::string& path, double parkElevationFt) {
+  TrafficLineContext context;
+  context.reference = {laxLat, laxLon};
+  context.rangeNm = 100.0;
+  context.parkAirport = GeoPosition{laxLat, laxLon};
+  context.parkElevation = parkElevationFt;
+  Recording result;
+  std::vector<std::string_view> fields;
+  for (const auto& datagram : rtstandin::readSchedule(path).datagrams) {
+    if (datagram.kind == rtstandin::DatagramKind::Weather) {
+      if (!result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
+      continue;
+    }
+    const auto converted =
+        rtstandin::convertShortLine(datagram.text, datagram.reportTime.value_or(datagram.offsetSeconds));
+    if (!converted) continue;
+    const auto parsed = gf_parseTrafficLine(*converted, context, fields);
+    if (parsed.outcome == LineOutcome::Accepted) result.reports.push_back({datagram.offsetSeconds, parsed.report});
   }
   return result;
 }
@@ -143,7 +192,9 @@ void MotionHarness::lf_frame(std::int32_t now) {
   std::vector<CreateAcData> creations;
   std::vector<std::int32_t> removals;
   std::vector<ClientEventData> sent;
-  std::vector<AcPositionData> positions;
+  // The buffer goes back to live traffic with its room kept, as the simulator link's does.
+  std::vector<AcPositionData>& positions = positions_;
+  positions.clear();
   {
     std::lock_guard lock(simCommands.commandMutex);
     creations.swap(simCommands.createQueue);
@@ -166,7 +217,13 @@ void MotionHarness::lf_frame(std::int32_t now) {
     found->second.altitude = p.altitude;
     found->second.last = p;
     found->second.haveLast = true;
-    track[p.objectId].push_back({now, p, p.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0});
+    if (keepTrack) track[p.objectId].push_back({now, p, p.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0});
+    if (p.altitude < ground.elevationFt + ground.cgHeightFt - 1.0) {
+      if (belowGroundTicks == 0)
+        lf_violation(now, fmt::format("{} {:.1f} ft below the ground", found->second.callsign,
+                                      ground.elevationFt + ground.cgHeightFt - p.altitude));
+      ++belowGroundTicks;
+    }
   }
   for (const auto& call : fake_.callsOf("SetDataOnSimObject"))
     if (call.values.size() > 1 && call.values[0] == static_cast<std::uint32_t>(SimDefinitionId::AcControls)) {
@@ -178,6 +235,12 @@ void MotionHarness::lf_frame(std::int32_t now) {
     const std::int32_t id = nextObject_++;
     SimObject object;
     object.hexid = static_cast<std::uint32_t>(creation.hexId);
+    object.callsign = creation.callsign;
+    if (const auto removal = lastRemoval_.find(creation.callsign); removal != lastRemoval_.end()) {
+      if (!removal->second.respawn && now - removal->second.tick <= vanishWindowTicks)
+        vanishes.push_back({creation.callsign, removal->second.tick, now});
+      lastRemoval_.erase(removal);
+    }
     object.altitude =
         creation.position.onGround != 0 ? ground.elevationFt + ground.cgHeightFt : creation.position.altitude;
     objects_[id] = object;
@@ -188,7 +251,14 @@ void MotionHarness::lf_frame(std::int32_t now) {
   for (const auto id : removals) {
     lf_aimed(now, id, "removal");
     removed.push_back(id);
-    if (objects_.erase(id) == 1) gf_pushSimResult({id, 0, 0, simResultRemoved, 0, 0});
+    if (const auto object = objects_.find(id); object != objects_.end()) {
+      const auto owner = std::find_if(traffic.liveList.begin(), traffic.liveList.end(),
+                                      [&](const LiveAircraft& ac) { return ac.aircraft.objectId == id; });
+      const bool respawn = owner != traffic.liveList.end() && owner->aircraft.state == LiveState::LiveryRespawn;
+      lastRemoval_[object->second.callsign] = {now, respawn};
+      objects_.erase(object);
+      gf_pushSimResult({id, 0, 0, simResultRemoved, 0, 0});
+    }
   }
   const bool rangeRequested = fake_.count("RequestDataOnSimObjectType") > 0;
   fake_.clearCalls();
@@ -197,6 +267,28 @@ void MotionHarness::lf_frame(std::int32_t now) {
     const double agl = object.altitude - ground.elevationFt;
     const bool onGround = agl <= ground.cgHeightFt + 1.0;
     gf_pushSimResult({id, onGround ? 1 : 0, 0, simResultGroundData, ground.elevationFt, agl});
+  }
+}
+
+void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Previous& p, double movedNm) {
+  const double speedKt = movedNm * 360000.0;
+  const bool onGround = ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
+  double off = 0.0;
+  if (onGround && speedKt > walkingKt && ac.phase != FlightPhase::PushingBack) {
+    off = lf_turn(ac.heading, gf_initialBearing({p.lat, p.lon}, {ac.lat, ac.lon})) * radToDeg;
+    largestSlideDeg = std::max(largestSlideDeg, off);
+  }
+  if (off <= slideDeg) {
+    p.sliding = false;
+    return;
+  }
+  if (!p.sliding) slides.push_back({ac.aircraft.aircraftInfo.callsign, now, 0, 0.0, 0.0});
+  p.sliding = true;
+  Slide& slide = slides.back();
+  ++slide.ticks;
+  if (off > slide.largestDeg) {
+    slide.largestDeg = off;
+    slide.speedKt = speedKt;
   }
 }
 
@@ -211,15 +303,11 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
     }
     const FeedPoint& target = ac.feedPoints.front();
     const double targetSpeed = target.groundSpeed;
-    if (ac.landingRoll) object->second.touchedDown = true;
-    if (ac.phase == FlightPhase::TakeOff) object->second.touchedDown = false;
-    if (object->second.touchedDown && ac.altitude < ground.elevationFt + ground.cgHeightFt - 1.0)
-      lf_violation(now, fmt::format("{} {:.1f} ft below the ground after touchdown", head.aircraftInfo.callsign,
-                                    ground.elevationFt + ground.cgHeightFt - ac.altitude));
     const auto last = previous_.find(hexid);
     double legStartSpeed = targetSpeed;
+    bool sliding = false;
     if (last != previous_.end()) {
-      const Previous& p = last->second;
+      Previous& p = last->second;
       const bool sameTarget = p.targetLat == target.latitude && p.targetLon == target.longitude;
       legStartSpeed = sameTarget ? p.legStartSpeed : p.targetSpeed;
       const double moved = gf_distanceNm({p.lat, p.lon}, {ac.lat, ac.lon});
@@ -232,13 +320,18 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
         lf_violation(now, fmt::format("{} moved {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
                                       moved * 1852.0, speed, gf_phaseName(ac.phase)));
       const double turned = lf_turn(p.heading, ac.heading);
-      const bool ground = lf_onGroundPhase(ac.phase) || ac.curve.inUse();
-      const double allowed = ground ? head.aircraftInfo.currentTurnRate : std::fabs(ac.headingRate);
+      const bool onGround =
+          lf_onGroundPhase(ac.phase) || ac.curve.inUse() || ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
+      const TurnLimit limit = lf_turnLimit(head.aircraftInfo.category);
+      const double allowed = (onGround ? limit.groundDegPerSec : limit.airDegPerSec) / 100.0 * degToRad;
       if (turned > allowed + 1e-9)
         lf_violation(now, fmt::format("{} turned {:.3f} deg in a tick, {:.3f} allowed ({})", head.aircraftInfo.callsign,
                                       turned * radToDeg, allowed * radToDeg, gf_phaseName(ac.phase)));
+      lf_checkSlide(now, ac, p, moved);
+      sliding = p.sliding;
     }
-    previous_[hexid] = {ac.lat, ac.lon, ac.heading, targetSpeed, target.latitude, target.longitude, legStartSpeed};
+    previous_[hexid] = {ac.lat,          ac.lon,           ac.heading,    targetSpeed,
+                        target.latitude, target.longitude, legStartSpeed, sliding};
   }
 }
 

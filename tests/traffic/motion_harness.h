@@ -9,11 +9,17 @@
 //     is not live traffic's;
 //   - an aircraft moves at most 1.5 times its ground speed per tick (the speed of the point
 //     its leg began at or of its target, at least the speed it drives into a stand at);
-//   - its heading turns within its turn rate on the ground and evenly in the air (or
-//     follows its curve);
-//   - after touchdown it never sinks below ground + CG - 1 ft until it takes off again.
-// Broken rules are collected in `violations`, one line each with the tick.
+//   - its heading turns no faster than an aircraft of its size can turn, on the ground or in
+//     the air (fixed limits, whatever rate the motion chose);
+// Broken rules are collected in `violations`, one line each with the tick. What a viewer
+// would see but a real recording may still show is counted, not collected as broken:
+//   - a slide: an aircraft on the ground moving faster than walking with its nose more than
+//     30 deg off the way it moves (pushing back excepted); the largest such difference;
+//   - a tick in which any aircraft stands below ground + CG - 1 ft;
+//   - a vanish: a removal followed by a creation of the same callsign within a few minutes
+//     (a removal to come back with another livery is no vanish).
 #include "feeds/traffic_data.h"
+#include "records/aircraft.h"
 #include "simlink/command_queues.h"
 #include "support/fake_simconnect.h"
 
@@ -23,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace motion_harness {
@@ -57,6 +64,22 @@ struct GroundModel {
   double groundPitchRad = 0.012217304763960306;
 };
 
+struct Vanish {
+  std::string callsign;
+  std::int32_t removedTick = 0;
+  std::int32_t createdTick = 0;
+};
+
+// Consecutive ticks of one aircraft sliding; the largest difference of nose and track, and
+// the speed at that tick.
+struct Slide {
+  std::string callsign;
+  std::int32_t startTick = 0;
+  std::int32_t ticks = 0;
+  double largestDeg = 0.0;
+  double speedKt = 0.0;
+};
+
 // Reports of one aircraft cut from a recording: short-format lines (AITFC,...) read through
 // the Traffic Reader's line parser with the park airport at Los Angeles.
 struct FixtureReport {
@@ -64,6 +87,14 @@ struct FixtureReport {
   TrafficData report;
 };
 std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt);
+
+// A whole recording as the stand-in replays it: every traffic line at its moment, through
+// the Traffic Reader's line parser with the park airport at Los Angeles.
+struct Recording {
+  std::vector<FixtureReport> reports;
+  std::optional<std::int32_t> qnh; // hPa, from its weather line
+};
+Recording gf_readRecording(const std::string& path, double parkElevationFt);
 
 class MotionHarness {
 public:
@@ -97,17 +128,31 @@ public:
   std::vector<SentEvent> events;
   std::vector<SentControls> controls;
   std::vector<std::int32_t> removed;                 // objects removed, in order
-  std::map<std::int32_t, std::vector<Sample>> track; // positions by object
+  std::map<std::int32_t, std::vector<Sample>> track; // positions by object, while `keepTrack`
+  bool keepTrack = true;
   std::vector<std::string> violations;
   std::size_t created = 0;
+  std::vector<Vanish> vanishes;
+  std::vector<Slide> slides; // slides of more than `slideDeg`
+  // Nose against track on the ground above walking speed, pushing back excepted.
+  double largestSlideDeg = 0.0;
+  std::int64_t belowGroundTicks = 0;
+
+  static constexpr double walkingKt = 3.0;
+  static constexpr double slideDeg = 30.0;
+  static constexpr std::int32_t vanishWindowTicks = 5 * 60 * 100;
 
 private:
   struct SimObject {
     std::uint32_t hexid = 0;
+    std::string callsign;
     double altitude = 0.0;
     bool haveLast = false;
     AcPositionData last;
-    bool touchedDown = false;
+  };
+  struct Removal {
+    std::int32_t tick = 0;
+    bool respawn = false;
   };
   // What the checks remember of an aircraft from one tick to the next.
   struct Previous {
@@ -118,17 +163,21 @@ private:
     double targetLat = 0.0; // the target point, to see when the next one is taken
     double targetLon = 0.0;
     double legStartSpeed = 0.0; // of the point the current leg began at
+    bool sliding = false;
   };
   void lf_deliverReports(std::int32_t tick);
   void lf_frame(std::int32_t tick);
   void lf_checkAircraft(std::int32_t tick);
+  void lf_checkSlide(std::int32_t tick, const LiveAircraft& ac, Previous& p, double movedNm);
   void lf_aimed(std::int32_t tick, std::int32_t id, const char* what);
   void lf_violation(std::int32_t tick, const std::string& text);
 
   FakeSimConnect& fake_;
   std::multimap<std::int32_t, TrafficData> reports_;
-  std::map<std::int32_t, SimObject> objects_;
-  std::map<std::uint32_t, Previous> previous_;
+  std::unordered_map<std::int32_t, SimObject> objects_;
+  std::unordered_map<std::uint32_t, Previous> previous_;
+  std::map<std::string, Removal> lastRemoval_; // by callsign
+  std::vector<AcPositionData> positions_;
   std::int32_t nextObject_ = 100;
 };
 

@@ -1,0 +1,112 @@
+// Every flight of the two recordings at Los Angeles, all at once, on the airport's real
+// stands, through the harness: what a viewer would see of the whole traffic is counted.
+#include "airports/park_airport.h"
+#include "core/shell/requests.h"
+#include "feeds/qnh_reader.h"
+#include "flightgear_parking.h"
+#include "motion_harness.h"
+#include "traffic/parking/stand_queries.h"
+#include "traffic_fixture.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+class RecordedTraffic : public TrafficTest {
+protected:
+  RecordedTraffic() {
+    // The types the recordings report, by size.
+    const std::pair<TypeSet*, std::vector<const char*>> sizes[] = {
+        {&dbaseTables.heavyTypes, {"B77W", "B77L", "B772", "B789", "A359", "MD11", "B763"}},
+        {&dbaseTables.largeTypes, {"A321", "A21N", "B738", "B737", "B739", "A320", "A20N", "B752", "B753"}},
+        {&dbaseTables.buzjetTypes,
+         {"E75L", "CRJ2", "CRJ7", "CRJ9", "E135", "E55P", "C560", "C680", "C750", "C510", "CL30", "CL35", "GLF4",
+          "GLF5", "GX", "BE40", "C25B", "F2TH", "F900"}},
+        {&dbaseTables.rotorcraftTypes, {"AS50", "R66", "R44", "R22", "H60", "B06"}},
+    };
+    for (const auto& [set, types] : sizes)
+      for (const char* type : types) set->insert(type);
+    for (const char* type : {"C172", "P28A", "PC12", "S22T", "C152", "BT36", "DA40", "P210", "T210", "BE9L", "PA46",
+                             "M20P", "B350", "PA44", "SLG2", "C82S", "P28R", "U21",  "C310", "B190", "EVOT"})
+      dbaseTables.aircraftTypes.insert(type);
+    for (const auto& [set, types] : sizes)
+      for (const char* type : types) dbaseTables.aircraftTypes.insert(type);
+    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
+                        [](std::string_view) { return std::string_view("Any Livery"); }});
+    currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
+    placeUser(latNorth(20), laxLon, 0, true);
+    COLLISION_USER_GND.set(false);
+    rangeNm.store(100);
+    setTick(1000);
+    const auto klax = archive_standin::standsFromParkingList(std::string(HVM_DATA_DIR) + "/stands/KLAX.parking.xml",
+                                                             {"KLAX", "Los Angeles Intl", 125});
+    standList = klax.stands;
+    gf_numberAndLinkStands(standList);
+    gf_standListReplaced();
+    parkAirportLoaded.store(true);
+  }
+  ~RecordedTraffic() override {
+    standList.clear();
+    gf_standListReplaced();
+    parkAirportLoaded.store(false);
+    currentParkAirport = {};
+    standUpdateCount = 0;
+    trafficQnh.store(1013);
+  }
+};
+
+// What the harness finds in one whole recording.
+struct Counts {
+  std::size_t vanishes = 0;
+  std::size_t slides = 0; // of more than 30 deg
+  double largestSlideDeg = 0.0;
+  std::int64_t belowGroundTicks = 0;
+};
+
+TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOrSinkingThanCountedHere) {
+  struct Case {
+    const char* file;
+    Counts expected;
+  };
+  const Case cases[] = {
+      {"KLAX_20200617_2152.csv", {54, 87, 179.6, 0}},
+      {"KLAX_20210125_Test.csv", {6, 9, 92.7, 22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    traffic.liveList.clear();
+    clearSent();
+    const Recording recording = gf_readRecording(std::string(HVM_DATA_DIR) + "/realtraffic/" + c.file, 125.0);
+    ASSERT_FALSE(recording.reports.empty());
+    trafficQnh.store(recording.qnh.value_or(1013));
+    MotionHarness h(fake);
+    h.keepTrack = false;
+    const std::int32_t start = gf_tickCounter();
+    h.scheduleFixture(recording.reports, start);
+    // Until every report has fallen due and the aircraft whose reports ended have flown on.
+    const auto end = start + static_cast<std::int32_t>(recording.reports.back().offsetSeconds * 100) + 3000 + 6000;
+    h.runUntil(end);
+
+    std::vector<std::string> vanished;
+    for (const Vanish& v : h.vanishes)
+      vanished.push_back(fmt::format("{} ({} s)", v.callsign, (v.createdTick - v.removedTick) / 100));
+    std::vector<std::string> slid;
+    for (const Slide& s : h.slides)
+      slid.push_back(
+          fmt::format("{} {:.0f} deg at {:.0f} kt for {} ticks", s.callsign, s.largestDeg, s.speedKt, s.ticks));
+    const std::string found = fmt::format(
+        "vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\n{}", fmt::join(vanished, ", "),
+        fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created, fmt::join(h.violations, "\n"));
+    EXPECT_EQ(h.vanishes.size(), c.expected.vanishes) << found;
+    EXPECT_EQ(h.slides.size(), c.expected.slides) << found;
+    EXPECT_NEAR(h.largestSlideDeg, c.expected.largestSlideDeg, 0.5) << found;
+    EXPECT_EQ(h.belowGroundTicks, c.expected.belowGroundTicks) << found;
+    traffic.liveList.clear();
+  }
+}
+
+} // namespace
