@@ -4,6 +4,7 @@
 #include "ground_fixture.h"
 #include "traffic/motion/ground_motion.h"
 #include "traffic/motion/position_stream.h"
+#include "traffic/motion/stream_merge.h"
 
 #include <cmath>
 
@@ -214,6 +215,52 @@ TEST_F(GroundMotion, PushbackGoesTwoAndAHalfStandRadiiBackThenStraightOrToTheSid
     EXPECT_FALSE(ac.leavingStand);
     EXPECT_EQ(countEvents(SimEventId::ENGINE_AUTO_START), 1u);
   }
+}
+
+TEST_F(GroundMotion, AStraightPushbackKeepsItsNoseOnTheStandAxisWhateverTheTaxiInLeftBehind) {
+  setStands({standAt("40", 0, 0, 0, 20)});
+  struct Case {
+    const char* name;
+    bool straightOnly;
+    bool reportedHeading; // the report during the pushback gives a heading
+  };
+  const Case cases[] = {{"straight pushbacks only", true, true}, {"a report without a heading", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    STRAIGHT_PBS_ONLY.set(c.straightOnly);
+    traffic.liveList.clear();
+    const std::int32_t now = gf_tickCounter();
+    LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 0, now, true), groundPoint(-80, 0, 5, now + 3000)});
+    AircraftData& head = ac.aircraft;
+    head.standNumber = 1;
+    head.standLat = standList[0].lat;
+    head.standLon = standList[0].lon;
+    ac.heading = 0.0;
+    ac.phase = FlightPhase::Parked;
+    ac.leavingStand = true;
+    // The last turn of the drive in was never finished.
+    ac.groundTurnPending = true;
+    ac.groundTurn = 85.0;
+    ac.groundTargetHeading = 85.0 * degToRad;
+    updateLiveAc(ac);
+    ASSERT_EQ(ac.phase, FlightPhase::PushingBack);
+    FeedPoint report = groundPoint(-60, -5, 3, now + 3100);
+    report.track = c.reportedHeading ? 340.0 : 0.0;
+    decodeExisting(ac, report);
+    ASSERT_FALSE(ac.pushbackTurn);
+
+    double furthestOffDeg = 0.0;
+    for (std::int32_t tick = now + 1; tick < now + 20000 && ac.phase == FlightPhase::PushingBack; ++tick) {
+      setTick(tick);
+      updateLiveAc(ac);
+      furthestOffDeg = std::max(furthestOffDeg, std::fabs(std::remainder(ac.heading, twoPi)) * radToDeg);
+    }
+    ASSERT_EQ(ac.phase, FlightPhase::PushedBack);
+    EXPECT_NEAR(northOf(ac.lat), -50.0, 0.5);
+    EXPECT_NEAR(eastOf(ac.lon), 0.0, 0.5);
+    EXPECT_LE(furthestOffDeg, 0.5);
+  }
+  STRAIGHT_PBS_ONLY.set(false);
 }
 
 TEST_F(GroundMotion, AParkedAircraftLeavesForwardWhenItsReportsLieAheadElseItPushesBack) {

@@ -360,6 +360,8 @@ void startPushback(LiveAircraft& ac) {
     auto& points = ac.feedPoints;
     points.front().groundSpeed = speed;
     ac.groundTargetHeading = ac.heading;
+    // A turn left over from the drive in would swing the nose while it goes straight back.
+    ac.groundTurnPending = false;
     points.resize(1);
     points.push_back(lf_groundPoint(p, speed, lf_dueIn(t1)));
     insertMidpoint(ac);
