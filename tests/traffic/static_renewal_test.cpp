@@ -212,6 +212,25 @@ TEST_F(StaticRenewalTest, MoreLiveParkedThanWanted) {
   EXPECT_EQ(parking.liveParkedList.size(), 15u);
 }
 
+// MAX_PARK_SEL 0 wants no static aircraft: the renewal removes them all and plans none, and
+// the parked live aircraft stay, as arrivals between renewals park without limit.
+TEST_F(StaticRenewalTest, MaxParkZeroWantsNoStaticsAndKeepsLiveParked) {
+  gatesWith({{1, bit(20)}, {2, bit(20)}, {3, bit(20)}});
+  MAX_PARK_SEL.set(0);
+  staticOn(1, {3, 18});
+  addLiveParked(10'960'001, 4, 80);
+  addLiveParked(10'960'002, 5, 10);
+  gf_adjustParking();
+  EXPECT_EQ(staticParking.wantedCount, 0);
+  EXPECT_TRUE(wantedList.empty());
+  EXPECT_EQ(removingStaticCallsigns(), std::set<std::string>{"KLM1*"});
+  EXPECT_EQ(live(10'960'001)->aircraft.state, LiveState::Active);
+  EXPECT_EQ(live(10'960'002)->aircraft.state, LiveState::Active);
+  // An arrival in between is no excess either.
+  gf_checkMaxPark(1);
+  EXPECT_EQ(live(10'960'001)->aircraft.state, LiveState::Active);
+}
+
 // What was learned is saved at a renewal that changed something; a save that fails keeps
 // the count, so the next renewal saves it again.
 TEST_F(StaticRenewalTest, RenewalSavesWhatWasLearned) {

@@ -164,6 +164,8 @@ void lf_classifyStatics(WeekTime now) {
   lf_markDepartures(now);
 }
 
+// A wanted number of 0 (MAX_PARK_SEL 0: no static aircraft wanted) is no limit for the
+// parked live aircraft: they go by their own time-out alone, as arrivals park freely.
 void lf_trimToWanted(std::int32_t wanted) {
   auto& live = parking.liveParkedList;
   std::int64_t n = static_cast<std::int64_t>(wantedList.size() + keptList.size() + live.size()) - wanted;
@@ -173,7 +175,7 @@ void lf_trimToWanted(std::int32_t wanted) {
     } else if (!keptList.empty()) {
       removalList.push_back({keptList.back().callsign, keptList.back().standNumber});
       keptList.pop_back();
-    } else if (!live.empty()) {
+    } else if (!live.empty() && wanted > 0) {
       const std::int32_t number = live.back().standNumber;
       for (auto& ac : traffic.liveList)
         if (ac.aircraft.standNumber == number) {
