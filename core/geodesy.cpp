@@ -15,6 +15,48 @@ double gf_distanceNm(const GeoPosition& a, const GeoPosition& b) {
   return earthDiameterNm * std::atan2(std::sqrt(h), std::sqrt(1 - h));
 }
 
+bool gf_isWithinNm(const GeoPosition& from, const GeoPosition& to, double rangeNm) {
+  constexpr double earthRadiusNm = earthDiameterNm / 2;
+  const double dPhi = (to.latitude - from.latitude) * degToRad;
+  // The arc along the meridian is never longer than the great circle.
+  if (std::fabs(dPhi) * earthRadiusNm > rangeNm * (1 + 1e-9)) return false;
+
+  // A flat map around the midpoint's latitude; its error grows with the square of the range
+  // measured in earth radii and with the reference's closeness to a pole. Where that error
+  // stays well inside the margin, only the points close to the edge need the exact formula.
+  // The callers measure from one or two places (the user aircraft, the park airport) line
+  // after line: their cosines are kept.
+  struct Reference {
+    double latitude = 1000.0, cosine = 0.0, sine = 0.0;
+  };
+  thread_local Reference references[2];
+  thread_local int older = 0;
+  Reference* reference = &references[0];
+  if (references[1].latitude == from.latitude)
+    reference = &references[1];
+  else if (references[0].latitude != from.latitude) {
+    reference = &references[older];
+    older = 1 - older;
+    *reference = {from.latitude, std::cos(from.latitude * degToRad), std::sin(from.latitude * degToRad)};
+  }
+  const double cosine = reference->cosine, sine = reference->sine;
+  constexpr double margin = 0.01;
+  const double rangeRad = rangeNm / earthRadiusNm;
+  if (rangeRad * rangeRad <= 0.02 * cosine * cosine) {
+    double dLambda = to.longitude - from.longitude;
+    if (dLambda > 180 || dLambda < -180) dLambda = std::remainder(dLambda, 360.0);
+    dLambda *= degToRad;
+    // cos(phi + dPhi/2), dPhi being small within the band.
+    const double half = dPhi / 2;
+    const double cosMid = cosine * (1 - half * half / 2) - sine * half * (1 - half * half / 6);
+    const double x = dLambda * cosMid;
+    const double flatSquared = x * x + dPhi * dPhi; // in earth radii
+    if (flatSquared < rangeRad * rangeRad * ((1 - margin) * (1 - margin))) return true;
+    if (flatSquared > rangeRad * rangeRad * ((1 + margin) * (1 + margin))) return false;
+  }
+  return gf_distanceNm(from, to) <= rangeNm;
+}
+
 double gf_initialBearing(const GeoPosition& from, const GeoPosition& to) {
   const double phiA = from.latitude * degToRad;
   const double phiB = to.latitude * degToRad;

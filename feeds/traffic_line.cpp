@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fmt/format.h>
 #include <stdexcept>
 
@@ -62,10 +63,39 @@ bool lf_acceptTypeAndCategory(std::string_view type, std::string_view category, 
   return true;
 }
 
-double lf_number(std::string_view text, std::string_view name) {
-  const auto value = gf_readLineNumber(text);
-  if (!value) throw std::runtime_error(fmt::format("{}:{}", name, text));
-  return *value;
+// The number rules of gf_readLineNumber, without the optional: every line reads several.
+inline bool lf_readNumber(std::string_view text, double& value) {
+  // Most fields are short whole numbers ("0", "-1", "250"): read as an integer, which up to
+  // 15 digits gives exactly the double the general conversion would. Anything else (a
+  // point, an exponent, trailing text, no digit) takes the general conversion.
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::size_t digits = text.size() - (negative ? 1 : 0);
+  if (digits >= 1 && digits <= 15) {
+    std::int64_t whole = 0;
+    std::size_t i = negative ? 1 : 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
+    }
+    if (i == text.size()) {
+      value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+      return true;
+    }
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // "inf" and "nan" read as numbers to the conversion, but no field may carry them.
+  return error == std::errc{} && end != text.data() && std::isfinite(value);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void lf_throwNumber(std::string_view text, std::string_view name) {
+  throw std::runtime_error(fmt::format("{}:{}", name, text));
+}
+
+inline double lf_number(std::string_view text, std::string_view name) {
+  double value = 0;
+  if (!lf_readNumber(text, value)) lf_throwNumber(text, name);
+  return value;
 }
 
 std::string_view lf_nullAsEmpty(std::string_view text) { return text == "null" ? std::string_view{} : text; }
@@ -130,7 +160,7 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
       (std::fabs(point.latitude) <= 0.0001 && std::fabs(point.longitude) <= 0.0001))
     throw std::runtime_error(fmt::format("invalid lalo: {:.6f},{:.6f}", point.latitude, point.longitude));
 
-  if (gf_distanceNm(context.reference, position) > context.rangeNm) return drop(DropReason::OutOfRange);
+  if (!gf_isWithinNm(context.reference, position, context.rangeNm)) return drop(DropReason::OutOfRange);
 
   const auto registration = f[fRegistration];
   if (registration.size() > 12) return drop(DropReason::LongRegistration);
@@ -161,22 +191,21 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
   report.hexId = *hexId;
 
   point.groundSpeed = lf_number(f[fGroundSpeed], "gs");
-  const auto altitude = gf_readLineNumber(f[fAltitude]);
-  if (!altitude) throw std::runtime_error(fmt::format("altitude {} incorrect, from: {}", f[fAltitude], line));
-  point.altitude = lf_groundTest(*altitude, point.groundSpeed, context.parkElevation);
+  double altitude = 0;
+  if (!lf_readNumber(f[fAltitude], altitude))
+    throw std::runtime_error(fmt::format("altitude {} incorrect, from: {}", f[fAltitude], line));
+  point.altitude = lf_groundTest(altitude, point.groundSpeed, context.parkElevation);
   point.airborne = point.altitude > 0;
 
   if (callsign != "null" && callsign.find('@') == std::string_view::npos) report.callsign = callsign;
   if (report.callsign == "ERARMTR0" || report.callsign == "AIRPORT1") return drop(DropReason::BlockedCallsign);
   if (report.callsign.empty() && report.registration.empty()) return drop(DropReason::NoName);
 
-  if (!point.airborne && (!context.parkAirport || gf_distanceNm(*context.parkAirport, position) > parkRadiusNm))
+  if (!point.airborne && (!context.parkAirport || !gf_isWithinNm(*context.parkAirport, position, parkRadiusNm)))
     return drop(DropReason::GroundAwayFromPark);
 
   if (!f[fTrack].empty()) {
-    const auto track = gf_readLineNumber(f[fTrack]);
-    if (!track) throw std::runtime_error(fmt::format("track incorrect {}", f[fTrack]));
-    point.track = *track;
+    if (!lf_readNumber(f[fTrack], point.track)) throw std::runtime_error(fmt::format("track incorrect {}", f[fTrack]));
   }
   if (point.track == 0 && point.trueHeading) point.track = *point.trueHeading * radToDeg;
 
@@ -190,20 +219,34 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
     if (roll != -1 && roll != 0) point.roll = -(roll * degToRad);
   }
 
-  const auto airspeed = gf_readLineNumber(f[fTrueAirspeed]);
-  if (!airspeed) throw std::runtime_error(fmt::format("TAS incorrect{}", f[fTrueAirspeed]));
-  point.trueAirspeed = *airspeed == -1 ? lf_defaultAirspeed(point.altitude) : *airspeed;
+  double airspeed = 0;
+  if (!lf_readNumber(f[fTrueAirspeed], airspeed))
+    throw std::runtime_error(fmt::format("TAS incorrect{}", f[fTrueAirspeed]));
+  point.trueAirspeed = airspeed == -1 ? lf_defaultAirspeed(point.altitude) : airspeed;
 
   result.outcome = LineOutcome::Accepted;
+}
+
+// A refused line leaves an empty report. Clearing in place keeps every text's room, where
+// assigning a fresh record would build and tear down eight strings for each of the many
+// lines refused.
+void lf_clear(TrafficData& report) {
+  static_assert(sizeof(TrafficData) == 8 * sizeof(std::string) + sizeof(FeedPoint) + 24,
+                "a new member of TrafficData must be cleared here too");
+  for (auto* text : {&report.airline, &report.type, &report.origin, &report.destination, &report.callsign,
+                     &report.coupledCallsign1, &report.coupledCallsign2, &report.registration})
+    text->clear();
+  report.headFlag = false;
+  report.point = {};
+  report.timestamp = 0.0;
+  report.hexId = 0;
 }
 
 } // namespace
 
 std::optional<double> gf_readLineNumber(std::string_view text) {
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  // "inf" and "nan" read as numbers to the conversion, but no field may carry them.
-  if (error != std::errc{} || end == text.data() || !std::isfinite(value)) return std::nullopt;
+  if (!lf_readNumber(text, value)) return std::nullopt;
   return value;
 }
 
@@ -240,6 +283,6 @@ TrafficLineResult gf_parseTrafficLine(std::string_view line, const TrafficLineCo
     result.outcome = LineOutcome::Failed;
     result.error = e.what();
   }
-  if (result.outcome != LineOutcome::Accepted) result.report = {};
+  if (result.outcome != LineOutcome::Accepted) lf_clear(result.report);
   return result;
 }

@@ -3,6 +3,7 @@
 #include "feeds/traffic_line.h"
 
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,39 @@ void parseTrafficLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The floor the parser is measured against: the same lines cut at their commas and the
+// same numeric fields converted, with no rule applied.
+void splitAndConvertOnly(benchmark::State& state) {
+  std::vector<std::string_view> fields;
+  fields.reserve(64);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view line = lines[i];
+    fields.clear();
+    std::size_t start = 0;
+    while (fields.size() < trafficLineFields) {
+      const auto comma = line.find(',', start);
+      if (comma == std::string_view::npos) break;
+      fields.push_back(line.substr(start, comma - start));
+      start = comma + 1;
+    }
+    fields.push_back(line.substr(start));
+    double sum = 0;
+    for (const std::size_t n : {2, 3, 4, 5, 7, 8, 14, 20, 23, 25}) {
+      double value = 0;
+      std::from_chars(fields[n].data(), fields[n].data() + fields[n].size(), value);
+      sum += value;
+    }
+    std::uint32_t id = 0;
+    std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(id);
+    i = (i + 1) % lines.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(parseTrafficLines);
+BENCHMARK(splitAndConvertOnly);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -41,6 +42,33 @@ TEST(Geodesy, DestinationPointWrapsTheLongitude) {
   const auto north = gf_destinationPoint({10, 20}, 0, 60 * 6076.115485564304);
   EXPECT_NEAR(north.latitude, 11.0, 1e-3);
   EXPECT_NEAR(north.longitude, 20.0, 1e-9);
+}
+
+// The quick range test must never disagree with the exact distance, least of all at the edge,
+// near the poles, across the antimeridian and for ranges large enough to leave the flat map.
+TEST(Geodesy, QuickRangeTestAgreesWithTheExactDistance) {
+  std::mt19937_64 engine(20261211);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double ranges[] = {0.5, 5, 40, 100, 250, 600, 3000};
+  const double latitudes[] = {0, 33.9, 52.3, 69.9, 78.0, 85.0, 89.9};
+  long checked = 0;
+  for (const double range : ranges)
+    for (const double latitude : latitudes)
+      for (int i = 0; i < 4000; ++i) {
+        const GeoPosition from{(i % 2 ? latitude : -latitude), unit(engine) * 360 - 180};
+        // Half the points within a hair of the edge, the rest anywhere up to twice the range.
+        const double distanceNm = i % 4 < 2 ? range * (1 + (unit(engine) - 0.5) * 0.03) : range * 2 * unit(engine);
+        const double distanceFt = distanceNm / (earthDiameterNm / 2) / inverseEarthRadiusFt;
+        const auto to = gf_destinationPoint(from, unit(engine) * twoPi, distanceFt);
+        if (!(std::fabs(to.latitude) <= 90 && std::fabs(to.longitude) <= 180)) continue;
+        ASSERT_EQ(gf_isWithinNm(from, to, range), gf_distanceNm(from, to) <= range)
+            << from.latitude << "," << from.longitude << " to " << to.latitude << "," << to.longitude << " within "
+            << range;
+        ++checked;
+      }
+  EXPECT_GT(checked, 150000);
+  EXPECT_TRUE(gf_isWithinNm({10, 179.99}, {10, -179.99}, 2));
+  EXPECT_FALSE(gf_isWithinNm({10, 179.99}, {10, -179.99}, 1));
 }
 
 TEST(Random, IndexAndJitter) {

@@ -2,6 +2,7 @@
 
 #include "feeds/feed_test_support.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -251,6 +252,18 @@ TEST(TrafficLine, Numbers) {
   EXPECT_EQ(gf_readLineNumber("7e"), 7.0);
   for (const char* bad : {"", "-", "inf", "-inf", "nan", "NaN", "infinity", "+1", " 1", "1e400", "x1"})
     EXPECT_FALSE(gf_readLineNumber(bad)) << bad;
+  // Whole numbers take a shorter road than the general conversion; both must give the same
+  // double, bit for bit, at every length and sign.
+  for (const char* whole : {"0", "-0", "7", "007", "-1", "250", "-2500", "123456789012345", "-123456789012345",
+                            "9007199254740993", "12345678901234567890", "1e3", "12a", "-12.", "36 "}) {
+    double expected = 0;
+    const std::string_view text = whole;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto read = gf_readLineNumber(whole);
+    ASSERT_TRUE(read) << whole;
+    EXPECT_EQ(std::signbit(*read), std::signbit(expected)) << whole;
+    EXPECT_EQ(*read, expected) << whole;
+  }
   EXPECT_EQ(gf_readLineIdentifier("007"), 7u);
   EXPECT_EQ(gf_readLineIdentifier("4294967295x"), 4294967295u);
   for (const char* bad : {"", "-1", "+1", "a1", "4294967296"}) EXPECT_FALSE(gf_readLineIdentifier(bad)) << bad;
