@@ -178,6 +178,32 @@ bool gf_writeLinesToFile(const std::vector<std::string>& lines, const std::files
   });
 }
 
+bool gf_writeEncodedLines(TextEncoding encoding, const std::vector<std::string>& lines, std::string_view lineEnd,
+                          const std::filesystem::path& path) {
+  std::string bytes;
+  if (encoding == TextEncoding::Unicode || encoding == TextEncoding::UnicodeBigEndian) {
+    const bool bigEndian = encoding == TextEncoding::UnicodeBigEndian;
+    std::u16string text(1, u'\xFEFF');
+    try {
+      for (const auto& line : lines) text += gf_utf8ToUtf16(line) + gf_utf8ToUtf16(lineEnd);
+    } catch (const std::exception& e) {
+      gf_log(fmt::format("{} not written: {}", gf_pathText(path), e.what()));
+      return false;
+    }
+    bytes.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+      const auto high = static_cast<char>(unit >> 8);
+      const auto low = static_cast<char>(unit & 0xFF);
+      bytes += bigEndian ? high : low;
+      bytes += bigEndian ? low : high;
+    }
+  } else {
+    if (encoding == TextEncoding::Utf8WithBom) bytes = "\xEF\xBB\xBF";
+    for (const auto& line : lines) bytes.append(line).append(lineEnd);
+  }
+  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) { file << bytes; });
+}
+
 std::vector<std::string>& TextLinesFile::readLines(std::size_t count) {
   lines.clear();
   std::ifstream file(path, std::ios::binary);

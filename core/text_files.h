@@ -35,6 +35,11 @@ void gf_readAllLines(std::istream& in, std::vector<std::string>& lines);
 // be written whole.
 bool gf_writeTextToFile(std::string_view text, const std::filesystem::path& path);
 bool gf_writeLinesToFile(const std::vector<std::string>& lines, const std::filesystem::path& path);
+// Writes UTF-8 lines back in a file's own encoding, each followed by `lineEnd`: UTF-16 in its
+// byte order with its mark, UTF-8 with its mark when it had one, other files byte for byte.
+// Replaces the file in one step like the two above; false also when a line is no UTF-8.
+bool gf_writeEncodedLines(TextEncoding encoding, const std::vector<std::string>& lines, std::string_view lineEnd,
+                          const std::filesystem::path& path);
 
 struct TextLinesFile {
   std::filesystem::path path;

@@ -124,3 +124,34 @@ TEST(TextFiles, WritersAndLineReaders) {
   EXPECT_EQ(file.readLines(1), std::vector<std::string>{"c"});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 2);
 }
+
+// Lines read from a file and written back in its own encoding give the same bytes.
+TEST(TextFiles, WritingBackInTheFilesEncoding) {
+  TempDir dir;
+  LogCapture log;
+  const struct {
+    const char* name;
+    TextEncoding encoding;
+    std::string lineEnd;
+    std::string bytes;
+  } cases[] = {
+      {"le", TextEncoding::Unicode, "\r\n", std::string("\xFF\xFE\xFC\0\r\0\n\0\x3D\xD8\xE9\xDE\r\0\n\0", 16)},
+      {"be", TextEncoding::UnicodeBigEndian, "\n", std::string("\xFE\xFF\0\xFC\0\n\xD8\x3D\xDE\xE9\0\n", 12)},
+      {"bom", TextEncoding::Utf8WithBom, "\n", "\xEF\xBB\xBF\xC3\xBC\n\xF0\x9F\x9B\xA9\n"},
+      {"ansi", TextEncoding::Ansi, "\r\n", "\xFC\r\n\xE9\r\n"},
+  };
+  for (const auto& c : cases) {
+    writeFile(dir / c.name, c.bytes);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(gf_readEncodedLines(c.encoding, dir / c.name, lines)) << c.name;
+    for (auto& line : lines)
+      if (line.ends_with('\r')) line.pop_back();
+    writeFile(dir / c.name, "other");
+    ASSERT_TRUE(gf_writeEncodedLines(c.encoding, lines, c.lineEnd, dir / c.name)) << c.name;
+    EXPECT_EQ(readFile(dir / c.name), c.bytes) << c.name;
+  }
+  // A line that is no UTF-8 has no UTF-16 form: the file stays as it was.
+  EXPECT_FALSE(gf_writeEncodedLines(TextEncoding::Unicode, {"a", "\xE9"}, "\n", dir / "le"));
+  EXPECT_EQ(readFile(dir / "le"), cases[0].bytes);
+  EXPECT_TRUE(log.contains("not written: "));
+}

@@ -57,6 +57,13 @@ TEST_F(ParkAirportsTest, WritingAnEntry) {
       {"LFPG\nLFPG\nEHAM\n", "", "EHAM\nLFPG\n", "my_park_airports.txt:EHAM updated stand"},
       // A stand the user named is never replaced by no stand.
       {"LFPG\nEHAM,A1\n", "", "LFPG\nEHAM,A1\n", ""},
+      // Of a code listed twice only the line naming a stand is kept, wherever it stood, so
+      // that sorting cannot put the line without it first.
+      {"EHAM\nKLAX,60\nKLAX\n", "", "EHAM\nKLAX,60\n", "my_park_airports.txt:KLAX double, removed"},
+      {"KLAX\nKLAX , 60\n", "B12", "EHAM,B12\nKLAX , 60\n", "my_park_airports.txt:KLAX double, removed"},
+      {"EHAM\nEHAM,C3\nEHAM,C4\n", "B12", "EHAM,B12\n", "my_park_airports.txt:EHAM,C4 double, removed"},
+      // A line of the wrong syntax is no entry: it stays as the user wrote it.
+      {"EHAM,A1,x\n", "B12", "EHAM,A1,x\nEHAM,B12\n", "my_park_airports.txt:EHAM,B12 new entry"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(myParkAirportsFile);
@@ -67,6 +74,46 @@ TEST_F(ParkAirportsTest, WritingAnEntry) {
     if (!c.logLine.empty()) {
       EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
     }
+  }
+
+  // Read back, the user's stand is there.
+  writeParkFile("EHAM\nKLAX,60\nKLAX\n");
+  parkAirportList = {{"EHAM", "", 52.3, 4.76, 0.0}};
+  gf_addMyParkAirport();
+  ASSERT_TRUE(lf_readMyParkAirports());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60"}));
+}
+
+// Saved from Notepad as "Unicode" (UTF-16) or as UTF-8 with its mark, the file is read and
+// written back in its own encoding and line ends.
+TEST_F(ParkAirportsTest, FileInAnotherEncoding) {
+  const auto utf16 = [](std::string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"UTF-16 LE", utf16("EHAM\r\nKLAX,60\r\n", false), utf16("EHAM\r\nKLAX,60\r\nLFPG,K1\r\n", false)},
+      {"UTF-16 BE", utf16("EHAM\nKLAX,60", true), utf16("EHAM\nKLAX,60\nLFPG,K1\n", true)},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "EHAM\r\nKLAX,60\n",
+       "\xEF\xBB\xBF"
+       "EHAM\nKLAX,60\nLFPG,K1\n"},
+  };
+  for (const auto& c : cases) {
+    writeParkFile(c.before);
+    EXPECT_TRUE(lf_readMyParkAirports()) << c.name;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60"})) << c.name;
+    parkAirportList.push_front({"LFPG", "K1", 49.0, 2.5, 0.0});
+    gf_addMyParkAirport();
+    EXPECT_EQ(testing_support::readFile(myParkAirportsFile), c.after) << c.name;
+    EXPECT_TRUE(lf_readMyParkAirports()) << c.name;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60", "LFPG,K1"})) << c.name;
   }
 }
 

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -57,42 +58,95 @@ std::string lf_entryLine(const ParkAirportData& entry) {
   return entry.stand.empty() ? entry.code : fmt::format("{},{}", entry.code, entry.stand);
 }
 
-std::string lf_firstPiece(const std::string& line) {
-  const auto pieces = gf_splitTrim(line, ',');
-  return pieces.empty() ? std::string() : pieces.front();
+// The code and stand of a line the reader takes as an entry (one or two pieces); none for a
+// blank line or one of the wrong syntax, which are written back as they are.
+struct EntryLine {
+  std::string code;
+  std::string stand;
+};
+
+std::optional<EntryLine> lf_entryOf(const std::string& line) {
+  auto pieces = gf_splitTrim(line, ',');
+  if (pieces.empty() || pieces.size() > 2 || pieces[0].empty()) return std::nullopt;
+  return EntryLine{std::move(pieces[0]), pieces.size() == 2 ? std::move(pieces[1]) : std::string()};
 }
 
-// Reads the file's lines; none when it does not exist. Throws when it exists but cannot be
-// read, so that a locked file is never replaced by the one line being written.
-std::optional<std::vector<std::string>> lf_readParkAirportLines() {
+// The reader takes the first line of a code and skips the others, and sorting may put any
+// of them first: only one line per code is kept, the first that names a stand, else the
+// first. Returns the lines removed.
+std::vector<std::string> lf_dropDoubles(std::vector<std::string>& lines) {
+  std::unordered_map<std::string, std::size_t> first; // code -> the line kept for it
+  std::vector<bool> dropped(lines.size(), false);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto entry = lf_entryOf(lines[k]);
+    if (!entry) continue;
+    const auto [found, added] = first.try_emplace(entry->code, k);
+    if (added) continue;
+    std::size_t drop = k;
+    if (!entry->stand.empty() && lf_entryOf(lines[found->second])->stand.empty()) {
+      drop = found->second;
+      found->second = k;
+    }
+    dropped[drop] = true;
+  }
+  std::vector<std::string> kept, doubles;
+  for (std::size_t k = 0; k < lines.size(); ++k) (dropped[k] ? doubles : kept).push_back(std::move(lines[k]));
+  lines = std::move(kept);
+  return doubles;
+}
+
+// The file's lines in UTF-8, with its encoding and line end to write them back in: Notepad
+// saves it as UTF-16 ("Unicode") as readily as in UTF-8.
+struct ParkAirportsText {
+  std::vector<std::string> lines;
+  TextEncoding encoding = TextEncoding::Utf8WithoutBom;
+  std::string lineEnd = "\n";
+};
+
+// None when the file does not exist. Throws when it exists but cannot be read, so that a
+// locked file is never replaced by the one line being written.
+std::optional<ParkAirportsText> lf_readParkAirportLines() {
   std::error_code ec;
   if (!fs::exists(myParkAirportsFile, ec) && !ec) return std::nullopt;
-  std::ifstream in(myParkAirportsFile, std::ios::binary);
-  if (ec || !in || fs::is_directory(myParkAirportsFile, ec))
-    throw std::runtime_error(fmt::format("{} cannot be read", myParkAirportsFile.string()));
-  std::vector<std::string> lines;
-  gf_readAllLines(in, lines);
-  if (in.bad()) throw std::runtime_error(fmt::format("{} cannot be read", myParkAirportsFile.string()));
-  if (!lines.empty() && lines.front().starts_with("\xEF\xBB\xBF")) lines.front().erase(0, 3);
-  return lines;
+  const auto unreadable = [] {
+    return std::runtime_error(fmt::format("{} cannot be read", myParkAirportsFile.string()));
+  };
+  if (ec || fs::is_directory(myParkAirportsFile, ec) || !std::ifstream(myParkAirportsFile, std::ios::binary))
+    throw unreadable();
+  ParkAirportsText text;
+  text.encoding = gf_detectTextEncoding(myParkAirportsFile);
+  // Too short to tell (empty, or one byte): plain text.
+  if (text.encoding == TextEncoding::NoneFound) text.encoding = TextEncoding::Utf8WithoutBom;
+  if (!gf_readEncodedLines(text.encoding, myParkAirportsFile, text.lines)) throw unreadable();
+  // Only the UTF-16 reading leaves the CR of a CR LF in the line.
+  for (auto& line : text.lines) {
+    if (!line.ends_with('\r')) continue;
+    line.pop_back();
+    text.lineEnd = "\r\n";
+  }
+  return text;
 }
 
 void lf_writeEntry(const ParkAirportData& entry) {
   const std::string line = lf_entryLine(entry);
-  std::vector<std::string> lines;
+  ParkAirportsText text;
+  auto& lines = text.lines;
+  std::vector<std::string> doubles;
   try {
-    const auto existing = lf_readParkAirportLines();
+    auto existing = lf_readParkAirportLines();
     if (!existing) {
       lines.push_back(line);
       gf_log(fmt::format("{} created with {}", fileName, line));
     } else {
-      lines = *existing;
-      const auto found = std::find_if(lines.begin(), lines.end(),
-                                      [&](const std::string& l) { return lf_firstPiece(l) == entry.code; });
+      text = std::move(*existing);
+      doubles = lf_dropDoubles(lines);
+      const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        const auto listed = lf_entryOf(l);
+        return listed && listed->code == entry.code;
+      });
       if (found != lines.end()) {
         // A stand the user named is never replaced by no stand.
-        const auto pieces = gf_splitTrim(*found, ',');
-        if (entry.stand.empty() && pieces.size() == 2 && !pieces[1].empty()) return;
+        if (entry.stand.empty() && !lf_entryOf(*found)->stand.empty()) return;
         *found = line;
         gf_log(fmt::format("{}:{} updated stand", fileName, line));
       } else {
@@ -104,9 +158,10 @@ void lf_writeEntry(const ParkAirportData& entry) {
     gf_showMessage(fmt::format("{} not updated: {}", fileName, e.what()), true);
     return;
   }
+  for (const auto& removed : doubles) gf_logWarning(fmt::format("{}:{} double, removed", fileName, gf_trim(removed)));
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  if (!gf_writeLinesToFile(lines, myParkAirportsFile))
+  if (!gf_writeEncodedLines(text.encoding, lines, text.lineEnd, myParkAirportsFile))
     gf_showMessage(fmt::format("{} could not be written", fileName), true);
 }
 
@@ -151,12 +206,12 @@ bool lf_readMyParkAirports() {
   parkAirportList.clear();
   bool ok = true;
   try {
-    const auto lines = lf_readParkAirportLines();
-    if (!lines) {
+    const auto text = lf_readParkAirportLines();
+    if (!text) {
       gf_log(fmt::format("{} not found", myParkAirportsFile.string()));
     } else {
       std::set<std::string> codes;
-      for (const auto& line : *lines) {
+      for (const auto& line : text->lines) {
         const auto pieces = gf_splitTrim(line, ',');
         if (pieces.empty() || (pieces.size() == 1 && pieces[0].empty())) continue;
         if (pieces.size() >= 3) {
