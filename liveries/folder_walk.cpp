@@ -28,12 +28,6 @@ namespace {
 // Paths this long are not descended into: their files could not be opened by the simulator.
 constexpr std::size_t maxDescentPathLength = 250;
 
-// "model..." and "texture..." folders beside an aircraft.cfg hold the livery's files.
-bool lf_isLiveryFilesFolder(const std::string& name) {
-  const auto upper = gf_toUpper(name);
-  return upper.starts_with("MODEL") || upper.starts_with("TEXTURE");
-}
-
 [[maybe_unused]] std::string lf_text(std::string name) { return name; }
 [[maybe_unused]] std::string lf_text(const std::wstring& name) { return gf_pathText(fs::path(name)); }
 
@@ -130,8 +124,6 @@ public:
 private:
   void walkFolder(const fs::path& folder, FolderTaskResult& result) const {
     auto listing = std::make_shared<FolderListing>();
-    // Subfolders by name: most of them, the model and texture folders of an aircraft, are
-    // never entered.
     std::vector<std::string> subfolders;
     std::vector<fs::path> cfgFiles;
     std::error_code error;
@@ -155,7 +147,6 @@ private:
                                 folder == root_ ? "aborted" : "skipped", error.message()));
     const auto folderText = gf_pathText(folder);
     for (const auto& name : subfolders) {
-      if (!cfgFiles.empty() && lf_isLiveryFilesFolder(name)) continue;
       // The folder walked has no "airport" below the livery folder, so only the name can
       // bring one: a livery folder may itself lie in a folder whose name holds "airport".
       if (name.find("airport") != std::string::npos || folderText.size() + 1 + name.size() >= maxDescentPathLength)

@@ -6,9 +6,8 @@
 // order of their paths, so the result is the same whatever the number of workers and
 // whatever order the file system lists its entries in.
 //
-// The model and texture folders of an aircraft folder (one that holds an aircraft.cfg or
-// sim.cfg) are not entered: they hold the livery's files, thousands of folders in a large
-// installation, and no aircraft of their own.
+// Every folder is entered, the model and texture folders of an aircraft folder too: a
+// package may keep a variant of its aircraft there (Models_Winglets\aircraft.cfg).
 #include "liveries/fltsim_section.h"
 
 #include <cstdint>

@@ -251,3 +251,20 @@ TEST_F(LiveryScan, AFolderListedBeforeTheFolderItLiesInComesFirst) {
   for (const auto& line : fileLines(incompleteSectionsReportFile))
     EXPECT_EQ(line.find("already exists"), std::string::npos) << line;
 }
+
+TEST_F(LiveryScan, AircraftFoldersInsideTheModelAndTextureFoldersOfAnotherAreWalked) {
+  // A package with variants of its aircraft below its own model and texture folders, in
+  // any letter case, one level and two levels down.
+  lf_aircraft(work("Pack"), "SWA", "B738", "Pack SWA B738");
+  lf_aircraft(work("Pack/Models_Winglets"), "SWA", "B738", "Winglets SWA B738");
+  lf_aircraft(work("Pack/model"), "UAL", "B738", "Model UAL B738");
+  lf_aircraft(work("Pack/TEXTURE.Extra/Inner"), "UAL", "A320", "Inner UAL A320");
+  lf_aircraft(work("Pack/texture.A/Texture_Set"), "DAL", "A320", "Set DAL A320");
+  LIG_AUTOMATIC.set(false);
+  lfolder0.set(gf_pathText(work("Pack")));
+  gf_scanLiveries();
+  std::vector<std::string> titles;
+  for (const auto& l : scannedFileLiveries()) titles.push_back(l.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Set DAL A320", "Pack SWA B738", "Winglets SWA B738", "Inner UAL A320",
+                                              "Model UAL B738"}));
+}

@@ -941,18 +941,10 @@ std::vector<fs::path> gf_listAircraftCfgFiles(const std::vector<std::string>& fo
   while (!stack.empty()) {
     const auto folder = stack.back();
     stack.pop_back();
-    std::vector<fs::path> subfolders;
-    bool aircraft = false;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.is_directory()) subfolders.push_back(entry.path());
-      if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg") {
-        files.push_back(entry.path());
-        aircraft = true;
-      }
-    }
-    for (const auto& subfolder : subfolders) {
-      const auto name = gf_pathText(subfolder.filename());
-      if (!aircraft || !(name.starts_with("model") || name.starts_with("texture"))) stack.push_back(subfolder);
+      if (entry.is_directory() && gf_pathText(entry.path().filename()).find("airport") == std::string::npos)
+        stack.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg") files.push_back(entry.path());
     }
   }
   return files;
