@@ -1,6 +1,7 @@
 #include "airports/bgl_records.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <fmt/format.h>
@@ -18,6 +19,101 @@ constexpr std::uint64_t headSize = 6; // id and size of every record and subreco
 constexpr std::uint64_t helipadSize = 0x24;
 constexpr std::uint64_t maxNameLength = 44;
 constexpr std::string_view warning = "===> ";
+// Helipads closer than this in latitude and in longitude (degrees) are one.
+constexpr double samePlace = 1e-8;
+
+struct Stopped {};
+
+// Every loop of the reading counts its steps here, and now and then looks whether a stop
+// was requested: a file at the size cap keeps a worker busy for seconds.
+class WorkSteps {
+public:
+  explicit WorkSteps(const BglStopRequest& stopRequested) : stopRequested_(stopRequested) {}
+  void add(std::uint64_t steps = 1) {
+    done_ += steps;
+    if (done_ < nextLook_) return;
+    nextLook_ = done_ + bglStepsPerStopLook;
+    if (stopRequested_ && stopRequested_()) throw Stopped{};
+  }
+
+private:
+  const BglStopRequest& stopRequested_;
+  std::uint64_t done_ = 0;
+  std::uint64_t nextLook_ = bglStepsPerStopLook;
+};
+
+// The kinds of report lines, by the words they begin with.
+enum class LineKind : std::size_t {
+  damagedSection,
+  damagedAirportRecord,
+  damagedAirport,
+  damagedHelipad,
+  helipadPosition,
+  helipadSize,
+  doubleHelipad,
+  damagedParkingList,
+  parkingRadius,
+  parkingPosition,
+  parkingHeading,
+  duplicateNames,
+  count
+};
+constexpr std::array<std::string_view, static_cast<std::size_t>(LineKind::count)> lineKindStarts{
+    "Damaged airport section",
+    "Damaged airport record",
+    "Damaged airport",
+    "Damaged helipad",
+    "lat/lon helipad incorrect",
+    "helipad width",
+    "double helipad",
+    "Damaged parking list",
+    "Skipped position with radius",
+    "LatLon",
+    "Skipped position with heading",
+    "Warning: more than 6 duplicate IDs",
+};
+
+// The report lines of a file, or of one airport until it is whole: the first lines of each
+// kind, and how many there were.
+class ReportLines {
+public:
+  // An airport's lines count against its file's.
+  explicit ReportLines(const ReportLines* file = nullptr) : file_(file) {}
+
+  // The line's place, or none when it was only counted.
+  std::optional<std::size_t> add(LineKind kind, std::string line) {
+    const auto k = static_cast<std::size_t>(kind);
+    const auto before = counts_[k] + (file_ != nullptr ? file_->counts_[k] : 0);
+    ++counts_[k];
+    if (before >= bglReportLinesPerKind) return std::nullopt;
+    lines_.push_back(std::move(line));
+    return lines_.size() - 1;
+  }
+  std::string& line(std::size_t place) { return lines_[place]; }
+
+  // The lines of a whole airport join the file's.
+  void take(ReportLines&& airport) {
+    for (std::size_t k = 0; k < counts_.size(); ++k) counts_[k] += airport.counts_[k];
+    lines_.insert(lines_.end(), std::make_move_iterator(airport.lines_.begin()),
+                  std::make_move_iterator(airport.lines_.end()));
+  }
+
+  // The lines, and for each kind with more than were kept a line with their number.
+  std::vector<std::string> finish(std::string_view path) && {
+    for (std::size_t k = 0; k < counts_.size(); ++k) {
+      if (counts_[k] <= bglReportLinesPerKind) continue;
+      const auto more = counts_[k] - bglReportLinesPerKind;
+      lines_.push_back(fmt::format("{} more line{} beginning \"{}\" left out for {}", more, more == 1 ? "" : "s",
+                                   lineKindStarts[k], path));
+    }
+    return std::move(lines_);
+  }
+
+private:
+  const ReportLines* file_;
+  std::array<std::uint64_t, static_cast<std::size_t>(LineKind::count)> counts_{};
+  std::vector<std::string> lines_;
+};
 
 // Every read goes through here. The walks test their bounds before they read; a read that
 // still falls outside the bytes is a fault of ours, and it costs one airport, not the
@@ -143,9 +239,9 @@ struct Damage {
 // The decoding state of one airport record; never shared.
 class AirportDecoder {
 public:
-  AirportDecoder(const BglBytes& bytes, std::string_view path, std::vector<std::string>& report,
-                 std::vector<bool>& subrecordsWalked)
-      : bytes_(bytes), path_(path), report_(report), subrecordsWalked_(subrecordsWalked) {}
+  AirportDecoder(const BglBytes& bytes, std::string_view path, ReportLines& report, std::vector<bool>& subrecordsWalked,
+                 WorkSteps& work)
+      : bytes_(bytes), path_(path), report_(report), subrecordsWalked_(subrecordsWalked), work_(work) {}
 
   // Throws Damage when the record's structure cannot be trusted.
   BglAirport decode(std::uint64_t pos, std::uint64_t size, bool v2, std::string code) {
@@ -154,6 +250,7 @@ public:
     const std::uint64_t end = pos + size;
     std::uint64_t p = pos + (v2 ? 60 : 56);
     while (p < end) {
+      work_.add();
       // A few bytes after the last subrecord are padding, not a subrecord.
       if (end - p < headSize) break;
       // Airport records of a sound file never overlap. Where a hostile one makes many records
@@ -176,7 +273,7 @@ public:
     airport_.helipadCount = helipadNumber_ - 1;
     // A name subrecord may follow the helipads: these lines name the airport as it ends up.
     for (const auto& [line, at] : doubleHelipads_)
-      report_[line] = fmt::format("double helipad {} (skipped) {:.6f},{:.6f}", airport_.name, at.lat, at.lon);
+      report_.line(line) = fmt::format("double helipad {} (skipped) {:.6f},{:.6f}", airport_.name, at.lat, at.lon);
     return std::move(airport_);
   }
 
@@ -189,34 +286,59 @@ private:
       airport_.name.clear();
   }
 
-  void addReport(std::string line) { report_.push_back(std::move(line)); }
+  void addReport(LineKind kind, std::string line) { report_.add(kind, std::move(line)); }
+
+  // The cell of a position in a grid of cells twice as large as samePlace: two positions that
+  // are one lie in the same or neighbouring cells, however the division rounds.
+  static std::pair<std::int64_t, std::int64_t> lf_cellOf(const Position& at) {
+    return {static_cast<std::int64_t>(std::floor(at.lat / (2 * samePlace))),
+            static_cast<std::int64_t>(std::floor(at.lon / (2 * samePlace)))};
+  }
+
+  // Whether a helipad that became a stand lies at the same place. Only the few in the
+  // neighbouring cells are compared, so many helipads cost no more than a few.
+  bool lf_isKnownHelipad(const Position& at) {
+    const auto [row, column] = lf_cellOf(at);
+    for (std::int64_t dRow = -1; dRow <= 1; ++dRow) {
+      for (std::int64_t dColumn = -1; dColumn <= 1; ++dColumn) {
+        work_.add();
+        const auto cell = helipadCells_.find({row + dRow, column + dColumn});
+        if (cell == helipadCells_.end()) continue;
+        for (const auto& known : cell->second) {
+          work_.add();
+          if (std::fabs(known.lat - at.lat) < samePlace && std::fabs(known.lon - at.lon) < samePlace) return true;
+        }
+      }
+    }
+    return false;
+  }
 
   void readHelipad(std::uint64_t pos, std::uint64_t size) {
     if (size < helipadSize) {
-      addReport(fmt::format("{}Damaged helipad of {} skipped in {}", warning, airport_.code, path_));
+      addReport(LineKind::damagedHelipad,
+                fmt::format("{}Damaged helipad of {} skipped in {}", warning, airport_.code, path_));
       return;
     }
     const auto at = lf_packedPosition(bytes_, pos + 0x0C, pos + 0x10);
     if (!lf_validPosition(at)) {
-      addReport(fmt::format("lat/lon helipad incorrect (skipped): {:.6f},{:.6f}", at.lat, at.lon));
+      addReport(LineKind::helipadPosition,
+                fmt::format("lat/lon helipad incorrect (skipped): {:.6f},{:.6f}", at.lat, at.lon));
       return;
     }
     const float width = bytes_.f32(pos + 0x1C);
     const float heading = bytes_.f32(pos + 0x20);
     // Written so that NaN fails too; a helipad is held to the largest stand radius as well.
     if (!(width > 0.0f && width < 400.0f) || !std::isfinite(heading)) {
-      addReport(fmt::format("helipad width {} or heading {} incorrect (skipped): {:.6f},{:.6f}", width, heading, at.lat,
-                            at.lon));
+      addReport(LineKind::helipadSize, fmt::format("helipad width {} or heading {} incorrect (skipped): {:.6f},{:.6f}",
+                                                   width, heading, at.lat, at.lon));
       return;
     }
-    for (const auto& known : helipadPositions_) {
-      if (std::fabs(known.lat - at.lat) < 1e-8 && std::fabs(known.lon - at.lon) < 1e-8) {
-        doubleHelipads_.emplace_back(report_.size(), at);
-        addReport({});
-        return;
-      }
+    if (lf_isKnownHelipad(at)) {
+      // Written once the airport's name is known.
+      if (const auto line = report_.add(LineKind::doubleHelipad, {})) doubleHelipads_.emplace_back(*line, at);
+      return;
     }
-    helipadPositions_.push_back(at);
+    helipadCells_[lf_cellOf(at)].push_back(at);
     BglStand stand;
     stand.name = fmt::format("helipad{}", helipadNumber_);
     stand.lat = at.lat;
@@ -233,7 +355,8 @@ private:
   void readTaxiwayParking(std::uint64_t pos, std::uint64_t size, bool v2) {
     const std::uint64_t end = pos + size;
     if (size < 8) {
-      addReport(fmt::format("{}Damaged parking list of {} skipped in {}", warning, airport_.code, path_));
+      addReport(LineKind::damagedParkingList,
+                fmt::format("{}Damaged parking list of {} skipped in {}", warning, airport_.code, path_));
       return;
     }
     const std::uint32_t count = bytes_.u16(pos + 6);
@@ -241,15 +364,17 @@ private:
     // Every entry must lie inside the subrecord before any of them counts.
     std::uint64_t p = pos + 8;
     for (std::uint32_t i = 0; i < count; ++i) {
+      work_.add();
       if (end - p < 4 || (fixedWords + (bytes_.u32(p) >> 24)) * 4 > end - p) {
-        addReport(fmt::format("{}Damaged parking list of {} ({} entries) skipped in {}", warning, airport_.code, count,
-                              path_));
+        addReport(LineKind::damagedParkingList, fmt::format("{}Damaged parking list of {} ({} entries) skipped in {}",
+                                                            warning, airport_.code, count, path_));
         return;
       }
       p += (fixedWords + (bytes_.u32(p) >> 24)) * 4;
     }
     p = pos + 8;
     for (std::uint32_t i = 0; i < count; ++i) {
+      work_.add();
       const auto packed = bytes_.u32(p);
       readParkingEntry(p, packed);
       p += (fixedWords + (packed >> 24)) * 4;
@@ -260,7 +385,7 @@ private:
     const float radius = bytes_.f32(p + 0x04);
     // Written so that NaN fails too.
     if (!(radius > 1.0f && radius < 200.0f)) {
-      addReport(fmt::format("Skipped position with radius {:.1F} m in {}", radius, path_));
+      addReport(LineKind::parkingRadius, fmt::format("Skipped position with radius {:.1F} m in {}", radius, path_));
       return;
     }
     const std::string name = lf_parkingNamePrefix(packed & 0x3F) + fmt::format("{}", (packed >> 12) & 0xFFF);
@@ -268,12 +393,14 @@ private:
     if (type < 1 || type > 11) return;
     const auto at = lf_packedPosition(bytes_, p + 0x1C, p + 0x20);
     if (!lf_validPosition(at)) {
-      addReport(fmt::format("LatLon {} invalid (skipped)", fmt::format("{:.6f},{:.6f}", at.lat, at.lon)));
+      addReport(LineKind::parkingPosition,
+                fmt::format("LatLon {} invalid (skipped)", fmt::format("{:.6f},{:.6f}", at.lat, at.lon)));
       return;
     }
     const float heading = bytes_.f32(p + 0x08);
     if (!std::isfinite(heading)) {
-      addReport(fmt::format("Skipped position {} with heading {} in {}", name, heading, path_));
+      addReport(LineKind::parkingHeading,
+                fmt::format("Skipped position {} with heading {} in {}", name, heading, path_));
       return;
     }
     std::string finalName = name;
@@ -287,7 +414,8 @@ private:
         }
       }
       if (finalName.empty()) {
-        addReport(fmt::format("{}Warning: more than 6 duplicate IDs {} in {}", warning, name, path_));
+        addReport(LineKind::duplicateNames,
+                  fmt::format("{}Warning: more than 6 duplicate IDs {} in {}", warning, name, path_));
         return;
       }
     }
@@ -305,11 +433,12 @@ private:
 
   const BglBytes& bytes_;
   std::string_view path_;
-  std::vector<std::string>& report_;
+  ReportLines& report_;
   std::vector<bool>& subrecordsWalked_;
+  WorkSteps& work_;
   BglAirport airport_;
   std::vector<std::pair<std::size_t, Position>> doubleHelipads_; // report line, position
-  std::vector<Position> helipadPositions_;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Position>> helipadCells_;
   std::int32_t helipadNumber_ = 1;
   std::set<std::string, std::less<>> names_;
   bool duplicate_ = false;
@@ -319,9 +448,11 @@ private:
 // the walk: from there on it would only repeat itself, so hostile section tables that
 // point into one chain again and again cost nothing.
 void lf_walkRecords(const BglBytes& bytes, std::uint64_t start, std::string_view path, std::vector<bool>& walked,
-                    std::vector<bool>& subrecordsWalked, BglFileAirports& result) {
+                    std::vector<bool>& subrecordsWalked, WorkSteps& work, ReportLines& report,
+                    BglFileAirports& result) {
   std::uint64_t p = start;
   while (p < bytes.size()) {
+    work.add();
     if (walked[p]) return;
     walked[p] = true;
     if (!bytes.fits(p, headSize)) return;
@@ -332,8 +463,8 @@ void lf_walkRecords(const BglBytes& bytes, std::uint64_t start, std::string_view
     if (!bytes.fits(p, size)) {
       if (airport) {
         ++result.damaged;
-        result.report.push_back(
-            fmt::format("{}Damaged airport record at {} (size {}) skipped in {}", warning, p, size, path));
+        report.add(LineKind::damagedAirportRecord,
+                   fmt::format("{}Damaged airport record at {} (size {}) skipped in {}", warning, p, size, path));
       }
       return;
     }
@@ -341,23 +472,23 @@ void lf_walkRecords(const BglBytes& bytes, std::uint64_t start, std::string_view
       const bool v2 = id == bglAirportRecordIdV2;
       if (size < (v2 ? 60u : 56u)) {
         ++result.damaged;
-        result.report.push_back(
-            fmt::format("{}Damaged airport record at {} (size {}) skipped in {}", warning, p, size, path));
+        report.add(LineKind::damagedAirportRecord,
+                   fmt::format("{}Damaged airport record at {} (size {}) skipped in {}", warning, p, size, path));
       } else if (auto code = lf_decodeIdentifierOrRegionCode(bytes.u32(p + 0x28))) {
         // Skipped lines of a damaged airport would only confuse: keep them apart until it is whole.
-        std::vector<std::string> lines;
+        ReportLines lines(&report);
         try {
-          AirportDecoder decoder(bytes, path, lines, subrecordsWalked);
+          AirportDecoder decoder(bytes, path, lines, subrecordsWalked, work);
           result.airports.push_back(decoder.decode(p, size, v2, *code));
-          result.report.insert(result.report.end(), lines.begin(), lines.end());
+          report.take(std::move(lines));
         } catch (const Damage& damage) {
           ++result.damaged;
-          result.report.push_back(
-              fmt::format("{}Damaged airport {} skipped in {}: {}", warning, *code, path, damage.what));
+          report.add(LineKind::damagedAirport,
+                     fmt::format("{}Damaged airport {} skipped in {}: {}", warning, *code, path, damage.what));
         } catch (const std::out_of_range& e) {
           ++result.damaged;
-          result.report.push_back(
-              fmt::format("{}Damaged airport {} skipped in {}: {}", warning, *code, path, e.what()));
+          report.add(LineKind::damagedAirport,
+                     fmt::format("{}Damaged airport {} skipped in {}: {}", warning, *code, path, e.what()));
         }
       }
     }
@@ -435,26 +566,36 @@ bool gf_bglEntriesHaveAirportSection(std::span<const std::uint8_t> entries) {
   return false;
 }
 
-BglFileAirports gf_readBglAirports(std::span<const std::uint8_t> data, std::string_view bglPath) {
+BglFileAirports gf_readBglAirports(std::span<const std::uint8_t> data, std::string_view bglPath,
+                                   const BglStopRequest& stopRequested) {
   BglFileAirports result;
   const BglBytes bytes(data);
   if (!bytes.fits(0, bglHeaderSize) || bytes.u32(0x04) != bglHeaderSize) return result;
   result.readable = true;
   std::vector<bool> walked(bytes.size(), false);
   std::vector<bool> subrecordsWalked(bytes.size(), false);
-  const std::uint64_t count = bytes.u32(0x14);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t entry = bglHeaderSize + bglSectionEntrySize * i;
-    // The table ends with the file, whatever the count says.
-    if (!bytes.fits(entry, bglSectionEntrySize)) break;
-    if (bytes.u32(entry) != bglAirportSectionType || lf_subsectionHeaderSize(bytes.u32(entry + 4)) != 16) continue;
-    const std::uint64_t subsection = bytes.u32(entry + 0x0C);
-    if (!bytes.fits(subsection, 16)) {
-      ++result.damaged;
-      result.report.push_back(fmt::format("{}Damaged airport section {} skipped in {}", warning, i, bglPath));
-      continue;
+  WorkSteps work(stopRequested);
+  ReportLines report;
+  try {
+    const std::uint64_t count = bytes.u32(0x14);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      work.add();
+      const std::uint64_t entry = bglHeaderSize + bglSectionEntrySize * i;
+      // The table ends with the file, whatever the count says.
+      if (!bytes.fits(entry, bglSectionEntrySize)) break;
+      if (bytes.u32(entry) != bglAirportSectionType || lf_subsectionHeaderSize(bytes.u32(entry + 4)) != 16) continue;
+      const std::uint64_t subsection = bytes.u32(entry + 0x0C);
+      if (!bytes.fits(subsection, 16)) {
+        ++result.damaged;
+        report.add(LineKind::damagedSection,
+                   fmt::format("{}Damaged airport section {} skipped in {}", warning, i, bglPath));
+        continue;
+      }
+      lf_walkRecords(bytes, bytes.u32(subsection + 0x08), bglPath, walked, subrecordsWalked, work, report, result);
     }
-    lf_walkRecords(bytes, bytes.u32(subsection + 0x08), bglPath, walked, subrecordsWalked, result);
+  } catch (const Stopped&) {
+    result.stopped = true;
   }
+  result.report = std::move(report).finish(bglPath);
   return result;
 }

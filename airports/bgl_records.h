@@ -4,8 +4,10 @@
 // bytes alone, so the scan, the tests and the fuzzer drive it the same way. Scenery files
 // come from anyone: every read is bounded, a damaged airport or subrecord is skipped with a
 // report line, and nothing in a file can make the walk loop or read outside the bytes.
+// The work grows with the file's size alone, and a stop request ends it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,8 +50,13 @@ struct BglAirport {
   std::int32_t helipadCount = 0;
 };
 
+// A file may skip millions of entries: the report lists the first lines of each kind and
+// then how many more there were.
+inline constexpr std::size_t bglReportLinesPerKind = 20;
+
 struct BglFileAirports {
   bool readable = false; // the header is a BGL header of the right size
+  bool stopped = false;  // a stop request ended the reading: airports may be missing
   std::vector<BglAirport> airports;
   // What was skipped and why, for the scan report.
   std::vector<std::string> report;
@@ -57,8 +64,14 @@ struct BglFileAirports {
   std::int32_t damaged = 0;
 };
 
+// Asked now and then during the reading of one file; true ends it.
+using BglStopRequest = std::function<bool()>;
+// Steps of work (records, entries, positions compared) between two looks at the stop request.
+inline constexpr std::uint64_t bglStepsPerStopLook = 1u << 16;
+
 // Every airport record of the file with a valid identifier, in file order.
-BglFileAirports gf_readBglAirports(std::span<const std::uint8_t> bytes, std::string_view bglPath);
+BglFileAirports gf_readBglAirports(std::span<const std::uint8_t> bytes, std::string_view bglPath,
+                                   const BglStopRequest& stopRequested = {});
 
 // The file filter of the search, in two steps so that it reads no more than it must: the
 // number of section entries the header announces (0 unless it is not 0 and the table ends

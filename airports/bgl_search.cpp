@@ -125,6 +125,7 @@ void lf_collectOldest(std::deque<PendingFile>& pending, FolderSearch& search, bo
           fmt::format("{} airports search in {} aborted, futs outer error: {}", warning, folderText, result.error));
   }
   if (result.problem) ++search.problems;
+  if (result.stopped) search.complete = false;
   pending.pop_front();
 }
 
@@ -174,7 +175,12 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     // A file that shrank meanwhile is read as far as it goes.
     bytes.resize(static_cast<std::size_t>(file.gcount()));
-    auto found = gf_readBglAirports(bytes, pathText);
+    auto found = gf_readBglAirports(bytes, pathText, [] { return gf_stopOrClosed(); });
+    // Half a file would replace what the last scan made of all of it.
+    if (found.stopped) {
+      result.stopped = true;
+      return result;
+    }
     gf_addScanReportLines(found.report);
     if (found.damaged > 0) result.problem = true;
     for (std::size_t i = 0; i < found.airports.size(); ++i) {

@@ -17,6 +17,7 @@ struct BglFileResult {
   std::vector<std::string> report; // its lines of the scan report
   std::string error;               // the error that ended it, empty when none
   bool problem = false;            // a damaged airport, a failed write, a file not read
+  bool stopped = false;            // a stop request ended the reading; nothing was written
 };
 
 struct FolderSearch {

@@ -437,6 +437,75 @@ TEST(BglRecords, AirportRecordsThatShareTheirSubrecordsAreReadOnce) {
   EXPECT_EQ(result.airports[0].code, "OUTR");
   EXPECT_EQ(result.airports[0].stands.size(), 1u);
   EXPECT_EQ(result.damaged, static_cast<std::int32_t>(hidden));
-  ASSERT_EQ(result.report.size(), hidden);
+  ASSERT_EQ(result.report.size(), bglReportLinesPerKind + 1);
   EXPECT_EQ(result.report[0].rfind("===> Damaged airport H000 skipped in shared.bgl: subrecord at ", 0), 0u);
+  EXPECT_EQ(result.report.back(), fmt::format("{} more lines beginning \"Damaged airport\" left out for shared.bgl",
+                                              hidden - bglReportLinesPerKind));
+}
+
+TEST(BglRecords, AFileReportsTheFirstLinesOfAKindAndThenHowManyMore) {
+  const auto tiny = [](std::uint32_t number) { return gate(nameGate, number, 10, 10, 0.5f); };
+  const auto nowhere = [](std::uint32_t number) { return gate(nameGate, number, 0, 0); };
+  ParkingList first;
+  for (std::uint32_t i = 1; i <= 30; ++i) first.entries.push_back(tiny(i));
+  for (std::uint32_t i = 31; i <= 55; ++i) first.entries.push_back(nowhere(i));
+  ParkingList second{{gate(nameGate, 1, 10, 10)}};
+  for (std::uint32_t i = 2; i <= 11; ++i) second.entries.push_back(tiny(i));
+  // The lines of an airport that turns out damaged are not counted.
+  ParkingList lost;
+  for (std::uint32_t i = 1; i <= 5; ++i) lost.entries.push_back(tiny(i));
+  const auto damaged = airport("CCCC", true, {lost, RawRecord{0x0024, {}, 5000}});
+  const auto result = read(fileOf({airport("AAAA", true, {first}), damaged, airport("BBBB", true, {second})}));
+  ASSERT_EQ(result.airports.size(), 2u);
+  EXPECT_EQ(names(result.airports[1]), (std::vector<std::string>{"g1"}));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back("Skipped position with radius 0.5 m in X:\\scenery\\test.bgl");
+  for (int i = 0; i < 20; ++i) expected.push_back("LatLon 0.000000,0.000000 invalid (skipped)");
+  ASSERT_EQ(result.report.size(), 43u);
+  EXPECT_EQ(std::vector<std::string>(result.report.begin(), result.report.begin() + 40), expected);
+  EXPECT_EQ(result.report[40].rfind("===> Damaged airport CCCC skipped in X:\\scenery\\test.bgl: ", 0), 0u);
+  EXPECT_EQ(std::vector<std::string>(result.report.begin() + 41, result.report.end()),
+            (std::vector<std::string>{
+                "20 more lines beginning \"Skipped position with radius\" left out for X:\\scenery\\test.bgl",
+                "5 more lines beginning \"LatLon\" left out for X:\\scenery\\test.bgl",
+            }));
+  // Each file counts anew.
+  EXPECT_EQ(read(fileOf({airport("BBBB", true, {second})})).report.size(), 10u);
+}
+
+TEST(BglRecords, ManyHelipadsCostWorkInProportionToTheirNumber) {
+  // Helipads in one row, and one of them twice. Compared with every helipad before it, each
+  // would take thousands of steps, 12 million in all.
+  constexpr std::uint64_t pads = 5000;
+  constexpr std::uint64_t stepsPerPad = 20;
+  std::vector<Subrecord> subrecords{NameRecord{"Pads"}};
+  for (std::uint64_t i = 0; i < pads; ++i)
+    subrecords.emplace_back(std::in_place_type<Helipad>, 50.0, 8.0 + 1e-6 * static_cast<double>(i), 20.0f, 0.0f);
+  subrecords.emplace_back(std::in_place_type<Helipad>, 50.0, 8.0 + 1e-6 * 7, 20.0f, 0.0f);
+  const auto bytes = writeBgl(fileOf({airport("PADS", false, subrecords)}));
+  std::uint64_t looks = 0;
+  // Steps beyond the bound end the reading, so a slow search fails at once.
+  const auto result =
+      gf_readBglAirports(bytes, "pads.bgl", [&] { return ++looks * bglStepsPerStopLook > stepsPerPad * pads; });
+  EXPECT_FALSE(result.stopped);
+  ASSERT_EQ(result.airports.size(), 1u);
+  EXPECT_EQ(result.airports[0].helipadCount, static_cast<std::int32_t>(pads));
+  EXPECT_EQ(result.report, (std::vector<std::string>{"double helipad Pads (skipped) 50.000000,8.000007"}));
+}
+
+TEST(BglRecords, AStopRequestEndsTheReadingOfALargeFile) {
+  // Long enough for a look at the stop request while its first airport is read.
+  ParkingList list;
+  for (std::uint32_t i = 0; i < bglStepsPerStopLook / 2 + 100; ++i)
+    list.entries.push_back(gate(letterCode('A') + i / 4096, i % 4096, 10 + 1e-4 * (i % 100), 10));
+  const auto bytes = writeBgl(
+      fileOf({airport("AAAA", true, {list}), airport("BBBB", true, {ParkingList{{gate(nameGate, 1, 1, 1)}}})}));
+  const auto whole = gf_readBglAirports(bytes, "big.bgl", [] { return false; });
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(whole.airports.size(), 2u);
+  std::uint64_t looks = 0;
+  const auto stopped = gf_readBglAirports(bytes, "big.bgl", [&] { return ++looks == 1; });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.airports.empty());
+  EXPECT_EQ(looks, 1u);
 }
