@@ -2,17 +2,17 @@
 
 #include "airports/bgl_scan_report.h"
 #include "airports/scenery_paths.h"
+#include "core/file_reader.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/shell/run_state.h"
 #include "core/workers.h"
 
 #include <algorithm>
-#include <array>
-#include <deque>
+#include <atomic>
 #include <fmt/format.h>
-#include <fstream>
-#include <future>
+#include <memory>
+#include <span>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -94,88 +94,158 @@ bool lf_findSceneryFiles(const fs::path& folder, const fs::path& stockFolder, st
   return true;
 }
 
-struct PendingFile {
-  std::future<BglFileResult> result;
-  std::jthread thread;
-  std::string path;
+// The first bytes of a file: its header and as much of its section table as one read
+// brings, which for most files is all of it.
+constexpr std::size_t firstRead = 4096;
+
+// Whether the file holds an airport section, from its header and section table, read
+// through the file's one handle. `head` keeps the bytes read, so that a worker reads no
+// byte twice.
+bool lf_readAirportHead(FileReader& file, std::vector<std::uint8_t>& head) {
+  head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), firstRead)));
+  const auto got = file.read(head.data(), head.size());
+  if (!got || *got < bglHeaderSize) return false;
+  head.resize(*got);
+  const std::uint64_t count = gf_bglSectionCount(head, file.size());
+  std::uint64_t entriesRead = 0;
+  while (entriesRead < count) {
+    const std::uint64_t tableRead = head.size() - std::min<std::size_t>(head.size(), bglHeaderSize);
+    const auto whole = std::min<std::uint64_t>(count, tableRead / bglSectionEntrySize);
+    const std::span<const std::uint8_t> entries(head.data() + bglHeaderSize + entriesRead * bglSectionEntrySize,
+                                                static_cast<std::size_t>((whole - entriesRead) * bglSectionEntrySize));
+    if (gf_bglEntriesHaveAirportSection(entries)) return true;
+    entriesRead = whole;
+    if (entriesRead == count) break;
+    // The rest of a long table, a few entries at a time.
+    const auto more = std::min<std::uint64_t>(count - entriesRead, entriesPerRead) * bglSectionEntrySize;
+    const auto before = head.size();
+    head.resize(before + static_cast<std::size_t>(more));
+    const auto gotMore = file.read(head.data() + before, static_cast<std::size_t>(more));
+    if (!gotMore) return false;
+    head.resize(before + *gotMore);
+    if (*gotMore < more) return false;
+  }
+  return false;
+}
+
+// The workers of one folder's search share the folder's file list as their queue: each
+// takes the next file until none is left or a stop is requested. A result stays at its
+// file's place in the list, and the scan thread reads them in that order once all workers
+// have ended: the report reads the same however many workers ran.
+class SceneryFileWorkers {
+public:
+  SceneryFileWorkers(const std::vector<fs::path>& files, std::int32_t folderRank)
+      : files_(files), folderRank_(folderRank), results_(files.size()), done_(files.size(), false) {}
+
+  // Starts the workers, each on a slot of the shared worker counter, and waits until they
+  // have ended. A worker that cannot be started is reported.
+  void run(const std::string& folderText, FolderSearch& search) {
+    const auto wanted = std::min<std::size_t>(files_.size(), static_cast<std::size_t>(std::max(1, maxWorkers.load())));
+    std::vector<std::jthread> threads;
+    threads.reserve(wanted);
+    for (std::size_t k = 0; k < wanted; ++k) {
+      try {
+        gf_waitForWorkerSlot();
+        ++runningWorkers;
+        try {
+          threads.emplace_back([this] {
+            const WorkerSlotRelease release;
+            work();
+          });
+        } catch (...) {
+          gf_releaseWorker();
+          throw;
+        }
+      } catch (const std::exception& e) {
+        gf_addScanReportLine(
+            fmt::format("{} airports search in folder {} aborted, cause: {}", warning, folderText, e.what()));
+        ++search.problems;
+      }
+    }
+    // Without a worker of its own, the scan thread reads the files itself.
+    if (threads.empty()) work();
+    for (auto& thread : threads) thread.join();
+  }
+
+  std::size_t workers() const { return static_cast<std::size_t>(std::max(1, maxWorkers.load())); }
+  bool done(std::size_t i) const { return done_[i]; }
+  BglFileResult& result(std::size_t i) { return results_[i]; }
+
+private:
+  void work() {
+    while (!gf_stopOrClosed()) {
+      const auto i = next_++;
+      if (i >= files_.size()) return;
+      results_[i] = lf_processBGLfile(files_[i], folderRank_, static_cast<std::int32_t>(i));
+      done_[i] = true;
+    }
+  }
+
+  const std::vector<fs::path>& files_;
+  std::int32_t folderRank_;
+  std::vector<BglFileResult> results_;
+  // One element per file, each written by one worker only, read after all have ended.
+  std::vector<char> done_;
+  std::atomic<std::size_t> next_{0};
 };
 
-// Takes the oldest worker's result into the report, in the order the workers started:
-// while files are still handed out, or at the end of the folder's search.
-void lf_collectOldest(std::deque<PendingFile>& pending, FolderSearch& search, bool atEnd,
-                      const std::string& folderText) {
-  auto& oldest = pending.front();
-  BglFileResult result;
-  try {
-    result = oldest.result.get();
-  } catch (const std::exception& e) {
-    result.error = e.what();
-    result.problem = true;
-  }
-  oldest.thread.join();
+// Takes a worker's result into the report. A worker's error is told as it would be by a
+// search that kept one result more pending than it has workers: while files are still
+// handed out ("inner"), or at the end of the folder's search ("outer").
+void lf_collect(BglFileResult& result, const std::string& path, bool inner, std::size_t pending, FolderSearch& search,
+                const std::string& folderText) {
   gf_addScanReportLines(result.report);
   if (!result.error.empty()) {
-    gf_logWarning(fmt::format("Exception in lf_processBGLfile: {}", oldest.path));
+    gf_logWarning(fmt::format("Exception in lf_processBGLfile: {}", path));
     // The line names the file whose worker failed, not the one started last.
-    if (!atEnd)
-      gf_addScanReportLine(fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", warning, result.error,
-                                       pending.size(), oldest.path));
+    if (inner)
+      gf_addScanReportLine(
+          fmt::format("{} airports search aborted, futs inner, \n{}\n{}\n{}", warning, result.error, pending, path));
     else
       gf_addScanReportLine(
           fmt::format("{} airports search in {} aborted, futs outer error: {}", warning, folderText, result.error));
   }
+  if (result.airportFile) ++search.files;
   if (result.problem) ++search.problems;
   if (result.stopped) search.complete = false;
-  pending.pop_front();
 }
 
 } // namespace
 
 bool lf_hasAirportSection(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) return false;
-  std::array<std::uint8_t, bglHeaderSize> header{};
-  if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
-  std::uint64_t count = gf_bglSectionCount(header, size);
-  std::vector<std::uint8_t> entries;
-  while (count > 0) {
-    const auto now = std::min<std::uint64_t>(count, entriesPerRead);
-    entries.resize(now * bglSectionEntrySize);
-    if (!file.read(reinterpret_cast<char*>(entries.data()), static_cast<std::streamsize>(entries.size()))) return false;
-    if (gf_bglEntriesHaveAirportSection(entries)) return true;
-    count -= now;
-  }
-  return false;
+  FileReader file(path);
+  std::vector<std::uint8_t> head;
+  return file.isOpen() && lf_readAirportHead(file, head);
 }
 
 BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, std::int32_t fileRank) {
-  const WorkerSlotRelease release;
   BglFileResult result;
-  const auto pathText = gf_pathText(path);
   try {
+    FileReader file(path);
+    std::vector<std::uint8_t> head;
+    if (!file.isOpen() || !lf_readAirportHead(file, head)) return result;
+    result.airportFile = true;
+    const auto pathText = gf_pathText(path);
     const ScanReportCapture capture(result.report);
-    std::ifstream file(path, std::ios::binary);
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (!file || error) {
+    if (file.size() > bglMaxFileSize) {
+      gf_addScanReportLine(fmt::format("{}{} not read: {} bytes, more than the {} that a scenery file is read with",
+                                       warning, pathText, file.size(), bglMaxFileSize));
+      result.problem = true;
+      return result;
+    }
+    // The rest of the file after the bytes the filter read; one that shrank meanwhile is read
+    // as far as it goes.
+    const auto size = static_cast<std::size_t>(std::max<std::uint64_t>(file.size(), head.size()));
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::copy(head.begin(), head.end(), bytes.get());
+    const auto rest = file.read(bytes.get() + head.size(), size - head.size());
+    if (!rest) {
       gf_addScanReportLine(fmt::format("{}{} could not be read", warning, pathText));
       result.problem = true;
       return result;
     }
-    if (size > bglMaxFileSize) {
-      gf_addScanReportLine(fmt::format("{}{} not read: {} bytes, more than the {} that a scenery file is read with",
-                                       warning, pathText, size, bglMaxFileSize));
-      result.problem = true;
-      return result;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A file that shrank meanwhile is read as far as it goes.
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    auto found = gf_readBglAirports(bytes, pathText, [] { return gf_stopOrClosed(); });
+    auto found = gf_readBglAirports(std::span<const std::uint8_t>(bytes.get(), head.size() + *rest), pathText,
+                                    [] { return gf_stopOrClosed(); });
     // Half a file would replace what the last scan made of all of it.
     if (found.stopped) {
       result.stopped = true;
@@ -183,6 +253,7 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     }
     gf_addScanReportLines(found.report);
     if (found.damaged > 0) result.problem = true;
+    bytes.reset();
     for (std::size_t i = 0; i < found.airports.size(); ++i) {
       const SceneryRank rank{folderRank, fileRank, static_cast<std::int32_t>(i)};
       if (!lf_processAirportRecord(std::move(found.airports[i]), pathText, rank)) result.problem = true;
@@ -200,31 +271,17 @@ FolderSearch lf_searchBGLfiles(const fs::path& folder, std::int32_t folderRank, 
   FolderSearch search;
   std::vector<fs::path> files;
   search.complete = lf_findSceneryFiles(folder, stockFolder, files);
-  std::deque<PendingFile> pending;
-  for (std::size_t i = 0; search.complete && i < files.size(); ++i) {
-    if (gf_stopOrClosed()) {
+  if (!search.complete || files.empty()) return search;
+  SceneryFileWorkers workers(files, folderRank);
+  workers.run(folderText, search);
+  const auto pending = workers.workers() + 1;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!workers.done(i)) {
       search.complete = false;
-      break;
+      continue;
     }
-    try {
-      if (!lf_hasAirportSection(files[i])) continue;
-      gf_waitForWorkerSlot();
-      const auto fileRank = static_cast<std::int32_t>(i);
-      std::packaged_task<BglFileResult()> task(
-          [path = files[i], folderRank, fileRank] { return lf_processBGLfile(path, folderRank, fileRank); });
-      auto result = task.get_future();
-      std::jthread thread(std::move(task));
-      ++runningWorkers;
-      pending.push_back({std::move(result), std::move(thread), gf_pathText(files[i])});
-      ++search.files;
-    } catch (const std::exception& e) {
-      gf_addScanReportLine(
-          fmt::format("{} airports search in folder {} aborted, cause: {}", warning, folderText, e.what()));
-      ++search.problems;
-    }
-    if (pending.size() > static_cast<std::size_t>(std::max(1, maxWorkers.load())))
-      lf_collectOldest(pending, search, false, folderText);
+    lf_collect(workers.result(i), gf_pathText(files[i]), i + workers.workers() < files.size(), pending, search,
+               folderText);
   }
-  while (!pending.empty()) lf_collectOldest(pending, search, true, folderText);
   return search;
 }

@@ -18,6 +18,7 @@ struct BglFileResult {
   std::string error;               // the error that ended it, empty when none
   bool problem = false;            // a damaged airport, a failed write, a file not read
   bool stopped = false;            // a stop request ended the reading; nothing was written
+  bool airportFile = false;        // the file has an airport section
 };
 
 struct FolderSearch {
@@ -28,9 +29,11 @@ struct FolderSearch {
 
 // Reads the header and the section table only.
 bool lf_hasAirportSection(const std::filesystem::path& path);
-// The worker: reads the file and writes what its airports leave behind. Releases its
-// worker slot on every way out.
+// A worker's part for one file: reads its header and section table and, for a file with
+// an airport section, the rest through the same handle, and writes what its airports
+// leave behind.
 BglFileResult lf_processBGLfile(const std::filesystem::path& path, std::int32_t folderRank, std::int32_t fileRank);
-// Searches a folder and returns when every worker it started has ended.
+// Searches a folder with a fixed number of workers, no more than the shared worker
+// counter allows, and returns when every worker has ended.
 FolderSearch lf_searchBGLfiles(const std::filesystem::path& folder, std::int32_t folderRank,
                                const std::filesystem::path& stockFolder);

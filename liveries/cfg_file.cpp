@@ -1,12 +1,13 @@
 #include "liveries/cfg_file.h"
 
 #include "core/errors.h"
+#include "core/file_reader.h"
 #include "core/files.h"
 #include "core/utf16.h"
 #include "liveries/scan_reports.h"
 
+#include <algorithm>
 #include <fmt/format.h>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -47,22 +48,20 @@ std::string lf_utf16Text(std::string_view bytes, bool bigEndian) {
 
 CfgFile gf_readCfgFile(const fs::path& file) {
   CfgFile result;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return result;
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::uintmax_t>(in.tellg());
-  in.seekg(0, std::ios::beg);
-  if (!in) return result;
-  if (size > maxCfgFileBytes) {
+  FileReader in(file);
+  if (!in.isOpen()) return result;
+  if (in.size() > maxCfgFileBytes) {
     gf_addInvalidCfgLine(
         fmt::format("{} is larger than {} bytes and was not scanned", gf_pathText(file), maxCfgFileBytes));
     return result;
   }
-  result.text.resize(static_cast<std::size_t>(size));
-  in.read(result.text.data(), static_cast<std::streamsize>(size));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) return result;
+  const auto size = static_cast<std::size_t>(in.size());
+  result.text = std::make_unique_for_overwrite<char[]>(size);
+  const auto got = in.read(result.text.get(), size);
+  if (!got || *got != size) return result;
+  result.textSize = size;
 
-  const std::string_view bytes(result.text.data(), result.text.size());
+  const auto bytes = result.textView();
   result.encoding = gf_detectTextEncodingOfBytes(bytes);
   std::size_t skip = 0;
   switch (result.encoding) {
@@ -73,7 +72,9 @@ CfgFile gf_readCfgFile(const fs::path& file) {
   case TextEncoding::UnicodeBigEndian:
     try {
       const auto utf8 = lf_utf16Text(bytes, result.encoding == TextEncoding::UnicodeBigEndian);
-      result.text.assign(utf8.begin(), utf8.end());
+      result.text = std::make_unique_for_overwrite<char[]>(utf8.size());
+      std::copy(utf8.begin(), utf8.end(), result.text.get());
+      result.textSize = utf8.size();
     } catch (const win32::Utf8ConversionException&) {
       gf_addInvalidCfgLine(fmt::format("{} is no valid UTF-16 text and was not scanned", gf_pathText(file)));
       return result;
@@ -85,8 +86,7 @@ CfgFile gf_readCfgFile(const fs::path& file) {
   default:
     break;
   }
-  result.lines.reserve(4048);
-  lf_splitLines(file, std::string_view(result.text.data(), result.text.size()).substr(skip), result.lines);
+  lf_splitLines(file, result.textView().substr(skip), result.lines);
   result.status = CfgFile::Status::read;
   return result;
 }

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
+#include <memory>
+#include <string_view>
 
 inline constexpr std::uintmax_t maxCfgFileBytes = 8u * 1024u * 1024u;
 inline constexpr std::size_t maxCfgLineBytes = 64u * 1024u;
@@ -18,8 +19,11 @@ struct CfgFile {
   enum class Status { read, noEncoding, unreadable };
   Status status = Status::unreadable;
   TextEncoding encoding = TextEncoding::NoneFound;
-  std::vector<char> text;
-  CfgLines lines; // views into text, which a move keeps in place
+  std::unique_ptr<char[]> text; // a move keeps it in place
+  std::size_t textSize = 0;
+  CfgLines lines; // views into text
+
+  std::string_view textView() const { return {text.get(), textSize}; }
 
   CfgFile() = default;
   CfgFile(CfgFile&&) = default;

@@ -4,8 +4,16 @@
 // whole scan within twice the time of merely reading the files. The first scan writes a
 // stand file for each of the 1,000 airports (each written beside and replaced, all flushed
 // to the disk together at the end); writeStandFiles shows what merely writing those files
-// costs. A rescan of unchanged scenery finds them written already.
+// costs. A rescan of unchanged scenery finds them written already. The goals: the rescan
+// within twice the time of readWhole, the first scan within twice that of readWhole and
+// writeStandFiles together, with one worker and with all. Run them side by side, repeated
+// and interleaved, on two cores:
+//   taskset -c 2,3 hvm_bench --benchmark_filter='readWhole|writeStandFiles|firstScan/[12]/|rescan/[12]/'
+//     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+// Two hostile files besides: 320,000 helipads (11.5 MB) and a million parking entries that
+// are all skipped, each read in well under a second with a report of a few lines.
 #include "airports/addon_scan.h"
+#include "airports/bgl_records.h"
 #include "airports/bgl_search.h"
 #include "core/files.h"
 #include "core/settings/parameters.h"
@@ -14,6 +22,7 @@
 
 #include "bgl_writer.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fmt/format.h>
@@ -123,41 +132,61 @@ void readWhole(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inst.bytes));
 }
 
+// The program's folder and parameters for scans of the installation, while it lives.
+class ScanSetup {
+public:
+  explicit ScanSetup(std::int32_t workers) : inst_(installation()), program_(inst_.root / "program") {
+    fs::create_directories(program_ / "airports" / "my_thirdparty");
+    fs::create_directories(program_ / "airports" / "my_ORBX");
+    fs::create_directories(program_ / "output" / "info");
+    previous_ = fs::current_path();
+    fs::current_path(program_);
+    gf_setSettingsFolder(inst_.root / "settings");
+    fs::create_directories(inst_.root / "settings");
+    AFG_AUTOMATIC.set(false);
+    afolder0.set(gf_pathText(inst_.scenery));
+    setup.stockFolder = inst_.root / "stock";
+    maxWorkers = workers;
+    runningWorkers = 0;
+  }
+  ScanSetup(const ScanSetup&) = delete;
+  ScanSetup& operator=(const ScanSetup&) = delete;
+  ~ScanSetup() {
+    afolder0.set("");
+    AFG_AUTOMATIC.set(true);
+    gf_setSettingsFolder({});
+    fs::current_path(previous_);
+  }
+  // Removes what the last scan wrote, as the first scan of a new program folder finds it.
+  void forgetLastScan() const {
+    fs::remove_all(program_ / "airports" / "my_thirdparty");
+    fs::create_directories(program_ / "airports" / "my_thirdparty");
+    fs::remove(program_ / "airports" / "addon_scan_files.txt");
+  }
+
+  AddonScanSetup setup;
+
+private:
+  Installation& inst_;
+  fs::path program_;
+  fs::path previous_;
+};
+
 // One scan per iteration; `fresh` removes what the last one wrote first (not timed).
 void scanInstallation(benchmark::State& state, bool fresh) {
-  auto& inst = installation();
-  const auto program = inst.root / "program";
-  fs::create_directories(program / "airports" / "my_thirdparty");
-  fs::create_directories(program / "airports" / "my_ORBX");
-  fs::create_directories(program / "output" / "info");
-  const auto previous = fs::current_path();
-  fs::current_path(program);
-  gf_setSettingsFolder(inst.root / "settings");
-  fs::create_directories(inst.root / "settings");
-  AFG_AUTOMATIC.set(false);
-  afolder0.set(gf_pathText(inst.scenery));
-  AddonScanSetup setup;
-  setup.stockFolder = inst.root / "stock";
-  maxWorkers = static_cast<std::int32_t>(state.range(0));
-  runningWorkers = 0;
+  ScanSetup scans(static_cast<std::int32_t>(state.range(0)));
   // A rescan finds the files of a scan before it, also when it runs on its own.
-  if (!fresh) gf_scanAddOnAirports(setup);
+  if (!fresh) gf_scanAddOnAirports(scans.setup);
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
-      fs::remove_all(program / "airports" / "my_thirdparty");
-      fs::create_directories(program / "airports" / "my_thirdparty");
-      fs::remove(program / "airports" / "addon_scan_files.txt");
+      scans.forgetLastScan();
       state.ResumeTiming();
     }
-    const auto outcome = gf_scanAddOnAirports(setup);
+    const auto outcome = gf_scanAddOnAirports(scans.setup);
     if (!outcome.complete || !outcome.generated) state.SkipWithError("the scan did not complete");
   }
   state.SetItemsProcessed(state.iterations() * fileCount);
-  afolder0.set("");
-  AFG_AUTOMATIC.set(true);
-  gf_setSettingsFolder({});
-  fs::current_path(previous);
 }
 
 // The floor under a first scan: the stand files it generates, merely written (as plain
@@ -165,6 +194,10 @@ void scanInstallation(benchmark::State& state, bool fresh) {
 void writeStandFiles(benchmark::State& state) {
   auto& inst = installation();
   const auto generated = inst.root / "program" / "airports" / "my_thirdparty";
+  if (!fs::exists(generated / "K000.xml")) {
+    ScanSetup scans(1);
+    gf_scanAddOnAirports(scans.setup);
+  }
   std::vector<std::pair<std::string, std::string>> files;
   if (fs::exists(generated))
     for (const auto& entry : fs::directory_iterator(generated)) {
@@ -173,7 +206,7 @@ void writeStandFiles(benchmark::State& state) {
                          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
   if (files.size() != fileCount / airportEvery) {
-    state.SkipWithError("run a scan first: --benchmark_filter='firstScan/1|writeStandFiles'");
+    state.SkipWithError("the scan did not generate a stand file for every airport");
     return;
   }
   const auto folder = inst.root / "written";
@@ -190,10 +223,50 @@ void writeStandFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
 
+void hostileHelipads(benchmark::State& state) {
+  constexpr int pads = 320000;
+  bglwriter::Airport a;
+  a.ident = "HELI";
+  for (int i = 0; i < pads; ++i)
+    a.subrecords.push_back(bglwriter::Helipad{10 + (i / 1000) * 1e-4, 10 + (i % 1000) * 1e-4, 20, 0});
+  bglwriter::File file;
+  file.sections.emplace_back().records.push_back(std::move(a));
+  const auto bytes = bglwriter::writeBgl(file);
+  for (auto _ : state) {
+    const auto result = gf_readBglAirports(bytes, "helipads.bgl");
+    if (result.airports.size() != 1 || result.airports[0].helipadCount != pads) state.SkipWithError("wrong helipads");
+  }
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+void skippedParking(benchmark::State& state) {
+  constexpr int lists = 16;
+  bglwriter::Airport a;
+  a.ident = "SKIP";
+  for (int k = 0; k < lists; ++k) {
+    bglwriter::ParkingList list;
+    list.entries.resize(65535);
+    for (auto& entry : list.entries) entry.radius = 0.5f;
+    a.subrecords.push_back(std::move(list));
+  }
+  bglwriter::File file;
+  file.sections.emplace_back().records.push_back(std::move(a));
+  const auto bytes = bglwriter::writeBgl(file);
+  std::size_t lines = 0;
+  for (auto _ : state) lines = gf_readBglAirports(bytes, "skipped.bgl").report.size();
+  state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["reportLines"] = static_cast<double>(lines);
+}
+
+double lf_min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 } // namespace
 
 BENCHMARK(preFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(readWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(readWhole)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);
+BENCHMARK(hostileHelipads)->Unit(benchmark::kMillisecond);
+BENCHMARK(skippedParking)->Unit(benchmark::kMillisecond);
 void firstScan(benchmark::State& state) { scanInstallation(state, true); }
 void rescan(benchmark::State& state) { scanInstallation(state, false); }
 
@@ -204,8 +277,13 @@ BENCHMARK(firstScan)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(writeStandFiles)->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
+BENCHMARK(writeStandFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
 BENCHMARK(rescan)
     ->Arg(1)
     ->Arg(2)
@@ -213,4 +291,6 @@ BENCHMARK(rescan)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);

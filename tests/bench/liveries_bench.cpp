@@ -1,6 +1,10 @@
 // The livery scan of a large installation (4,000 aircraft.cfg files, 40,000 sections)
 // against merely reading the same files, with one worker and with all; the livery tables
-// built from the scanned-liveries file of that size; and the matching of one aircraft.
+// built from the scanned-liveries file of that size; and the matching of one aircraft. The
+// goal: the scan within twice the time of listAndReadCfgFiles, with one worker and with all.
+// Run them side by side, repeated and interleaved, on two cores:
+//   taskset -c 2,3 hvm_bench --benchmark_filter='listAndReadCfgFiles|scanLiveries'
+//     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include "core/files.h"
 #include "core/random.h"
 #include "core/refdata/dbase_tables.h"
@@ -79,8 +83,7 @@ void readCfgFiles(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(installation.cfgFiles.size());
 }
 
-// Finding the files as well: the folders the scan lists, all but the model and texture
-// folders beside an aircraft.cfg.
+// Finding the files as well: every folder below the livery folders listed, as the scan does.
 void listAndReadCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
   std::string bytes;
@@ -190,11 +193,26 @@ void matchLiveAircraft(benchmark::State& state) {
   state.counters["titles"] = static_cast<double>(liveries.size());
 }
 
+double lf_min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 } // namespace
 
 BENCHMARK(readCfgFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(listAndReadCfgFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(scanLiveries)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(listAndReadCfgFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
+// Argument 0: as many workers as the machine has hardware threads.
+BENCHMARK(scanLiveries)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
 BENCHMARK(walkLiveryFolders)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(buildTables)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(matchLiveAircraft);
