@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace {
 
@@ -105,6 +106,26 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
   }
 }
 
+void lf_appendKept(pugi::xml_node parent, const std::string& text) {
+  pugi::xml_document element;
+  if (element.load_string(text.c_str()) && element.first_child()) parent.append_copy(element.first_child());
+}
+
+bool lf_keptManual(const std::string& text) {
+  pugi::xml_document element;
+  return element.load_string(text.c_str()) && gf_flagText(element.first_child().attribute("manual").as_string(nullptr));
+}
+
+// All digits, their value within lowest..highest.
+bool lf_digitsUpTo(std::string_view text, std::int32_t lowest, std::int32_t highest) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  std::int32_t value = 0;
+  for (const char c : text) value = value * 10 + (c - '0');
+  return value >= lowest && value <= highest;
+}
+
 void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
                    AirportFileMode mode) {
   auto parkpos = parkpositions.append_child("parkpos");
@@ -121,6 +142,8 @@ void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const A
   else if (changed)
     lf_writeChanges(parkpos, stand);
   lf_writeOptions(parkpos, stand);
+  if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
+    for (const auto& text : kept->second) lf_appendKept(parkpos, text);
 }
 
 bool lf_finite(double value) { return std::isfinite(value); }
@@ -139,13 +162,17 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode)) return false;
   auto parkpositions = document.append_child("parkpositions");
   if (!parkpositions) return false;
+  // Kept stands must read back as themselves: one that matched no stand goes before the
+  // manual stands, or it would merge into a manual stand of its name; a manual one that
+  // clashed with a stand goes after them, or it would take that stand's place.
+  const auto appendKept = [&](bool manual) {
+    if (mode != AirportFileMode::Learned) return;
+    for (const auto& kept : data.keptParkpos)
+      if (lf_keptManual(kept) == manual) lf_appendKept(parkpositions, kept);
+  };
+  appendKept(false);
   for (const auto& stand : data.stands) lf_writeStand(parkpositions, stand, data, mode);
-  if (mode == AirportFileMode::Learned) {
-    for (const auto& kept : data.keptParkpos) {
-      pugi::xml_document element;
-      if (element.load_string(kept.c_str()) && element.first_child()) parkpositions.append_copy(element.first_child());
-    }
-  }
+  appendKept(true);
   return gf_writeXmlDocument(document, path);
 }
 
@@ -185,7 +212,33 @@ OptionKey gf_readOptionKey(pugi::xml_node opt) {
   return key;
 }
 
-bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands) {
+bool gf_optionReadsWhole(pugi::xml_node opt) {
+  if (!lf_digitsUpTo(opt.attribute("day").as_string(), 1, 7)) return false;
+  const std::string_view hours = opt.attribute("hh").as_string();
+  if (hours.empty()) return true;
+  for (std::size_t from = 0;;) {
+    const auto comma = hours.find(',', from);
+    if (!lf_digitsUpTo(hours.substr(from, comma - from), 0, 47)) return false;
+    if (comma == std::string_view::npos) return true;
+    from = comma + 1;
+  }
+}
+
+std::string gf_elementText(pugi::xml_node element) {
+  pugi::xml_document kept;
+  auto copy = kept.append_child(element.name());
+  for (const auto attribute : element.attributes()) copy.append_copy(attribute);
+  for (const auto opt : element.children("opt")) {
+    auto option = copy.append_child("opt");
+    for (const auto attribute : opt.attributes()) option.append_copy(attribute);
+  }
+  std::ostringstream text;
+  copy.print(text, "", pugi::format_raw);
+  return text.str();
+}
+
+bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
+                    std::vector<std::string>* kept) {
   const double lat = parkpos.attribute("latitude").as_double();
   const double lon = parkpos.attribute("longitude").as_double();
   if (lat == 0.0 && lon == 0.0) return false;
@@ -201,6 +254,13 @@ bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_
   options.reserve(256);
   std::int32_t number = 1;
   for (const auto opt : parkpos.children("opt")) {
+    if (kept && !gf_optionReadsWhole(opt)) {
+      gf_logWarning(fmt::format("parkpos {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
+                                opt.attribute("reg").as_string(), opt.attribute("day").as_string(),
+                                opt.attribute("hh").as_string()));
+      kept->push_back(gf_elementText(opt));
+      continue;
+    }
     const auto day = opt.attribute("day").as_int();
     if (day < 1 || day > 7) {
       gf_logWarning(fmt::format("parkpos {}: option of {} dropped: day '{}' is not 1..7", name,

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace pugi {
 class xml_document;
@@ -40,6 +42,9 @@ struct AirportFileData {
   // `parkpos` elements of a learned file that matched no stand when it was read, as XML
   // texts: written back as they were, so that nothing learned is lost (learned mode).
   std::vector<std::string> keptParkpos;
+  // `opt` elements of a learned file in a form the stands cannot take (KeptOptions), written
+  // back into their stand's `parkpos` after its options.
+  std::unordered_map<std::string, std::vector<std::string>> keptOptions;
 };
 
 enum class AirportFileMode : std::int32_t {
@@ -62,11 +67,20 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
 bool gf_flagText(const char* text);
 
 OptionKey gf_readOptionKey(pugi::xml_node opt);
+// An `opt` element that an option holds whole: its day 1..7 and its half-hours 0..47 in
+// digits. One in another form (day="0", hh="20-23") would lose part of itself on its way
+// through the stand list and back into the file.
+bool gf_optionReadsWhole(pugi::xml_node opt);
+// An element as the format has it, as XML text: its attributes and, of a `parkpos`, its
+// `opt` children with theirs.
+std::string gf_elementText(pugi::xml_node element);
 // Reads one `parkpos` element (its id already read and checked) with its `opt` children
 // into a stand appended to the list; the options get `base`. An element without a
 // position is skipped silently; one whose position, radius or heading is out of range, or
-// an option whose day is not 1..7, is logged and skipped. True when a stand was added.
-bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands);
+// an option whose day is not 1..7, is logged and skipped. With `kept`, an option that does
+// not read whole is logged and kept there as its text instead. True when a stand was added.
+bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
+                    std::vector<std::string>* kept = nullptr);
 
 // Header values of a loaded stand file by name (/parameters/parameter[@name='..'] and its
 // `value`); none when the file has no such entry. An entry without a value reads as false,

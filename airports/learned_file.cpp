@@ -16,7 +16,6 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <pugixml.hpp>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,22 +106,6 @@ void lf_applySettings(const pugi::xml_document& document) {
   lf_applyMaxFit(document);
 }
 
-// A learned stand as the file format has it: the `parkpos` element with its attributes and
-// its `opt` children with theirs. Whatever else a damaged file nests inside is not kept (a
-// deep nest of it would make the indented learned file grow with its square).
-std::string lf_elementText(pugi::xml_node element) {
-  pugi::xml_document kept;
-  auto parkpos = kept.append_child("parkpos");
-  for (const auto attribute : element.attributes()) parkpos.append_copy(attribute);
-  for (const auto opt : element.children("opt")) {
-    auto copy = parkpos.append_child("opt");
-    for (const auto attribute : opt.attributes()) copy.append_copy(attribute);
-  }
-  std::ostringstream text;
-  parkpos.print(text, "", pugi::format_raw);
-  return text.str();
-}
-
 // One use of a stand as the same-use test sees it, apart from its half-hours.
 std::string lf_useKey(const StandOptionData& option) {
   return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", option.day, option.real ? 1 : 0, option.registration, option.airline,
@@ -140,7 +123,14 @@ struct Merge {
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::size_t, UseHours> uses;
 
-  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(lf_elementText(element)); }
+  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(gf_elementText(element)); }
+
+  void keepOption(const std::string& name, pugi::xml_node opt) {
+    gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
+                              opt.attribute("reg").as_string(), opt.attribute("day").as_string(),
+                              opt.attribute("hh").as_string()));
+    learned.keptOptions[name].push_back(gf_elementText(opt));
+  }
 
   UseHours& usesOf(std::size_t index) {
     auto [found, added] = uses.try_emplace(index);
@@ -158,14 +148,16 @@ struct Merge {
     const double lat = element.attribute("latitude").as_double();
     const double lon = element.attribute("longitude").as_double();
     const double radius = element.attribute("radius").as_double();
+    std::vector<std::string> keptOptions;
     if ((std::abs(lat) <= 0.0001 && std::abs(lon) <= 0.0001) || radius == 0.0 ||
-        !gf_readParkpos(element, id, 0, stands)) {
+        !gf_readParkpos(element, id, 0, stands, &keptOptions)) {
       gf_logWarning(fmt::format("manually created standid {} misses correct attributes in {}", id, gf_pathText(path)));
       keep(element);
       return;
     }
     stands.back().manual = true;
     byName.emplace(id, stands.size() - 1);
+    if (!keptOptions.empty()) learned.keptOptions[id] = std::move(keptOptions);
   }
 
   void mergeStand(std::size_t index, pugi::xml_node element) {
@@ -186,12 +178,11 @@ struct Merge {
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
     for (const auto opt : element.children("opt")) {
-      const auto day = opt.attribute("day").as_int();
-      if (day < 1 || day > 7) {
-        gf_logWarning(fmt::format("learned stand {}: option of {} dropped: day '{}' is not 1..7", stand.name,
-                                  opt.attribute("reg").as_string(), opt.attribute("day").as_string()));
+      if (!gf_optionReadsWhole(opt)) {
+        keepOption(stand.name, opt);
         continue;
       }
+      const auto day = opt.attribute("day").as_int();
       auto key = gf_readOptionKey(opt);
       StandOptionData option{std::move(key.airline),
                              std::move(key.type),
@@ -231,7 +222,7 @@ struct Merge {
   }
 };
 
-void lf_readHandmade(pugi::xml_node parkpositions, StandList& stands) {
+void lf_readHandmade(pugi::xml_node parkpositions, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
@@ -239,7 +230,9 @@ void lf_readHandmade(pugi::xml_node parkpositions, StandList& stands) {
     const std::string id = element.attribute("id").as_string();
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
-    gf_readParkpos(element, id, 1, stands);
+    std::vector<std::string> keptOptions;
+    if (gf_readParkpos(element, id, 1, stands, &keptOptions) && !keptOptions.empty())
+      learned.keptOptions[id] = std::move(keptOptions);
   }
 }
 
@@ -272,7 +265,7 @@ void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   const auto parkpositions = document.child("parkpositions");
   if (const auto handmade = gf_getStringParameter(document, "handmade")) {
     parkFileHandmade = true;
-    lf_readHandmade(parkpositions, stands);
+    lf_readHandmade(parkpositions, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
@@ -297,6 +290,7 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
                     ParkLearnedFile& learned) {
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
+  learned.keptOptions.clear();
   try {
     lf_readLearned(path, info, stands, learned);
   } catch (const std::exception& e) {

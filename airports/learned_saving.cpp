@@ -33,6 +33,7 @@ AirportFileData lf_fileData() {
     data.Qf_real = quality.Qf_real;
     data.Qf_soft = quality.Qf_soft;
   }
+  const bool merged = parkLearnedFile.state == LearnedFileState::Merged;
   data.stands.reserve(standList.size());
   for (const auto& stand : standList) {
     StandData copy = stand;
@@ -41,10 +42,15 @@ AirportFileData lf_fileData() {
     std::erase_if(copy.options, [](const StandOptionData& option) {
       return parkFileHandmade ? lf_isDefaultOccupant(option) : option.base == 1;
     });
-    if (parkFileHandmade || copy.manual || !copy.options.empty() || copy.radius_change || copy.cargo_change)
+    const bool keptOptions = merged && parkLearnedFile.keptOptions.contains(stand.name);
+    if (parkFileHandmade || copy.manual || !copy.options.empty() || copy.radius_change || copy.cargo_change ||
+        keptOptions)
       data.stands.push_back(std::move(copy));
   }
-  if (parkLearnedFile.state == LearnedFileState::Merged) data.keptParkpos = parkLearnedFile.keptParkpos;
+  if (merged) {
+    data.keptParkpos = parkLearnedFile.keptParkpos;
+    data.keptOptions = parkLearnedFile.keptOptions;
+  }
   return data;
 }
 

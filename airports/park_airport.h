@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ParkAirportFileInfo {
@@ -30,6 +31,8 @@ struct ParkLearnedFile {
   LearnedFileState state = LearnedFileState::None;
   // Its `parkpos` elements that matched no stand, written back when it is saved.
   std::vector<std::string> keptParkpos;
+  // Its `opt` elements that no option holds whole, by stand name, written back likewise.
+  std::unordered_map<std::string, std::vector<std::string>> keptOptions = {};
 };
 
 extern ParkAirportFileInfo parkAirportFileInfo;

@@ -175,7 +175,9 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
   EXPECT_EQ(a1.options[2].callsign, "EZY3");
   EXPECT_FALSE(a1.options[3].real);
   EXPECT_EQ(a1.options[3].number, 4);
-  EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAC dropped: day '9' is not 1..7"));
+  EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAC kept as it is, unused: day '9', hh '14'"));
+  EXPECT_EQ(parkLearnedFile.keptOptions["A1"],
+            std::vector<std::string>{R"(<opt reg="G-EZAC" airl="EZY" type="A319" day="9" hh="14"/>)"});
 
   const auto& a2 = stand("A2");
   EXPECT_TRUE(a2.radius_change);
@@ -201,6 +203,55 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
   // The quality of what was merged.
   EXPECT_GE(qualityFactors.Qf_real, 0);
   EXPECT_GE(qualityFactors.Qf_soft, 0);
+}
+
+// What no stand can take is written back as it was, where it reads back as itself: a read
+// followed by a save leaves the file as it was.
+TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  learnedFile({}, R"(<parkpos id="A1">
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="0" hh="14"/>
+  <opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="20-23"/>
+  <opt reg="G-EZAE" airl="EZY" type="A319" day="2" hh="30"/>
+</parkpos>
+<parkpos id="M1" radius_change="true" radius="25">
+  <opt reg="G-EZAF" airl="EZY" type="A319" day="4" hh="6"/>
+</parkpos>
+<parkpos id="M1" manual="true" latitude="52.31" longitude="4.76" radius="18" heading="90">
+  <opt reg="N12345" airl="UAL" type="B738" day="1" hh="2"/>
+  <opt reg="N12346" airl="UAL" type="B738" day="8" hh="2"/>
+</parkpos>
+<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">
+  <opt reg="N12347" airl="UAL" type="B738" day="1" hh="3"/>
+</parkpos>
+)");
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+    // The options that read whole, and nothing of the stand that matched none.
+    EXPECT_EQ(stand("A1").options.size(), 3u);
+    EXPECT_EQ(stand("A1").options[2].registration, "G-EZAE");
+    const auto& m1 = stand("M1");
+    EXPECT_TRUE(m1.manual && !m1.radius_change);
+    EXPECT_EQ(m1.options.size(), 1u);
+    standUpdateCount = 1;
+    EXPECT_TRUE(gf_saveLearnedAirport());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
+  for (const char* kept : {R"(<opt reg="G-EZAC" airl="EZY" type="A319" day="0" hh="14" />)",
+                           R"(<opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="20-23" />)",
+                           R"(<opt reg="N12346" airl="UAL" type="B738" day="8" hh="2" />)",
+                           R"(<parkpos id="M1" radius_change="true" radius="25">)",
+                           R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)"})
+    EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
+  EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
+  EXPECT_TRUE(log.contains("===> parkpos M1: option of N12346 kept as it is, unused: day '8', hh '2'"));
+  EXPECT_EQ(readAndSave(), first);
 }
 
 TEST(LearnedFile, FilesThatAreNotMerged) {
