@@ -241,12 +241,6 @@ void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   pugi::xml_document document;
   const auto loaded = document.load_file(path.c_str());
   if (!loaded) {
-    // The broken file stays as it is; a copy keeps it for the user to mend.
-    if (fs::exists(path)) {
-      auto copy = path;
-      copy.replace_filename(path.stem().concat("0").concat(path.extension().native()));
-      gf_copyFileOver(path, copy);
-    }
     gf_log(fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path),
                        loaded.description()));
     return;
@@ -274,6 +268,25 @@ void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   learned.state = LearnedFileState::Merged;
 }
 
+// A learned file that could not be read whole is kept for the user to mend, once, as the
+// copy with "0" before its extension (EHAM0.xml), so that learning goes on in the file
+// itself: the next save replaces it with what was read of it and what is learned now.
+void lf_keepAside(const fs::path& path, ParkLearnedFile& learned) {
+  if (learned.state == LearnedFileState::Merged || !fs::exists(path)) return;
+  auto copy = path;
+  copy.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  try {
+    gf_copyFileOver(path, copy);
+  } catch (const std::exception& e) {
+    gf_log(fmt::format("'{}' could not be read whole nor kept aside, it is not replaced: {}", gf_pathText(path),
+                       e.what()));
+    return;
+  }
+  learned.state = LearnedFileState::KeptAside;
+  gf_log(fmt::format("'{}' could not be read whole and is kept as '{}', what is learned goes on in '{}'",
+                     gf_pathText(path), gf_pathText(copy), gf_pathText(path)));
+}
+
 } // namespace
 
 std::int32_t gf_quantizeMaxLive(std::int32_t value) {
@@ -295,6 +308,11 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
     lf_readLearned(path, info, stands, learned);
   } catch (const std::exception& e) {
     learned.state = LearnedFileState::NotMerged;
+    gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
+  }
+  try {
+    lf_keepAside(path, learned);
+  } catch (const std::exception& e) {
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
   }
 }

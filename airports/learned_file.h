@@ -8,8 +8,8 @@
 #include <string_view>
 
 // Applies and merges the learned file at `path` (which exists). Everything that goes wrong
-// is logged here and leaves the state NotMerged; the stands and settings read until then
-// stay.
+// is logged here; the stands and settings read until then stay, and a file not read whole
+// is kept aside (KeptAside), or left NotMerged when no copy of it can be made.
 void gf_readLearned(const std::filesystem::path& path, const ParkAirportFileInfo& info, StandList& stands,
                     ParkLearnedFile& learned);
 

@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "core/time.h"
 
-#include <chrono>
 #include <fmt/format.h>
 
 namespace fs = std::filesystem;
@@ -33,7 +32,9 @@ AirportFileData lf_fileData() {
     data.Qf_real = quality.Qf_real;
     data.Qf_soft = quality.Qf_soft;
   }
-  const bool merged = parkLearnedFile.state == LearnedFileState::Merged;
+  // Of a file kept aside, what could be read of it is written back.
+  const bool merged =
+      parkLearnedFile.state == LearnedFileState::Merged || parkLearnedFile.state == LearnedFileState::KeptAside;
   data.stands.reserve(standList.size());
   for (const auto& stand : standList) {
     StandData copy = stand;
@@ -54,48 +55,25 @@ AirportFileData lf_fileData() {
   return data;
 }
 
-// A file beside a learned file that could not be read whole, named by the UTC time:
-// EHAM.20261210-171500.xml.
-fs::path lf_besidePath(const fs::path& learned) {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto today = floor<days>(now);
-  const year_month_day date{today};
-  const hh_mm_ss time{now - today};
-  const auto stamp = fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", static_cast<int>(date.year()),
-                                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                                 time.hours().count(), time.minutes().count(), time.seconds().count());
-  for (int k = 1;; ++k) {
-    auto path = learned;
-    const auto suffix = k == 1 ? stamp : fmt::format("{}-{}", stamp, k);
-    path.replace_filename(learned.stem().concat("." + suffix).concat(learned.extension().native()));
-    if (!fs::exists(path)) return path;
-  }
-}
-
 } // namespace
 
 bool gf_saveLearnedAirport() {
   const auto time = gf_utcTimeOfDay();
-  auto path = parkLearnedFile.path;
-  const bool notMerged = parkLearnedFile.state == LearnedFileState::NotMerged;
+  const auto& path = parkLearnedFile.path;
   bool saved = false;
   try {
     simulatorName.set("P3D");
     const auto data = lf_fileData();
     if (path.empty()) throw std::runtime_error("no learned file path");
+    if (parkLearnedFile.state == LearnedFileState::NotMerged)
+      throw std::runtime_error(fmt::format("'{}' could not be read whole nor kept aside", gf_pathText(path)));
     fs::create_directories(path.parent_path());
-    if (notMerged) path = lf_besidePath(parkLearnedFile.path);
     saved = gf_writeAirportFile(data, path, AirportFileMode::Learned);
   } catch (const std::exception& e) {
     gf_log(fmt::format("{}: {}", "gf_saveLearnedAirport", e.what()));
   }
   if (!saved) {
     gf_showMessage(fmt::format("{} saving '{}' did not succeed", time, gf_pathText(path)), true);
-  } else if (notMerged) {
-    gf_showMessage(fmt::format("{} '{}' could not be read whole, what was learned is saved in '{}'", time,
-                               gf_pathText(parkLearnedFile.path), gf_pathText(path)),
-                   true);
   } else {
     gf_showMessage(fmt::format("{}{} '{}' saved with {} update{} {}", time, parkFileHandmade ? " handmade" : "",
                                gf_pathText(path), standUpdateCount, gf_plural(standUpdateCount),

@@ -23,7 +23,8 @@ struct ParkAirportFileInfo {
 enum class LearnedFileState {
   None,      // there was none: saving starts one
   Merged,    // read and merged whole: saving replaces it
-  NotMerged, // it could not be read, or only in part: saving must not replace it
+  KeptAside, // it could not be read whole and a copy of it is kept: saving replaces it
+  NotMerged, // it could not be read whole nor kept aside: saving must not replace it
 };
 
 struct ParkLearnedFile {
@@ -61,7 +62,7 @@ void gf_numberAndLinkStands(StandList& stands);
 inline constexpr std::size_t maxAdjacentStands = 64;
 
 // Writes what was learned at the park airport into its learned file and says so in the
-// message line. Never replaces a learned file that was not merged whole: what was learned
-// then goes into a new file beside it. False when nothing could be written: the update
-// count and the parameter-changed flag then stay as they were.
+// message line. Never replaces a learned file that was neither merged whole nor kept aside.
+// False when nothing could be written: the update count and the parameter-changed flag
+// then stay as they were.
 bool gf_saveLearnedAirport();

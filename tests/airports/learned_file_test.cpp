@@ -254,38 +254,84 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
   EXPECT_EQ(readAndSave(), first);
 }
 
-TEST(LearnedFile, FilesThatAreNotMerged) {
+// A file that cannot be read whole is kept aside once, beside it with "0" before its
+// extension, and learning goes on in the file itself.
+TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   AirportWorld world;
   AirportSettingsGuard settings;
   RangeGuard range;
   LogCapture log;
   parkFile();
   setDefaultAirportSettings();
+  const auto aside = learnedPath().parent_path() / "EHAM0.xml";
+  const auto keptLine = "'" + gf_pathText(learnedPath()) + "' could not be read whole and is kept as '" +
+                        gf_pathText(aside) + "', what is learned goes on in '" + gf_pathText(learnedPath()) + "'";
 
-  // A file that does not parse: a copy for the user, no setting changed.
+  // A file that does not parse: no setting changed.
   fs::create_directories(learnedPath().parent_path());
   writeFile(learnedPath(), "<parameters><parameter name=\"MAX_FIT\" value=\"3\"/>");
   EXPECT_EQ(readEham(), "");
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::NotMerged);
-  EXPECT_EQ(readFile(learnedPath().parent_path() / "EHAM0.xml"), readFile(learnedPath()));
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
   EXPECT_TRUE(log.contains(gf_pathText(learnedPath()) + " found, but could not be loaded, saved as *.0.xml: "));
+  EXPECT_TRUE(log.contains(keptLine));
   EXPECT_EQ(MAX_FIT.get(), 47);
   EXPECT_EQ(standList.size(), 3u);
 
   // A file without its provenance.
   writeFile(learnedPath(), standFile({{"MAX_FIT", "3"}}, "", ""));
   EXPECT_EQ(readEham(), "");
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::NotMerged);
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
   EXPECT_EQ(MAX_FIT.get(), 47);
 
-  // A handmade file that breaks part-way: what was read stays, the file is not merged.
+  // A handmade file that breaks part-way: what was read stays.
   learnedFile({{"handmade", "false"}}, R"(<parkpos id="H1" latitude="52.3" longitude="4.7"/>
 <parkpos id="H1" latitude="52.3" longitude="4.8"/>)");
   EXPECT_EQ(readEham(), "");
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::NotMerged);
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
   EXPECT_TRUE(log.contains("lf_readLearned: 94: Parking position H1 appears more than once?"));
   ASSERT_EQ(standList.size(), 1u);
   EXPECT_EQ(standList[0].name, "H1");
+
+  // No copy can be made: the file is not replaced.
+  fs::remove(aside);
+  fs::create_directories(aside / "in the way");
+  writeFile(learnedPath(), "<broken");
+  EXPECT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::NotMerged);
+  EXPECT_TRUE(log.contains("'" + gf_pathText(learnedPath()) +
+                           "' could not be read whole nor kept aside, it is not replaced: "));
+}
+
+// Learning at an airport whose learned file was damaged: saved three times, the next visit
+// reads what was learned, and the damaged file lies beside it once.
+TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  fs::create_directories(learnedPath().parent_path());
+  writeFile(learnedPath(), "<weeks of learning, not readable today");
+  EXPECT_EQ(readEham(), "");
+  const auto aircraft = makeAircraft("EZY", "A319");
+  for (const std::int32_t slot : {10, 20, 30}) {
+    ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {1, slot}, "EZY1", "G-EZAA"));
+    standUpdateCount = 1;
+    EXPECT_TRUE(gf_saveLearnedAirport());
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(learnedPath().parent_path()))
+    files.push_back(gf_pathText(entry.path().filename()));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0.xml"}));
+  EXPECT_EQ(readFile(learnedPath().parent_path() / "EHAM0.xml"), "<weeks of learning, not readable today");
+
+  EXPECT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  EXPECT_EQ(stand("A3").options.size(), 3u);
 }
 
 TEST(LearnedFile, HandmadeFileReplacesTheStands) {

@@ -134,6 +134,8 @@ TEST(LearnedSaving, HandmadeFileWithEveryStandAndOption) {
   EXPECT_NE(file.find(R"(<parkpos id="A2" latitude="52.300000")"), std::string::npos);
 }
 
+// A learned file that could be neither read whole nor kept aside is never replaced, and
+// nothing is written beside it.
 TEST(LearnedSaving, UnreadLearnedFileIsNeverReplaced) {
   AirportWorld world;
   ReferenceData reference;
@@ -143,18 +145,11 @@ TEST(LearnedSaving, UnreadLearnedFileIsNeverReplaced) {
   parkLearnedFile.state = LearnedFileState::NotMerged;
   ASSERT_TRUE(gf_createStandOption(standList[2], makeAircraft("EZY", "A319"), true, {1, 1}, "EZY1", "G-EZAA"));
   standUpdateCount = 1;
-  gf_saveLearnedAirport();
+  EXPECT_FALSE(gf_saveLearnedAirport());
   EXPECT_EQ(readFile(learnedStockFolder / "EHAM.xml"), "<weeks of learning, not readable today");
-  std::vector<fs::path> beside;
-  for (const auto& entry : fs::directory_iterator(learnedStockFolder))
-    if (entry.path().filename() != "EHAM.xml") beside.push_back(entry.path());
-  ASSERT_EQ(beside.size(), 1u);
-  const auto name = gf_pathText(beside[0].filename());
-  EXPECT_TRUE(name.starts_with("EHAM.") && name.ends_with(".xml") && name.size() == 24) << name;
-  EXPECT_EQ(parkposTexts(beside[0]), std::vector<std::string>{"A3 G-EZAA/1/1"});
-  EXPECT_EQ(messageAfterTime(), " '" + text({"airports", "learned", "stock", "EHAM.xml"}) +
-                                    "' could not be read whole, what was learned is saved in '" +
-                                    gf_pathText(beside[0]) + "'");
+  EXPECT_EQ(std::distance(fs::directory_iterator(learnedStockFolder), fs::directory_iterator{}), 1);
+  EXPECT_EQ(messageAfterTime(), " saving '" + text({"airports", "learned", "stock", "EHAM.xml"}) + "' did not succeed");
+  EXPECT_EQ(standUpdateCount, 1);
 }
 
 // Live traffic's round at Los Angeles: the stock file from the archive, options learned,
