@@ -78,3 +78,18 @@ GeoPosition gf_destinationPoint(const GeoPosition& start, double bearing, double
   lambda2 = std::remainder(lambda2, twoPi);
   return {phi2 * radToDeg, lambda2 * radToDeg};
 }
+
+double gf_longitudeDelta(double fromLon, double toLon) {
+  double d = std::fmod(toLon - fromLon, 360.0);
+  if (d > 180.0)
+    d -= 360.0;
+  else if (d <= -180.0)
+    d += 360.0;
+  return d;
+}
+
+double gf_normalLongitude(double lon) {
+  double shifted = std::fmod(lon + 180.0, 360.0);
+  if (shifted < 0) shifted += 360.0;
+  return shifted - 180.0;
+}

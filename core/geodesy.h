@@ -24,3 +24,8 @@ double gf_distanceNm(const GeoPosition& a, const GeoPosition& b);
 bool gf_isWithinNm(const GeoPosition& from, const GeoPosition& to, double rangeNm);
 double gf_initialBearing(const GeoPosition& from, const GeoPosition& to);
 GeoPosition gf_destinationPoint(const GeoPosition& start, double bearing, double distanceFt);
+// Degrees east from one longitude to another the short way round, in (-180, 180]: across
+// the antimeridian 179.9 to -179.9 is 0.2, not -359.8.
+double gf_longitudeDelta(double fromLon, double toLon);
+// A longitude brought into [-180, 180).
+double gf_normalLongitude(double lon);

@@ -6,6 +6,7 @@
 #include "core/time.h"
 #include "feeds/traffic_data.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -110,6 +111,12 @@ struct AircraftData {
   LiveState state = LiveState::Buffer;
   std::int32_t leverStep = 5; // 5: none sent yet
   std::int32_t flapsStep = 4;
+  // The last gear, spoilers and cabin lights values and AI control values sent, -1 or empty
+  // while none has been: a setting is sent only when it changes.
+  std::int32_t gearSent = -1;
+  std::int32_t spoilersSent = -1;
+  std::int32_t cabinLightsSent = -1;
+  std::optional<std::array<double, 3>> controlsSent;
   bool cargoStand = false;
   bool removalPending = false;
   bool eraseNow = false;
@@ -174,8 +181,9 @@ struct LiveAircraft {
   std::int32_t takeOffCountdown = 1;
   std::int32_t pushbackLegs = 0;
   std::int32_t standMovesAway = 0;
-  double groundTargetHeading = 0.0; // radians
-  double agl = 2500.0;              // feet above the ground
+  double groundTargetHeading = 0.0;     // radians
+  double agl = 2500.0;                  // feet above the ground
+  std::optional<double> groundAltitude; // feet, under the aircraft in the simulator's last ground data
   double touchdownZoneHeight = 0.0;
   double landingHeading = 0.0;
   double pushedBackDistance = 0.0; // nautical miles

@@ -4,6 +4,7 @@
 #include "core/random.h"
 #include "core/settings/parameters.h"
 #include "simlink/command_queues.h"
+#include "simlink/direct_calls.h"
 
 #include <array>
 
@@ -35,6 +36,45 @@ void gf_setLever(AircraftData& ac, std::int32_t step) {
   ac.leverStep = step;
 }
 
+void gf_setGear(AircraftData& ac, std::int32_t value) {
+  if (value == ac.gearSent || ac.aircraftInfo.category == SizeCategory::Rotorcraft) return;
+  lf_queue(ac, SimEventId::GEAR_SET, value);
+  ac.gearSent = value;
+}
+
+void gf_setSpoilers(AircraftData& ac, std::int32_t value) {
+  if (value == ac.spoilersSent || ac.aircraftInfo.category == SizeCategory::Rotorcraft) return;
+  lf_queue(ac, SimEventId::SPOILERS_SET, value);
+  ac.spoilersSent = value;
+}
+
+void gf_setCabinLights(AircraftData& ac, std::int32_t value) {
+  if (value == ac.cabinLightsSent) return;
+  gf_queueCabinLights(ac.objectId, value);
+  ac.cabinLightsSent = value;
+}
+
+void gf_setLights(AircraftData& ac, const LightsData& lights) {
+  gf_queueLights(ac.objectId, lights);
+  ac.cabinLightsSent = lights.cabin;
+}
+
+void gf_setControls(AircraftData& ac, double spoilers, double throttle1, double throttle2) {
+  const std::array<double, 3> values{spoilers, throttle1, throttle2};
+  if (ac.controlsSent == values) return;
+  gf_setAircraftControls(ac.objectId, spoilers, throttle1, throttle2);
+  ac.controlsSent = values;
+}
+
+void gf_forgetSentSettings(AircraftData& ac) {
+  ac.leverStep = 5;
+  ac.flapsStep = 4;
+  ac.gearSent = -1;
+  ac.spoilersSent = -1;
+  ac.cabinLightsSent = -1;
+  ac.controlsSent.reset();
+}
+
 void gf_setParkedState(AircraftData& ac) {
   if (ac.leverStep != 0) {
     lf_queue(ac, SimEventId::THROTTLE_SET, 0);
@@ -44,5 +84,5 @@ void gf_setParkedState(AircraftData& ac) {
   lf_queue(ac, SimEventId::ENGINE_AUTO_SHUTDOWN, 0);
   std::int32_t cabin = 0;
   if (!ac.cargoStand) cabin = (!RANDOM.get() || gf_randomEngine()() % 10 <= 8) ? 1 : 0;
-  gf_queueLights(ac.objectId, {NAV_LIGHTS_WHILE_PARKED.get() ? 1 : 0, 0, 0, 0, 0, 1, cabin});
+  gf_setLights(ac, {NAV_LIGHTS_WHILE_PARKED.get() ? 1 : 0, 0, 0, 0, 0, 1, cabin});
 }

@@ -175,8 +175,7 @@ void lf_onObjectRemoved(std::int32_t objectId) {
     AircraftData& head = ac->aircraft;
     if (head.state == LiveState::LiveryRespawn) {
       head.state = LiveState::Buffer;
-      head.leverStep = 5;
-      head.flapsStep = 4;
+      gf_forgetSentSettings(head);
       head.objectId = 0;
       gf_noteLiveCountChange(-1);
       objectIndex.lostObject(objectId);
@@ -213,6 +212,7 @@ void lf_groundData(const SimResultData& result) {
     ac->takeOffCountdown = 1;
   }
   ac->agl = result.y;
+  ac->groundAltitude = result.x;
   if (ac->onGround || ac->takeOffCountdown > 1) ac->altitude = ac->aircraft.aircraftInfo.cgHeightFt + result.x;
 }
 
@@ -266,11 +266,11 @@ void lf_makeActive(LiveAircraft& ac) {
   const bool rotorcraft = head.aircraftInfo.category == SizeCategory::Rotorcraft;
   if (!ac.feedPoints.empty() && ac.feedPoints.front().airborne) {
     gf_queueClientEvent({id, SimEventId::ENGINE_AUTO_START, 0});
-    if (!rotorcraft) gf_queueClientEvent({id, SimEventId::SPOILERS_SET, 0});
+    gf_setSpoilers(head, 0);
     const std::int32_t low = ac.altitude <= 10000.0 ? 1 : 0;
-    gf_queueLights(id, {1, 1, low, 0, 1, low, ac.agl >= 2000.0 ? 1 : 0});
+    gf_setLights(head, {1, 1, low, 0, 1, low, ac.agl >= 2000.0 ? 1 : 0});
   } else {
-    if (!rotorcraft) gf_queueClientEvent({id, SimEventId::SPOILERS_SET, 0});
+    gf_setSpoilers(head, 0);
     const bool parked = ac.phase == FlightPhase::Parked;
     std::int32_t nav = 1;
     if (parked) {
@@ -279,7 +279,7 @@ void lf_makeActive(LiveAircraft& ac) {
     } else {
       gf_queueClientEvent({id, SimEventId::ENGINE_AUTO_START, 0});
     }
-    gf_queueLights(id, {nav, parked ? 0 : 1, 0, ac.phase == FlightPhase::Taxi ? 1 : 0, 0, 1, 1});
+    gf_setLights(head, {nav, parked ? 0 : 1, 0, ac.phase == FlightPhase::Taxi ? 1 : 0, 0, 1, 1});
     gf_setLever(head, rotorcraft ? 4 : 0);
     gf_setFlaps(head, ac.phase == FlightPhase::Taxi ? 1 : 0);
   }
@@ -379,10 +379,10 @@ void lf_touchdown(LiveAircraft& ac) {
   ac.landingHeading = ac.heading;
   ac.onApproach = false;
   ac.arrivedByLanding = true;
-  if (info.category != SizeCategory::Rotorcraft) gf_queueClientEvent({head.objectId, SimEventId::SPOILERS_SET, 16383});
+  gf_setSpoilers(head, 16383);
   if (info.category != SizeCategory::Light) {
     const double reverse = info.fsltlLivery ? -100.0 : 100.0;
-    gf_setAircraftControls(head.objectId, 100.0, reverse, reverse);
+    gf_setControls(head, 100.0, reverse, reverse);
   }
   const std::int32_t n = info.touchdownTicks;
   if (n <= 0) {

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <functional>
+#include <map>
+#include <optional>
 
 using namespace traffic_testing;
 using namespace motion_harness;
@@ -49,6 +51,30 @@ protected:
   }
 
   static std::string violations(const MotionHarness& h) { return fmt::format("{}", fmt::join(h.violations, "\n")); }
+
+  // Gear, spoilers, flaps, throttle and the AI control values sent to the object again with
+  // the value it already has; each line names the setting, the value and the tick.
+  static std::vector<std::string> repeatedSettings(const MotionHarness& h, std::int32_t id) {
+    std::vector<std::string> repeats;
+    std::map<SimEventId, std::int32_t> last;
+    for (const auto& e : h.eventsFor(id)) {
+      if (e.eventId != SimEventId::GEAR_SET && e.eventId != SimEventId::SPOILERS_SET &&
+          e.eventId != SimEventId::FLAPS_SET && e.eventId != SimEventId::THROTTLE_SET)
+        continue;
+      const auto before = last.find(e.eventId);
+      if (before != last.end() && before->second == e.data)
+        repeats.push_back(fmt::format("event {} {} at {}", static_cast<int>(e.eventId), e.data, e.tick));
+      last[e.eventId] = e.data;
+    }
+    std::optional<std::vector<double>> lastControls;
+    for (const auto& c : h.controls) {
+      if (c.objectId != id) continue;
+      if (lastControls == c.values)
+        repeats.push_back(fmt::format("controls {} at {}", fmt::join(c.values, " "), c.tick));
+      lastControls = c.values;
+    }
+    return repeats;
+  }
 };
 
 TEST_F(MotionScenario, AnArrivalFromAnEightMileFinalLandsRollsOutAndTurnsOff) {
@@ -90,6 +116,8 @@ TEST_F(MotionScenario, AnArrivalFromAnEightMileFinalLandsRollsOutAndTurnsOff) {
   EXPECT_TRUE(h.firstEvent(id, SimEventId::FLAPS_SET, 0, taxiLights->tick));
 
   EXPECT_TRUE(h.violations.empty()) << violations(h);
+  // Each setting is sent when it changes, not again at every point of the roll.
+  EXPECT_EQ(repeatedSettings(h, id), std::vector<std::string>{});
   // It came down on the ground and stayed there.
   const auto& samples = h.track[id];
   ASSERT_FALSE(samples.empty());
@@ -132,13 +160,12 @@ TEST_F(MotionScenario, ADepartureRollsRotatesRaisesTheGearAndClimbsOut) {
   EXPECT_EQ(throttle.back(), 16383);
 
   // The gear comes up 300 ticks after the rotation ended (`rotation` is the tick it began),
-  // whatever the climb-out sent before.
+  // or sooner when the climb-out raises it, and stays up.
   const std::int32_t rotationEnd = rotation + gf_categoryRow(SizeCategory::Large).rotationTicks - 1;
-  const auto gearUp = h.firstEvent(id, SimEventId::GEAR_SET, 0, rotationEnd + 1);
+  const auto gearUp = h.firstEvent(id, SimEventId::GEAR_SET, 0, rotation);
   ASSERT_TRUE(gearUp);
-  EXPECT_TRUE(std::any_of(h.events.begin(), h.events.end(), [&](const SentEvent& e) {
-    return e.objectId == id && e.eventId == SimEventId::GEAR_SET && e.data == 0 && e.tick == rotationEnd + 300;
-  }));
+  EXPECT_LE(gearUp->tick, rotationEnd + 300) << "rotation ended at " << rotationEnd;
+  EXPECT_FALSE(h.firstEvent(id, SimEventId::GEAR_SET, 1, gearUp->tick));
 
   // Lever step 3 once the climb pitch is reached at 800 ft above the ground.
   const auto climbPower = h.firstEvent(id, SimEventId::THROTTLE_SET, 11468, rotation);
@@ -156,6 +183,8 @@ TEST_F(MotionScenario, ADepartureRollsRotatesRaisesTheGearAndClimbsOut) {
   EXPECT_GE(samples.back().tick, lastDue - 3000 + 7 * 800);
   EXPECT_FALSE(h.inSimulator(id));
   EXPECT_TRUE(h.violations.empty()) << violations(h);
+  // Each setting is sent when it changes: the gear not again at every point of the climb.
+  EXPECT_EQ(repeatedSettings(h, id), std::vector<std::string>{});
 }
 
 } // namespace
@@ -239,6 +268,119 @@ TEST_F(MotionScenario, AnArrivalRidesOutTheFeedsDisturbances) {
     h.runWhile([&] { return h.inSimulator(id); }, 20000);
     traffic.liveList.clear();
     clearSent();
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Flights of the recording played whole. Real feeds pause for 30-60 s now and then; on the
+// ground, on the landing roll and in the climb the aircraft stays shown through the pause
+// and goes on from where the next report finds it.
+TEST_F(MotionScenario, WholeFlightsOfTheRecordingStayShownThroughPausesInTheirReports) {
+  dbaseTables.aircraftTypes.insert("A320");
+  dbaseTables.largeTypes.insert("A320");
+  dbaseTables.aircraftTypes.insert("B77L");
+  dbaseTables.heavyTypes.insert("B77L");
+  static const auto recording =
+      gf_readFixture(std::string(HVM_DATA_DIR) + "/realtraffic/KLAX_20200617_2152.csv", 125.0);
+  struct Case {
+    const char* callsign;
+    bool takesOff; // its take-off roll is shown
+    bool lands;
+  };
+  const Case cases[] = {
+      {"UAL1616", false, true}, // lands and taxis with pauses
+      {"EVA620", false, true},  // a heavy whose reports pause on the landing roll and turn back
+      {"JBU424", true, false},  // taxis out with pauses and takes off
+      {"AAL612", true, false},  // waits, taxis, takes off and climbs past its last report
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.callsign);
+    traffic.liveList.clear();
+    clearSent();
+    std::vector<FixtureReport> flight;
+    for (const auto& entry : recording)
+      if (entry.report.callsign == c.callsign) flight.push_back(entry);
+    ASSERT_FALSE(flight.empty());
+    const double start = flight.front().offsetSeconds;
+    for (auto& entry : flight) entry.offsetSeconds -= start;
+    const std::uint32_t hexid = flight.front().report.hexId;
+    MotionHarness h(fake);
+    setTick(1000);
+    h.scheduleFixture(flight, 1000);
+    const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000;
+    bool rolled = false; // rotated from the ground while shown
+    std::optional<double> altitudeAtLastReport;
+    h.runWhile(
+        [&] {
+          if (const LiveAircraft* ac = live(hexid)) {
+            rolled |= ac->phase == FlightPhase::TakeOff && h.objectOf(hexid) != 0;
+            if (gf_tickCounter() == lastDue) altitudeAtLastReport = ac->altitude;
+          }
+          return gf_tickCounter() < lastDue || (h.objectOf(hexid) != 0 && gf_tickCounter() < lastDue + 10000);
+        },
+        200000);
+    EXPECT_EQ(h.created, 1u) << "created once, never removed and created again";
+    ASSERT_FALSE(h.track.empty());
+    const auto& samples = h.track.begin()->second;
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GE(samples.back().tick, lastDue - 1) << "shown until its last report";
+    EXPECT_EQ(rolled, c.takesOff);
+    const std::int32_t id = h.track.begin()->first;
+    EXPECT_EQ(h.firstEvent(id, SimEventId::SPOILERS_SET, 16383).has_value(), c.lands);
+    if (c.takesOff) {
+      // Climbing at its last report, it goes on climbing, nose up, until it leaves.
+      ASSERT_TRUE(altitudeAtLastReport);
+      EXPECT_GT(samples.back().position.altitude, *altitudeAtLastReport + 1000.0);
+      EXPECT_LT(samples.back().position.pitch, -5.0 * degToRad);
+    }
+    EXPECT_TRUE(h.violations.empty()) << violations(h);
+    traffic.liveList.clear();
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Most airports have no stand file, so often no park airport is set: an arrival still comes
+// down with its reports, on the simulator's ground wherever that lies against the reports'
+// altitudes, and never below it.
+TEST_F(MotionScenario, AnArrivalWithoutAParkAirportDescendsWithItsReportsOntoTheGround) {
+  for (const double groundFt : {125.0, 220.0, 40.0}) {
+    SCOPED_TRACE(groundFt);
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = {};
+    GroundModel ground;
+    ground.elevationFt = groundFt;
+    MotionHarness h(fake, ground);
+    setTick(1000);
+    const auto reports = fixture("AAL1331_arrival.csv");
+    h.scheduleFixture(reports, 1000);
+    const std::int32_t id = created(h, arrivalHexid);
+    ASSERT_NE(id, 0);
+    const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000;
+    h.runUntil(lastDue);
+    const auto& samples = h.track[id];
+    ASSERT_FALSE(samples.empty());
+    const double lowest = groundFt + h.ground.cgHeightFt - 1.0;
+    double below = 0.0;   // feet below the ground at most
+    double climbed = 0.0; // feet climbed back at most, once within 1000 ft of the ground
+    double low = 1e9;
+    for (const auto& sample : samples) {
+      const double altitude = sample.position.altitude;
+      below = std::max(below, lowest - altitude);
+      if (altitude - groundFt <= 1000.0) low = std::min(low, altitude);
+      climbed = std::max(climbed, altitude - low);
+    }
+    EXPECT_LE(below, 0.0);
+    EXPECT_LE(climbed, 5.0);
+    EXPECT_TRUE(samples.back().onGround) << "it landed and taxied";
+    EXPECT_TRUE(h.inSimulator(id));
+    traffic.liveList.clear();
   }
 }
 

@@ -134,6 +134,59 @@ TEST_F(PositionStream, PositionsWrapAroundTheAntimeridianAndOverThePole) {
   }
 }
 
+TEST_F(PositionStream, ALegAcrossTheAntimeridianFliesTheShortWayRound) {
+  // At 10 N a tenth of a degree of longitude is 5.9 nm, 71 s at 300 kt. The predicted case
+  // reaches its last report short of the antimeridian and flies on east into predicted points.
+  struct Case {
+    const char* name;
+    double fromLon, toLon;
+    double heading; // degrees
+  };
+  const Case cases[] = {
+      {"east to a report", 179.95, -179.95, 90.0},
+      {"west to a report", -179.95, 179.95, 270.0},
+      {"east into predicted points", 179.98, 179.99, 90.0},
+  };
+  constexpr double speed = 300.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    setTick(1000);
+    LiveAircraft& ac = active(firstHexid, 300, 0.0);
+    FeedPoint from;
+    from.latitude = 10.0;
+    from.longitude = c.fromLon;
+    from.altitude = 9000.0;
+    from.groundSpeed = speed;
+    from.trueAirspeed = speed;
+    from.airborne = true;
+    from.dueTick = 1000;
+    FeedPoint to = from;
+    to.longitude = c.toLon;
+    const double legNm = gf_distanceNm({from.latitude, from.longitude}, {to.latitude, to.longitude});
+    to.dueTick = 1000 + static_cast<std::int32_t>(legNm * 360000.0 / speed);
+    ac.feedPoints = {from, to};
+    ac.lat = from.latitude;
+    ac.lon = from.longitude;
+    ac.altitude = from.altitude;
+    ac.heading = c.heading * deg;
+    ac.phase = FlightPhase::Flying;
+    double farthest = 0.0; // nm in one tick
+    double lastLon = ac.lon;
+    for (std::int32_t i = 0; i < 20000 && live() != nullptr; ++i) {
+      const GeoPosition before{ac.lat, ac.lon};
+      runTicks(1);
+      if (live() == nullptr) break;
+      farthest = std::max(farthest, gf_distanceNm(before, {ac.lat, ac.lon}));
+      lastLon = ac.lon;
+    }
+    EXPECT_LE(farthest, 1.01 * speed / 360000.0);
+    // It crossed and came out on the other side, a few miles from the antimeridian.
+    EXPECT_GT(std::fabs(lastLon), 179.8);
+    EXPECT_EQ(lastLon > 0, c.heading > 180.0) << lastLon;
+  }
+}
+
 TEST_F(PositionStream, AQuadraticCurveRunsFromItsOriginPastItsControlPointToItsEnd) {
   CurveSegment curve;
   curve.originLat = 34.0;

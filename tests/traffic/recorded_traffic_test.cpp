@@ -73,8 +73,8 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
     Counts expected;
   };
   const Case cases[] = {
-      {"KLAX_20200617_2152.csv", {54, 87, 179.6, 0}},
-      {"KLAX_20210125_Test.csv", {6, 9, 92.7, 22}},
+      {"KLAX_20200617_2152.csv", {34, 117, 179.6, 0}},
+      {"KLAX_20210125_Test.csv", {4, 10, 92.7, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

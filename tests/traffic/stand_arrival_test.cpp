@@ -211,6 +211,54 @@ TEST_F(StandArrival, AFlyingAircraftWithoutReportsFliesOnUnlessNearTheEdgeOfTheR
   rangeNm.store(range);
 }
 
+TEST_F(StandArrival, AFlyingAircraftWithoutReportsClimbsOrDescendsAsItsLastReportDid) {
+  // A Large at 5000 ft shows at most 0.6 ft a tick (3600 ft/min); a predicted descent stops
+  // 1000 ft above the ground under it.
+  struct Case {
+    double reportedVs, agl;
+    double step;       // feet from one predicted point to the next
+    double lowestStep; // the altitude at which the steps stop, or 0
+  };
+  const Case cases[] = {
+      {2400, 4875, 320, 0},   // climbs on
+      {5000, 4875, 480, 0},   // as fast as it can show
+      {-1500, 4875, -200, 0}, // descends on
+      {-1500, 1500, -200, 4500}, {0, 4875, 0, 0},
+  };
+  placeUser(laxLat, laxLon, 3000, false);
+  const double range = rangeNm.load();
+  rangeNm.store(40.0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reportedVs);
+    SCOPED_TRACE(c.agl);
+    traffic.liveList.clear();
+    LiveAircraft& ac = taxiing(hexA, 10 * 1852, 0, {});
+    ac.onGround = false;
+    ac.phase = FlightPhase::Flying;
+    ac.aircraft.aircraftInfo.verticalStepFt = gf_categoryRow(SizeCategory::Large).verticalStepFt;
+    ac.altitude = 5000;
+    ac.agl = c.agl;
+    FeedPoint p = groundPoint(10 * 1852, 0, 200, gf_tickCounter());
+    p.altitude = 5000;
+    p.verticalSpeed = c.reportedVs;
+    p.airborne = true;
+    ac.feedPoints.push_back(p);
+    double altitude = 5000;
+    std::int32_t predicted = 0;
+    while (extendStream(ac)) {
+      ++predicted;
+      const FeedPoint& next = ac.feedPoints.back();
+      altitude = c.lowestStep != 0 ? std::max(altitude + c.step, c.lowestStep) : altitude + c.step;
+      EXPECT_NEAR(next.altitude, altitude, 1e-9);
+      // What the point shows is what the aircraft does on the way to it.
+      EXPECT_NEAR(next.verticalSpeed, (next.altitude - ac.feedPoints.front().altitude) * 60 / 8, 1e-9);
+      ac.feedPoints.pop_front();
+    }
+    EXPECT_EQ(predicted, 8);
+  }
+  rangeNm.store(range);
+}
+
 TEST_F(StandArrival, ATakeOffRollWithoutReportsKeepsAccelerating) {
   LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 20, gf_tickCounter())});
   ac.takingOff = true;

@@ -79,20 +79,33 @@ TEST_F(StreamMerge, StillPointsSoonAfterTheLastMoveAreCutWhenTheAircraftMovesOn)
   EXPECT_EQ(ac.feedPoints[2].dueTick, 4000);
 }
 
-TEST_F(StreamMerge, AHoldingAircraftResumesNearByAndIsRemovedWhenItReappearsFarAway) {
+TEST_F(StreamMerge, AHoldingAircraftResumesWhereItCouldHaveGotAndIsRemovedWhenItReappearsFarAway) {
+  // Beyond the holding threshold a report continues the stream when the aircraft could have
+  // got there over the pause at 1.5 times the report's speed or the speed it last moved at.
   struct Case {
     double metres;
+    std::int32_t pauseSeconds; // from the hold's start to the report's due tick
+    double reportKt, lastMovedKt;
     bool removed;
   };
-  for (const Case c : {Case{200, false}, Case{300, true}}) {
+  const Case cases[] = {
+      {200, 35, 10, 0, false}, // within the threshold
+      {300, 35, 10, 0, true},  // 10 kt for 35 s reach 270 m
+      {450, 60, 20, 0, false}, // 20 kt for 60 s reach 926 m
+      {1000, 60, 20, 0, true}, // but not 1000 m
+      {450, 60, 0, 20, false}, // stopped there after moving at 20 kt
+      {450, 60, 0, 0, true},   // never seen moving
+  };
+  for (const Case c : cases) {
     traffic.liveList.clear();
     LiveAircraft& ac = taxiing({at(0, 0, 0, 1000)});
     ac.holding = true;
-    ac.holdStartTick = 500;
+    ac.holdStartTick = 4000 - c.pauseSeconds * 100;
     ac.extensionLeft = 1;
-    decodeExisting(ac, at(c.metres, 0, 10, 4000));
+    ac.reportedTas = c.lastMovedKt;
+    decodeExisting(ac, at(c.metres, 0, c.reportKt, 4000));
     EXPECT_FALSE(ac.holding) << c.metres;
-    EXPECT_EQ(ac.aircraft.state == LiveState::RemovingFromSim, c.removed) << c.metres;
+    EXPECT_EQ(ac.aircraft.state == LiveState::RemovingFromSim, c.removed) << c.metres << " m, " << c.pauseSeconds;
     if (!c.removed) {
       EXPECT_EQ(ac.feedPoints.size(), 2u);
       EXPECT_EQ(ac.extensionLeft, 0);
@@ -175,6 +188,25 @@ TEST_F(StreamMerge, OnApproachAReportBehindTheAircraftIsDropped) {
     r.longitude = p.longitude;
     decodeExisting(ac, r);
     EXPECT_EQ(ac.feedPoints.size(), c.kept ? 2u : 1u) << c.bearingDeg;
+  }
+}
+
+TEST_F(StreamMerge, OnTheLandingRollResumedReportsTakeOverFromThePrediction) {
+  // The roll ran into a predicted point 300 m ahead; the reports resume, ahead or turned
+  // back along the runway, and the aircraft goes on from where it is to the report.
+  for (const double reportEastM : {150.0, -400.0}) {
+    traffic.liveList.clear();
+    LiveAircraft& ac = taxiing({at(0, 300, 20, 2000)});
+    ac.lon = lonEast(100.0 / 1852.0);
+    ac.heading = 90 * deg;
+    ac.landingRoll = true;
+    ac.extensionLeft = 7;
+    decodeExisting(ac, at(0, reportEastM, 15, 4000));
+    ASSERT_EQ(ac.feedPoints.size(), 2u) << reportEastM;
+    EXPECT_EQ(ac.extensionLeft, 0);
+    EXPECT_EQ(ac.feedPoints[0].longitude, ac.lon) << "the predicted point is gone";
+    EXPECT_EQ(ac.feedPoints[0].dueTick, 1001);
+    EXPECT_NEAR(ac.feedPoints[1].longitude, lonEast(reportEastM / 1852.0), 1e-12);
   }
 }
 

@@ -45,20 +45,11 @@ const AirCategoryRow& lf_row(const LiveAircraft& ac) { return gf_airCategoryRow(
 // A helicopter keeps its lever at full power through every phase.
 std::int32_t lf_lever(const LiveAircraft& ac, std::int32_t step) { return lf_rotorcraft(ac) ? 4 : step; }
 
-void lf_event(const LiveAircraft& ac, SimEventId event, std::int32_t value) {
-  gf_queueClientEvent({ac.aircraft.objectId, event, value});
-}
+void lf_gear(LiveAircraft& ac, std::int32_t value) { gf_setGear(ac.aircraft, value); }
+void lf_spoilers(LiveAircraft& ac, std::int32_t value) { gf_setSpoilers(ac.aircraft, value); }
 
-// A helicopter has neither retractable gear nor spoilers to show.
-void lf_gear(const LiveAircraft& ac, std::int32_t value) {
-  if (!lf_rotorcraft(ac)) lf_event(ac, SimEventId::GEAR_SET, value);
-}
-void lf_spoilers(const LiveAircraft& ac, std::int32_t value) {
-  if (!lf_rotorcraft(ac)) lf_event(ac, SimEventId::SPOILERS_SET, value);
-}
-
-void lf_aiControlsOff(const LiveAircraft& ac) {
-  if (ac.aircraft.aircraftInfo.category != SizeCategory::Light) gf_setAircraftControls(ac.aircraft.objectId, 0, 0, 0);
+void lf_aiControlsOff(LiveAircraft& ac) {
+  if (ac.aircraft.aircraftInfo.category != SizeCategory::Light) gf_setControls(ac.aircraft, 0, 0, 0);
 }
 
 bool lf_parkAirportSet() { return !currentParkAirport.code.empty(); }
@@ -105,7 +96,12 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
       return;
     }
     const double s = (second.altitude - ac.altitude) / t;
-    ac.verticalStep = ac.agl > 1000.0 ? std::min(s, verticalStepFt) : std::min(verticalStepFt, std::max(s, 0.2));
+    if (ac.agl > 1000.0)
+      ac.verticalStep = std::min(s, verticalStepFt);
+    else if (second.altitude < first.altitude && second.verticalSpeed < 0.0)
+      ac.verticalStep = s; // an arrival follows its reports down, wherever it lands
+    else
+      ac.verticalStep = std::min(verticalStepFt, std::max(s, 0.2)); // near the ground it never sinks
   } else if (first.airborne) {
     lf_landingAhead(ac, second, t);
   } else if (second.airborne) {
@@ -139,12 +135,11 @@ void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
 }
 
 void lf_heightBands(LiveAircraft& ac) {
-  const std::int32_t id = ac.aircraft.objectId;
   if (ac.feedPoints[0].altitude >= 10000.0) {
     if (ac.highLightsSet) return;
     ac.highLightsSet = true;
     ac.lowLightsSet = false;
-    gf_queueLights(id, highLights);
+    gf_setLights(ac.aircraft, highLights);
     gf_setLever(ac.aircraft, lf_lever(ac, 3));
     lf_gear(ac, 0);
     gf_setFlaps(ac.aircraft, 0);
@@ -153,7 +148,7 @@ void lf_heightBands(LiveAircraft& ac) {
   if (!ac.lowLightsSet) {
     ac.lowLightsSet = true;
     ac.highLightsSet = false;
-    gf_queueLights(id, lowLights);
+    gf_setLights(ac.aircraft, lowLights);
   }
   if (ac.agl > lf_row(ac).heightFt)
     highAltitudeStep(ac);
@@ -265,7 +260,7 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
                         : 0.0;
   // The steps aimed at the point that was skipped.
   ac.latStep = (second.latitude - ac.lat) / t;
-  ac.lonStep = (second.longitude - ac.lon) / t;
+  ac.lonStep = gf_longitudeDelta(ac.lon, second.longitude) / t;
   return true;
 }
 
@@ -277,7 +272,7 @@ void steerBank(LiveAircraft& ac, double headingChange, std::int32_t ticks) {
 
 void highAltitudeStep(LiveAircraft& ac) {
   relaxWindow(ac);
-  gf_queueCabinLights(ac.aircraft.objectId, 1);
+  gf_setCabinLights(ac.aircraft, 1);
   ac.takingOff = false;
   ac.onApproach = false;
   const double v = ac.feedPoints[0].verticalSpeed;
@@ -302,7 +297,7 @@ void highAltitudeStep(LiveAircraft& ac) {
 }
 
 void lowAltitudeStep(LiveAircraft& ac) {
-  gf_queueCabinLights(ac.aircraft.objectId, 0);
+  gf_setCabinLights(ac.aircraft, 0);
   const double v = ac.feedPoints[0].verticalSpeed;
   const bool near = lf_nearParkAirport(ac.lat, ac.lon);
   if (v > -250.0) {
@@ -369,7 +364,7 @@ void startTakeOff(LiveAircraft& ac) {
   ac.onApproach = false;
   ac.arrivedByLanding = false;
   ac.climbOutDone = false;
-  gf_queueLights(ac.aircraft.objectId, takeOffLights);
+  gf_setLights(ac.aircraft, takeOffLights);
   ac.maxLateTicks = 5000;
   ac.maxEarlyTicks = 3000;
   if (!ac.aircraft.aircraftInfo.airline.empty()) learnStandOnDeparture(ac, true);
@@ -487,7 +482,7 @@ void landingRollStep(LiveAircraft& ac) {
     gf_setLever(ac.aircraft, lf_lever(ac, 0));
     lf_spoilers(ac, 0);
     lf_aiControlsOff(ac);
-    gf_queueLights(ac.aircraft.objectId, turnOffLights);
+    gf_setLights(ac.aircraft, turnOffLights);
     return;
   }
   if (ac.feedPoints[0].groundSpeed <= 90.0) {

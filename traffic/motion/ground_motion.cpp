@@ -44,7 +44,7 @@ GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 
 bool lf_samePlace(double latA, double lonA, double latB, double lonB) {
-  return std::fabs(latA - latB) < samePlaceDeg && std::fabs(lonA - lonB) < samePlaceDeg;
+  return std::fabs(latA - latB) < samePlaceDeg && std::fabs(gf_longitudeDelta(lonA, lonB)) < samePlaceDeg;
 }
 
 std::int32_t lf_checkedTicks(double ticks) {
@@ -307,10 +307,10 @@ void buildCurve(LiveAircraft& ac) {
   c.endParam = 1.0;
   const double eastScale = std::cos(c.originLat * degToRad) * metresPerDegree;
   c.endNorth = (end.latitude - c.originLat) * metresPerDegree;
-  c.endEast = eastScale * (end.longitude - c.originLon);
+  c.endEast = eastScale * gf_longitudeDelta(c.originLon, end.longitude);
   if (std::isfinite(corner.latitude) && std::isfinite(corner.longitude)) {
     c.controlNorth = (corner.latitude - c.originLat) * metresPerDegree;
-    c.controlEast = eastScale * (corner.longitude - c.originLon);
+    c.controlEast = eastScale * gf_longitudeDelta(c.originLon, corner.longitude);
   } else {
     c.controlNorth = c.controlEast = std::numeric_limits<double>::quiet_NaN();
   }
@@ -324,7 +324,7 @@ void insertMidpoint(LiveAircraft& ac) {
   const FeedPoint& second = points[1];
   FeedPoint mid = first;
   mid.latitude = (first.latitude + second.latitude) / 2.0;
-  mid.longitude = (first.longitude + second.longitude) / 2.0;
+  mid.longitude = gf_normalLongitude(first.longitude + gf_longitudeDelta(first.longitude, second.longitude) / 2.0);
   mid.groundSpeed = (first.groundSpeed + second.groundSpeed) / 2.0;
   mid.altitude = (first.altitude + second.altitude) / 2.0;
   mid.dueTick = static_cast<std::int32_t>(
@@ -376,7 +376,7 @@ void startPushback(LiveAircraft& ac) {
     lf_giveUp(ac, "startPushback", e);
     return;
   }
-  gf_queueLights(head.objectId, {1, 1, 0, 1, 0, 1, 0});
+  gf_setLights(head, {1, 1, 0, 1, 0, 1, 0});
   gf_changePhase(ac, FlightPhase::PushingBack);
   ac.pushbackLegs = 2;
 }
@@ -426,7 +426,7 @@ void pullOut(LiveAircraft& ac) {
   }
   gf_changePhase(ac, FlightPhase::Taxi);
   ac.groundTargetHeading = ac.heading;
-  gf_queueLights(head.objectId, {1, 1, 0, 1, 0, 1, 0});
+  gf_setLights(head, {1, 1, 0, 1, 0, 1, 0});
   lf_readyToTaxi(head);
   if (LOG.get())
     gf_log(fmt::format("{:8}: {:8} pulling out", gf_standName(head.standNumber), head.aircraftInfo.callsign));

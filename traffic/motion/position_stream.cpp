@@ -27,7 +27,8 @@ constexpr double maxFlarePitch = -4.0 * degToRad;
 constexpr double curveEnd = 0.999999;
 
 bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
-  return std::fabs(a.latitude - b.latitude) < stillTolerance && std::fabs(a.longitude - b.longitude) < stillTolerance;
+  return std::fabs(a.latitude - b.latitude) < stillTolerance &&
+         std::fabs(gf_longitudeDelta(a.longitude, b.longitude)) < stillTolerance;
 }
 
 GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
@@ -54,16 +55,18 @@ void lf_dropCurve(LiveAircraft& ac) {
 }
 
 void lf_normalisePosition(LiveAircraft& ac) {
-  const auto wrapLon = [](double lon) {
-    double shifted = std::fmod(lon + 180.0, 360.0);
-    if (shifted < 0) shifted += 360.0;
-    return shifted - 180.0;
-  };
-  ac.lon = wrapLon(ac.lon);
+  ac.lon = gf_normalLongitude(ac.lon);
   if (ac.lat > 90.0 || ac.lat < -90.0) {
     ac.lat = ac.lat > 90.0 ? 180.0 - ac.lat : -180.0 - ac.lat;
-    ac.lon = wrapLon(ac.lon + 180.0);
+    ac.lon = gf_normalLongitude(ac.lon + 180.0);
   }
+}
+
+// Reports may say an aircraft is lower than the simulator's ground there: it comes down on
+// its wheels and no further.
+void lf_climbOrSink(LiveAircraft& ac) {
+  ac.altitude += ac.verticalStep;
+  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + ac.aircraft.aircraftInfo.cgHeightFt);
 }
 
 void lf_verticalMotion(LiveAircraft& ac) {
@@ -94,13 +97,13 @@ void lf_verticalMotion(LiveAircraft& ac) {
     } else {
       ac.bank += ac.bankRate;
       ac.pitch += ac.pitchRate;
-      ac.altitude += ac.verticalStep;
+      lf_climbOrSink(ac);
     }
     return;
   }
   ac.bank = std::clamp(ac.bank + ac.bankRate, -pi, pi);
   ac.pitch = std::max(ac.pitch + ac.pitchRate, maxFlarePitch);
-  ac.altitude += ac.verticalStep;
+  lf_climbOrSink(ac);
 }
 
 void lf_moveActive(LiveAircraft& ac) {
@@ -207,7 +210,7 @@ void takeNextPoint(LiveAircraft& ac) {
   } else {
     const std::int32_t t = gf_ticksToNext(ac);
     ac.latStep = (second.latitude - ac.lat) / t;
-    ac.lonStep = (second.longitude - ac.lon) / t;
+    ac.lonStep = gf_longitudeDelta(ac.lon, second.longitude) / t;
     if (ac.onGround)
       groundStep(ac);
     else
@@ -347,7 +350,7 @@ std::optional<CurvePoint> gf_curvePoint(const CurveSegment& c, double s) {
     direction -= twoPi;
   CurvePoint point;
   point.lat = c.originLat + north / metresPerDegree;
-  point.lon = c.originLon + east / (std::cos(c.originLat * degToRad) * metresPerDegree);
+  point.lon = gf_normalLongitude(c.originLon + east / (std::cos(c.originLat * degToRad) * metresPerDegree));
   point.heading = direction;
   return point;
 }

@@ -33,6 +33,7 @@ constexpr double standStepNm = 0.0016198704103671706;   // 3 m
 constexpr double lostFromStandNm = 0.10799136069114472; // 200 m
 constexpr double parkAirportReachNm = 5.0;
 constexpr std::int32_t weekTicks = 604800 * 100;
+constexpr double predictedDescentFloorFt = 1000.0; // above the ground
 
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 GeoPosition lf_standOf(const LiveAircraft& ac) { return {ac.aircraft.standLat, ac.aircraft.standLon}; }
@@ -162,6 +163,18 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
   }
   p.verticalSpeed = 2400.0;
   return 180.0;
+}
+
+// A predicted point in the air goes on climbing or descending as the last report did, so the
+// aircraft's attitude matches its path: at most at the rate it can show, and a descent stops
+// well above the ground, where the reports no longer say what it does.
+void lf_continueClimbOrDescent(const LiveAircraft& ac, FeedPoint& p, std::int32_t seconds) {
+  const double fastest = ac.aircraft.aircraftInfo.verticalStepFt * 6000.0; // ft/min
+  const double vs = std::clamp(p.verticalSpeed, -fastest, fastest);
+  double next = p.altitude + vs * seconds / 60.0;
+  if (vs < 0.0) next = std::max(next, std::min(p.altitude, ac.altitude - ac.agl + predictedDescentFloorFt));
+  p.verticalSpeed = (next - p.altitude) * 60.0 / seconds;
+  p.altitude = next;
 }
 
 bool lf_validPosition(const LiveAircraft& ac) {
@@ -356,7 +369,8 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     if (v > 0.0) {
       const double feet = seconds * 100.0 * v * feetPerNm / 360000.0;
       const GeoPosition moved = gf_destinationPoint({p.latitude, p.longitude}, ac.heading, feet);
-      p.extraFlag = std::fabs(moved.latitude - p.latitude) < 1e-8 && std::fabs(moved.longitude - p.longitude) < 1e-8;
+      p.extraFlag = std::fabs(moved.latitude - p.latitude) < 1e-8 &&
+                    std::fabs(gf_longitudeDelta(p.longitude, moved.longitude)) < 1e-8;
       p.latitude = moved.latitude;
       p.longitude = moved.longitude;
       if (ac.onApproach && ac.flareStage == 0) {
@@ -365,6 +379,8 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
       } else if (ac.phase == FlightPhase::TakeOff) {
         p.verticalSpeed = 1500.0;
         p.altitude += seconds * 25.0;
+      } else if (!ac.onGround) {
+        lf_continueClimbOrDescent(ac, p, seconds);
       }
       p.airborne = p.altitude > 0.0;
       if (!p.airborne) p.altitude = 0.0;
@@ -396,7 +412,7 @@ void liveryRespawn(LiveAircraft& ac) {
       f.altitude = ac.altitude;
       const FeedPoint& first = points.front();
       points.front().extraFlag =
-          std::fabs(first.latitude - ac.lat) < 1e-8 && std::fabs(first.longitude - ac.lon) < 1e-8;
+          std::fabs(first.latitude - ac.lat) < 1e-8 && std::fabs(gf_longitudeDelta(ac.lon, first.longitude)) < 1e-8;
     }
     f.dueTick = gf_tickCounter() + 1;
     points.push_front(f);

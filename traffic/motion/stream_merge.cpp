@@ -25,11 +25,15 @@ constexpr double stillTolerance = 1e-8;                // degrees
 constexpr double nearbyTolerance = 1.5e-4;             // degrees, a few metres
 constexpr double cutDistanceNm = 0.011879049676025918; // 22 m
 constexpr double metresPerNm = 1852.0;
+// How much faster than its reported speed an aircraft may seem to have moved over a pause in
+// its reports: the speeds are rounded and it may have sped up in between.
+constexpr double reachMargin = 1.5;
 
 GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
 
 bool lf_within(const FeedPoint& a, const FeedPoint& b, double tolerance) {
-  return std::fabs(a.latitude - b.latitude) < tolerance && std::fabs(a.longitude - b.longitude) < tolerance;
+  return std::fabs(a.latitude - b.latitude) < tolerance &&
+         std::fabs(gf_longitudeDelta(a.longitude, b.longitude)) < tolerance;
 }
 
 // Degrees from the aircraft's heading to the bearing, in [-180, 180].
@@ -38,6 +42,14 @@ double lf_offHeading(const LiveAircraft& ac, const FeedPoint& from, const FeedPo
   if (d > 180.0) d -= 360.0;
   if (d < -180.0) d += 360.0;
   return d;
+}
+
+// Whether a waiting aircraft could have got to the report's place since its reports paused,
+// at the report's speed or the speed it last moved at.
+bool lf_reachableAfterPause(const LiveAircraft& ac, const FeedPoint& r, double distanceNm) {
+  const auto pause = std::max<std::int64_t>(static_cast<std::int64_t>(r.dueTick) - ac.holdStartTick, 0);
+  const double speed = std::max(r.groundSpeed, std::fabs(ac.reportedTas));
+  return distanceNm <= reachMargin * speed * static_cast<double>(pause) / 360000.0;
 }
 
 void lf_resetWindow(LiveAircraft& ac) {
@@ -81,13 +93,12 @@ void lf_goAround(LiveAircraft& ac) {
   ac.phase = FlightPhase::Taxi;
   ac.takingOff = true;
   gf_setLever(head, 3);
-  if (head.aircraftInfo.category != SizeCategory::Rotorcraft)
-    gf_queueClientEvent({head.objectId, SimEventId::SPOILERS_SET, 16383});
+  gf_setSpoilers(head, 16383);
   gf_setFlaps(head, 1);
   ac.onApproach = false;
   ac.arrivedByLanding = false;
   ac.climbOutDone = false;
-  gf_queueLights(head.objectId, {1, 1, 1, 1, 1, 1, 0});
+  gf_setLights(head, {1, 1, 1, 1, 1, 1, 0});
   ac.maxLateTicks = 5000;
   ac.maxEarlyTicks = 3000;
 }
@@ -95,13 +106,16 @@ void lf_goAround(LiveAircraft& ac) {
 void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   auto& points = ac.feedPoints;
   AircraftData& head = ac.aircraft;
-  if (ac.holding && !points.empty() &&
-      gf_distanceNm(lf_at(r), lf_at(points.front())) * metresPerNm > HOLDING_THRESHOLD_METERS.get()) {
-    // The aircraft reappeared elsewhere.
-    ac.holding = false;
-    ac.holdStartTick = 0;
-    removeAircraftFromSim(head);
-    return;
+  const bool waiting = ac.holding;
+  if (ac.holding && !points.empty()) {
+    const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
+    if (distance * metresPerNm > HOLDING_THRESHOLD_METERS.get() && !lf_reachableAfterPause(ac, r, distance)) {
+      // The aircraft reappeared elsewhere.
+      ac.holding = false;
+      ac.holdStartTick = 0;
+      removeAircraftFromSim(head);
+      return;
+    }
   }
   if (ac.phase == FlightPhase::Birth) {
     if (!points.empty() && acceptPoint(ac, r)) {
@@ -122,6 +136,10 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
       startTakeOff(ac);
     }
   }
+  // From a wait it sets off at the report's speed: over a pause in the reports it has often
+  // come far, and its time to get there is short.
+  if (waiting && !ac.holding && !r.extraFlag && points.size() == 1 && points[0].extraFlag)
+    points[0].groundSpeed = r.groundSpeed;
   points.push_back(r);
   if (points.size() == 2 && points[0].extraFlag && points[1].extraFlag) {
     points[0].dueTick = gf_tickCounter() + 1;
@@ -228,18 +246,22 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
     return false;
   }
   if (lf_within(r, points.back(), stillTolerance)) return false;
+  // The aircraft goes on from where it is now: on the runway the reports take over from a
+  // prediction of the roll, and from a point it has turned back from.
+  const auto goOnFromHere = [&] {
+    FeedPoint here = points.front();
+    here.latitude = ac.lat;
+    here.longitude = ac.lon;
+    here.dueTick = gf_tickCounter() + 1;
+    points.assign(1, here);
+  };
+  if (!ac.onApproach && ac.extensionLeft > 0) goOnFromHere();
   if (points.size() == 1) {
     const double d = std::fabs(lf_offHeading(ac, points.front(), r));
     if (ac.onApproach) {
       if (d >= 90.0) return false;
     } else if (d >= 150.0) {
-      // Turned back on the runway: the aircraft goes on from where it is now.
-      if (ac.extensionLeft > 0) return false;
-      FeedPoint here = points.front();
-      here.latitude = ac.lat;
-      here.longitude = ac.lon;
-      here.dueTick = gf_tickCounter() + 1;
-      points.assign(1, here);
+      goOnFromHere();
     }
   } else {
     if (std::fabs(lf_offHeading(ac, points.back(), r)) >= 90.0) {
