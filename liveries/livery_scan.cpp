@@ -80,14 +80,19 @@ void lf_keepFirstFolders() {
 } // namespace
 
 std::vector<std::string> gf_distinctLiveryFolders(const std::vector<std::string>& folders) {
+  // A file is no folder to compare: it stays for the walk, which says so.
   std::vector<std::string> keys;
   keys.reserve(folders.size());
-  for (const auto& folder : folders)
-    keys.push_back(folder.empty() ? std::string{} : gf_folderKey(gf_configPath(folder)));
+  for (const auto& folder : folders) {
+    std::error_code error;
+    const bool isFile =
+        !folder.empty() && fs::exists(gf_configPath(folder), error) && !fs::is_directory(gf_configPath(folder), error);
+    keys.push_back(folder.empty() || isFile ? std::string{} : gf_folderKey(gf_configPath(folder)));
+  }
   std::vector<std::string> distinct;
   distinct.reserve(folders.size());
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (folders[i].empty()) {
+    if (keys[i].empty()) {
       distinct.push_back(folders[i]);
       continue;
     }
@@ -95,7 +100,7 @@ std::vector<std::string> gf_distinctLiveryFolders(const std::vector<std::string>
     // the other passes it by.
     bool skip = false;
     for (std::size_t j = 0; j < i && !skip; ++j) {
-      if (folders[j].empty()) continue;
+      if (keys[j].empty()) continue;
       if (keys[j] == keys[i]) {
         gf_log(fmt::format("{} is in the list already, skipped", folders[i]));
         skip = true;

@@ -17,7 +17,8 @@ void gf_scanLiveries();
 
 // The folder list without repeats and without folders that lie inside one listed before
 // them (each is walked as part of it); the first of equal entries stays. A folder listed
-// before one it lies in stays, and the later walk passes it by. Empty entries stay.
+// before one it lies in stays, and the later walk passes it by. Empty entries and files stay,
+// for the walk to report.
 std::vector<std::string> gf_distinctLiveryFolders(const std::vector<std::string>& folders);
 // Walks the folders and, when it completes, writes the scanned-liveries file and reports.
 FolderScanEnd gf_scanLiveryFolders(const std::vector<std::string>& folders);

@@ -174,12 +174,16 @@ TEST_F(LiveryScan, WhatTheUserMustSet) {
   LIG_AUTOMATIC.set(false);
   EXPECT_EQ(lf_userError(gf_scanLiveries),
             "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
-  writeText(work("a file"), "x");
-  lfolder1.set(gf_pathText(work("a file")));
+  // A file inside a listed folder is still no folder.
+  fs::create_directories(work("AI"));
+  writeText(work("AI/a file"), "x");
+  lfolder0.set(gf_pathText(work("AI")));
+  lfolder1.set(gf_pathText(work("AI/a file")));
   lfolder2.set(gf_pathText(work("missing")));
   EXPECT_EQ(lf_userError(gf_scanLiveries), "53: no liveries found");
-  EXPECT_TRUE(logged(gf_pathText(work("a file")) + " is not a folder name, skipped!"));
+  EXPECT_TRUE(logged(gf_pathText(work("AI/a file")) + " is not a folder name, skipped!"));
   EXPECT_TRUE(logged(gf_pathText(work("missing")) + " does not exist, skipped!"));
+  EXPECT_FALSE(logged(" lies in "));
   EXPECT_TRUE(SCAN_LIVERIES.get());
 
   LIG_AUTOMATIC.set(true);
