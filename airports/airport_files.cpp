@@ -177,19 +177,25 @@ std::string gf_publisherFolderName(std::string_view publisher) {
     k += length;
   }
   // Long enough for any publisher's name, short enough for Windows' path limit; cut
-  // between characters.
-  constexpr std::size_t longestName = 64;
-  if (folder.size() > longestName) {
-    std::size_t cut = longestName;
-    while (cut > 0 && (static_cast<unsigned char>(folder[cut]) & 0xC0) == 0x80) --cut;
-    folder.resize(cut);
-  }
+  // between characters. Windows drops a name's trailing blanks and dots.
+  const auto cut = [](std::string& name) {
+    constexpr std::size_t longestName = 64;
+    if (name.size() > longestName) {
+      std::size_t end = longestName;
+      while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+      name.resize(end);
+    }
+    name.erase(name.find_last_not_of(" .") + 1);
+  };
+  cut(folder);
   const auto first = folder.find_first_not_of(" .");
   if (first == std::string::npos) return {};
-  const auto last = folder.find_last_not_of(" .");
-  folder = folder.substr(first, last - first + 1);
+  folder.erase(0, first);
   // Windows keeps these names for its devices, whatever follows a dot.
-  if (lf_isDeviceName(folder.substr(0, folder.find('.')))) folder.insert(0, "_");
+  if (lf_isDeviceName(folder.substr(0, folder.find('.')))) {
+    folder = "_" + folder;
+    cut(folder);
+  }
   return folder;
 }
 

@@ -193,6 +193,9 @@ TEST(AirportFiles, LearnedFilePaths) {
   EXPECT_EQ(gf_publisherFolderName(std::string(70, 'x')), std::string(64, 'x'));
   EXPECT_EQ(gf_publisherFolderName(std::string(63, 'x') + "\xC3\xA9x"), std::string(63, 'x'));
   EXPECT_EQ(gf_publisherFolderName(std::string(60, 'x') + "   .    x"), std::string(60, 'x'));
+  // The device prefix counts: the name stays within the cut, without trailing blanks.
+  EXPECT_EQ(gf_publisherFolderName("CON." + std::string(70, 'x')), "_CON." + std::string(59, 'x'));
+  EXPECT_EQ(gf_publisherFolderName("nul." + std::string(58, 'x') + " xyz"), "_nul." + std::string(58, 'x'));
 }
 
 TEST(AirportFiles, PublishersOfSceneryFiles) {
