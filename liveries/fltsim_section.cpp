@@ -119,6 +119,13 @@ public:
       return false;
     }
     if (gf_isDontUseTitle(title)) return false;
+    // The scanned-liveries file and the simulator would both end the title there.
+    if (title.find('\0') != std::string::npos) {
+      std::string shown;
+      for (const char c : title) shown += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+      report(fmt::format("{} {} title holds a NUL byte: '{}'", folder_.text(), header(), shown));
+      return false;
+    }
     if (title.size() > maxTitleBytes) {
       report(fmt::format("{} {} title of {} bytes, longer than the simulator takes: '{}'", folder_.text(), header(),
                          title.size(), title));

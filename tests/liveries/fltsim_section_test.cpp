@@ -114,6 +114,10 @@ TEST_F(FltsimSection, GeneralVariantSettlesAirlineRegistrationAndCargo) {
        {fmt::format("{} {} title of 256 bytes, longer than the simulator takes: '{}'", folderText(), header,
                     std::string(256, 'T'))}},
       {{"title=" + std::string(255, 'T'), "atc_parking_codes=UAL"}, Expected{"UAL", std::string(255, 'T'), ""}},
+      // The scanned-liveries file and the simulator would read the title only up to the NUL.
+      {{std::string("title=Nul\0Air", 13), "atc_parking_codes=UAL"},
+       std::nullopt,
+       {fmt::format("{} {} title holds a NUL byte: 'Nul\\0Air'", folderText(), header)}},
   };
   for (const auto& c : cases) {
     scanReports.incompleteSections.clear();
