@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The simulator's own areas, written as it writes them: an add-on folder such as "Asia" or
+// "base" is no stock area.
 constexpr std::string_view stockAreaNames[] = {
-    "Cities", "World", "BASE", "0006", "0007", "0103", "0106", "0107", "0206",   "0207",      "0307",
-    "0407",   "0505",  "0506", "0507", "0606", "0607", "0706", "0707", "0805",   "0806",      "0807",
-    "0900",   "0906",  "0907", "1000", "1006", "1007", "1100", "1102", "1107",   "AFRI",      "ASIA",
-    "AUST",   "EURE",  "EURW", "NAMC", "NAME", "NAMW", "OCEN", "SAME", "Global", "Bathymetry"};
+    "Cities", "CITIES", "cities", "World", "BASE", "0006", "0007", "0103",   "0106",      "0107", "0206", "0207",
+    "0307",   "0407",   "0505",   "0506",  "0507", "0606", "0607", "0706",   "0707",      "0805", "0806", "0807",
+    "0900",   "0906",   "0907",   "1000",  "1006", "1007", "1100", "1102",   "1107",      "AFRI", "ASIA", "AUST",
+    "EURE",   "EURW",   "NAMC",   "NAME",  "NAMW", "OCEN", "SAME", "Global", "Bathymetry"};
 
 bool lf_equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && gf_containsNoCase(a, b); }
 
@@ -106,7 +108,7 @@ bool lf_isStockAreaLine(std::string_view localValue) {
     const auto end = std::min(localValue.find_first_of("\\/", start), localValue.size());
     const auto component = gf_trim(localValue.substr(start, end - start));
     for (const auto name : stockAreaNames)
-      if (lf_equalsNoCase(component, name)) return true;
+      if (component == name) return true;
     start = end + 1;
   }
   return false;
@@ -151,12 +153,19 @@ void lf_readSceneryCfgAreas(std::vector<std::string>& list, const fs::path& conf
   for (const auto& area : areas) {
     if (!area.active) continue;
     for (const auto& local : area.locals) {
-      if (local.empty() || lf_isStockAreaLine(local)) continue;
+      if (local.empty()) continue;
+      if (lf_isStockAreaLine(local)) {
+        gf_log(fmt::format("      stock area skipped:{}", local));
+        continue;
+      }
       const auto path = gf_pathFromConfigText(local);
       // "D:\\..." names a drive even where tests read the file natively.
       const bool absolute = path.has_root_path() || local.find(":\\") != std::string::npos;
       const auto folder = absolute ? path : installFolder / path;
-      if (isStock(folder)) continue;
+      if (isStock(folder)) {
+        gf_log(fmt::format("      stock area skipped:{}", local));
+        continue;
+      }
       const auto text = gf_pathText(folder);
       gf_log(fmt::format("      found:{}", text));
       list.push_back(text);

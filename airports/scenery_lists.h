@@ -20,6 +20,6 @@ void lf_readSceneryCfgAreas(std::vector<std::string>& list, const std::filesyste
 // The folders registered in scenery_add-ons.xml, in document order.
 void lf_readSceneryAddOnsXml(std::vector<std::string>& list, const std::filesystem::path& configFolder);
 
-// Whether an area's folder is one of the simulator's own scenery areas by name (one of its
-// folders is called World, BASE, 0106, Global, ...).
+// Whether an area's folder is one of the simulator's own scenery areas by name: one of its
+// folders is called World, BASE, 0106, Global, ..., in the simulator's own letter case.
 bool lf_isStockAreaLine(std::string_view localValue);

@@ -109,6 +109,9 @@ TEST(SceneryLists, ActiveAreasThatAreNotStockInLayerOrder) {
                                                  gf_pathText(gf_pathFromConfigText("D:\\myarea\\KSEA"))}));
   EXPECT_TRUE(log.contains("      found:" + s.joined("Addon Scenery\\MyAirport")));
   EXPECT_TRUE(log.contains("4 scenery add-on paths found"));
+  // Every area left out as the simulator's own says so.
+  for (const auto* stock : {"Scenery\\World", "Scenery\\Custom", "Addon Scenery\\Global"})
+    EXPECT_TRUE(log.contains(std::string("      stock area skipped:") + stock)) << stock;
 }
 
 TEST(SceneryLists, EncodingsAndMissingFiles) {
@@ -158,12 +161,14 @@ TEST(SceneryLists, AddOnPackagesFromTheXmlDocument) {
   EXPECT_TRUE(log.contains("===> " + gf_pathText(s.config / "scenery_add-ons.xml") + " is no XML document: "));
 }
 
-TEST(SceneryLists, StockAreaNamesAreWholeFolderNames) {
-  for (const auto* stock :
-       {"Scenery\\World", "Scenery\\0106", "scenery\\cities", "Scenery\\BASE\\", "Global", "Scenery\\Bathymetry"})
+TEST(SceneryLists, StockAreaNamesAreWholeFolderNamesInTheirOwnCase) {
+  for (const auto* stock : {"Scenery\\World", "Scenery\\0106", "scenery\\cities", "Scenery\\CITIES", "Scenery\\BASE\\",
+                            "Global", "Scenery\\Bathymetry", "D:\\P3D Scenery\\Global\\X", "Scenery\\ASIA"})
     EXPECT_TRUE(lf_isStockAreaLine(stock)) << stock;
-  for (const auto* addon : {"Addon Scenery\\World Airports", "D:\\Worldwide\\KLAX", "D:\\AUSTRALIA\\YSSY",
-                            "D:\\Globalair\\X", "Addon Scenery\\01060"})
+  for (const auto* addon :
+       {"Addon Scenery\\World Airports", "D:\\Worldwide\\KLAX", "D:\\AUSTRALIA\\YSSY", "D:\\Globalair\\X",
+        "Addon Scenery\\01060", "D:\\P3D Scenery\\Asia\\VHHH", "D:\\Scenery\\world\\EGLL", "D:\\KBOS\\base",
+        "D:\\GLOBAL\\X", "Scenery\\CiTies", "Scenery\\bathymetry"})
     EXPECT_FALSE(lf_isStockAreaLine(addon)) << addon;
   EXPECT_EQ(gf_sceneryConfigFolder("6").filename(), "Prepar3D v6");
   EXPECT_EQ(gf_sceneryConfigFolder("5").parent_path().filename(), "Lockheed Martin");
