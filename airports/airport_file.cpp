@@ -49,18 +49,8 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
     add("Qf_soft", fmt::format("{}", data.Qf_soft));
   }
   if (data.publisher == "unknown") add("BGLpath", data.BGLpath);
-  if (learned) {
-    add(LATERAL_RANGE.name, fmt::format("{}", RANGE.get()));
-    add(AUTO_RANGE.name, lf_boolText(AUTO_RANGE.get()));
-    add(WEEK.name, lf_boolText(WEEK.get()));
-    add(PARK_FAKE.name, lf_boolText(PARK_FAKE.get()));
-    add(PARK_SOFT.name, lf_boolText(PARK_SOFT.get()));
-    add(parking_percentage.name, fmt::format("{}", parking_percentage.get()));
-    add(INITIAL_LOAD_ONLY.name, lf_boolText(INITIAL_LOAD_ONLY.get()));
-    add(MAX_FIT.name, fmt::format("{}", MAX_FIT.get()));
-    add(MAX_LIVE.name, fmt::format("{}", MAX_LIVE_SEL.get()));
-    add(LEARN_SOFT.name, lf_boolText(LEARN_SOFT.get()));
-  }
+  if (learned)
+    for (const auto& [name, value] : data.settings) add(name, value);
   return ok;
 }
 
@@ -156,6 +146,21 @@ pugi::xml_attribute lf_headerValue(const pugi::xml_document& document, std::stri
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
+  return {
+      {LATERAL_RANGE.name, fmt::format("{}", RANGE.get())},
+      {AUTO_RANGE.name, lf_boolText(AUTO_RANGE.get())},
+      {WEEK.name, lf_boolText(WEEK.get())},
+      {PARK_FAKE.name, lf_boolText(PARK_FAKE.get())},
+      {PARK_SOFT.name, lf_boolText(PARK_SOFT.get())},
+      {parking_percentage.name, fmt::format("{}", parking_percentage.get())},
+      {INITIAL_LOAD_ONLY.name, lf_boolText(INITIAL_LOAD_ONLY.get())},
+      {MAX_FIT.name, fmt::format("{}", MAX_FIT.get())},
+      {MAX_LIVE.name, fmt::format("{}", MAX_LIVE_SEL.get())},
+      {LEARN_SOFT.name, lf_boolText(LEARN_SOFT.get())},
+  };
+}
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
   pugi::xml_document document;

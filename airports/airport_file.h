@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pugi {
@@ -45,6 +46,10 @@ struct AirportFileData {
   // `opt` elements of a learned file in a form the stands cannot take (KeptOptions), written
   // back into their stand's `parkpos` after its options.
   std::unordered_map<std::string, std::vector<std::string>> keptOptions;
+  // The per-airport settings of a learned file, name and value, as they stood when the data
+  // was taken (gf_learnedFileSettings): a file written later, on another thread or after
+  // the airport was left, still carries the airport's own (learned mode).
+  std::vector<std::pair<std::string, std::string>> settings;
 };
 
 enum class AirportFileMode : std::int32_t {
@@ -58,6 +63,9 @@ struct QualityFactors {
   std::int32_t Qf_soft = -1;
   bool operator==(const QualityFactors&) const = default;
 };
+
+// The per-airport settings a learned file carries, with their values now.
+std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings();
 
 // Writes the whole file beside the path and then replaces it, so a failed or interrupted
 // save leaves the old file whole. Logs nothing; false when it was not saved.

@@ -1,5 +1,6 @@
 #include "airports/park_airport.h"
 
+#include "airports/learned_writer.h"
 #include "airports/quality.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -9,7 +10,9 @@
 #include "core/text.h"
 #include "core/time.h"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -27,26 +30,47 @@ AirportFileData lf_fileData() {
   data.publisher = parkAirportFileInfo.publisher;
   data.altitude = parkAirportFileInfo.altitude;
   data.handmade = parkFileHandmade;
+  data.settings = gf_learnedFileSettings();
   if (parkFileHandmade) {
     const auto quality = gf_computeQualityFactors(standList);
     data.Qf_real = quality.Qf_real;
     data.Qf_soft = quality.Qf_soft;
   }
+  // The meta block of a learned file carries this simulator's entry.
+  simulatorName.set("P3D");
   // Of a file kept aside, what could be read of it is written back.
   const bool merged =
       parkLearnedFile.state == LearnedFileState::Merged || parkLearnedFile.state == LearnedFileState::KeptAside;
+  // The park file's own options are in the park file already; only what was learned here
+  // goes into the learned file (all of a handmade file's, which replaces the park file).
+  const auto saved = [](const StandOptionData& option) {
+    return parkFileHandmade ? !lf_isDefaultOccupant(option) : option.base != 1;
+  };
   data.stands.reserve(standList.size());
   for (const auto& stand : standList) {
-    StandData copy = stand;
-    // The park file's own options are in the park file already; only what was learned here
-    // goes into the learned file (all of a handmade file's, which replaces the park file).
-    std::erase_if(copy.options, [](const StandOptionData& option) {
-      return parkFileHandmade ? lf_isDefaultOccupant(option) : option.base == 1;
-    });
+    const bool withOptions = std::any_of(stand.options.begin(), stand.options.end(), saved);
     const bool keptOptions = merged && parkLearnedFile.keptOptions.contains(stand.name);
-    if (parkFileHandmade || copy.manual || !copy.options.empty() || copy.radius_change || copy.cargo_change ||
-        keptOptions)
-      data.stands.push_back(std::move(copy));
+    if (!parkFileHandmade && !stand.manual && !withOptions && !stand.radius_change && !stand.cargo_change &&
+        !keptOptions)
+      continue;
+    // What the file shows of the stand, without the stays and marks of live traffic: the
+    // snapshot is taken inside a tick, so it copies no more than it must.
+    StandData copy;
+    copy.name = stand.name;
+    copy.lat = stand.lat;
+    copy.lon = stand.lon;
+    copy.heading = stand.heading;
+    copy.radius = stand.radius;
+    copy.number = stand.number;
+    copy.cargo = stand.cargo;
+    copy.ramp = stand.ramp;
+    copy.heli = stand.heli;
+    copy.manual = stand.manual;
+    copy.radius_change = stand.radius_change;
+    copy.cargo_change = stand.cargo_change;
+    copy.options.reserve(stand.options.size());
+    std::copy_if(stand.options.begin(), stand.options.end(), std::back_inserter(copy.options), saved);
+    data.stands.push_back(std::move(copy));
   }
   if (merged) {
     data.keptParkpos = parkLearnedFile.keptParkpos;
@@ -57,33 +81,43 @@ AirportFileData lf_fileData() {
 
 } // namespace
 
-bool gf_saveLearnedAirport() {
-  const auto time = gf_utcTimeOfDay();
-  const auto& path = parkLearnedFile.path;
+LearnedSnapshot gf_learnedSnapshot() {
+  LearnedSnapshot snapshot;
+  snapshot.data = lf_fileData();
+  snapshot.path = parkLearnedFile.path;
+  snapshot.notMerged = parkLearnedFile.state == LearnedFileState::NotMerged;
+  snapshot.updates = standUpdateCount;
+  snapshot.paramChanged = learnedParamChanged.load();
+  return snapshot;
+}
+
+bool gf_writeLearnedSnapshot(const LearnedSnapshot& snapshot) {
+  const auto& path = snapshot.path;
   bool saved = false;
   try {
-    simulatorName.set("P3D");
-    const auto data = lf_fileData();
     if (path.empty()) throw std::runtime_error("no learned file path");
-    if (parkLearnedFile.state == LearnedFileState::NotMerged)
+    if (snapshot.notMerged)
       throw std::runtime_error(fmt::format("'{}' could not be read whole nor kept aside", gf_pathText(path)));
     fs::create_directories(path.parent_path());
-    saved = gf_writeAirportFile(data, path, AirportFileMode::Learned);
+    saved = gf_writeAirportFile(snapshot.data, path, AirportFileMode::Learned);
   } catch (const std::exception& e) {
     gf_log(fmt::format("{}: {}", "gf_saveLearnedAirport", e.what()));
   }
+  const auto time = gf_utcTimeOfDay();
   if (!saved) {
     gf_showMessage(fmt::format("{} saving '{}' did not succeed", time, gf_pathText(path)), true);
   } else {
-    gf_showMessage(fmt::format("{}{} '{}' saved with {} update{} {}", time, parkFileHandmade ? " handmade" : "",
-                               gf_pathText(path), standUpdateCount, gf_plural(standUpdateCount),
-                               learnedParamChanged.load() ? "and one or more parameter changes" : ""),
+    gf_showMessage(fmt::format("{}{} '{}' saved with {} update{} {}", time, snapshot.data.handmade ? " handmade" : "",
+                               gf_pathText(path), snapshot.updates, gf_plural(snapshot.updates),
+                               snapshot.paramChanged ? "and one or more parameter changes" : ""),
                    true);
   }
-  // What was not saved stays counted, so that the next renewal or leaving saves it again.
-  if (saved) {
-    standUpdateCount = 0;
-    learnedParamChanged.exchange(false);
-  }
   return saved;
+}
+
+void gf_saveLearnedAirport() {
+  learnedWriter.handOver(gf_learnedSnapshot());
+  // The snapshot carries the count: what it holds is saved, or kept to be saved, with it.
+  standUpdateCount = 0;
+  learnedParamChanged.store(false);
 }

@@ -61,8 +61,14 @@ void gf_numberAndLinkStands(StandList& stands);
 // No stand keeps more neighbours than this; a file that stacks more is broken.
 inline constexpr std::size_t maxAdjacentStands = 64;
 
-// Writes what was learned at the park airport into its learned file and says so in the
-// message line. Never replaces a learned file that was neither merged whole nor kept aside.
-// False when nothing could be written: the update count and the parameter-changed flag
-// then stay as they were.
-bool gf_saveLearnedAirport();
+struct LearnedSnapshot;
+// What the learned file is to hold now, with the update count and the parameter-changed
+// flag it saves.
+LearnedSnapshot gf_learnedSnapshot();
+// Writes a snapshot into the learned file and says so in the message line. Never replaces a
+// learned file that was neither merged whole nor kept aside. False when nothing could be
+// written. Any thread: it reads nothing but the snapshot.
+bool gf_writeLearnedSnapshot(const LearnedSnapshot& snapshot);
+// Hands what was learned at the park airport to the learned file's writer and starts
+// counting updates and parameter changes anew (learned_writer.h).
+void gf_saveLearnedAirport();

@@ -153,6 +153,7 @@ WindowAction lf_closeDown() {
   gf_log(fmt::format("Exiting: {}", gf_exitReasonName(static_cast<std::uint64_t>(reason))));
   gf_setAcceptingTraffic(false);
   lf_removeRunTraffic(reason);
+  gf_call(services.airports.gf_finishLearnedSaves);
   lf_stopRunThreads();
   gf_call(services.feeds.gf_closeRealTrafficLink);
   if (gf_closingPlan(reason, lf_portTakenForGood(reason)).waitForUser) {

@@ -83,6 +83,8 @@ struct AirportCalls {
   std::function<void()> gf_scanAddOnAirports;
   // Where the airports file places an airport (exact code); none when it is not listed.
   std::function<std::optional<GeoPosition>(const std::string& code)> findAirport;
+  // Waits until the learned files handed to their writer are written (or have failed).
+  std::function<void()> gf_finishLearnedSaves;
 };
 
 struct TrafficCalls {

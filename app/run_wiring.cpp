@@ -2,13 +2,17 @@
 
 #include "airports/addon_scan.h"
 #include "airports/airport_list.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "airports/stands.h"
 #include "app/edit_boxes.h"
 #include "app/run.h"
+#include "core/files.h"
+#include "core/log.h"
 #include "core/refdata/dbase_tables.h"
 #include "core/refdata/update_check.h"
 #include "core/settings/parameters.h"
+#include "core/version.h"
 #include "feeds/qnh_reader.h"
 #include "feeds/realtraffic_link.h"
 #include "feeds/traffic_reader.h"
@@ -32,6 +36,7 @@
 #include "traffic/traffic_state.h"
 #include "traffic/traffic_tick.h"
 
+#include <fmt/format.h>
 #include <mutex>
 
 namespace {
@@ -140,6 +145,11 @@ void gf_wireRunServices() {
   services.airports.gf_readAirports = gf_readAirports;
   services.airports.gf_scanAddOnAirports = [] { gf_scanAddOnAirports(); };
   services.airports.findAirport = gf_airportPosition;
+  services.airports.gf_finishLearnedSaves = [] {
+    for (const auto& path : learnedWriter.finish())
+      gf_logWarning(fmt::format("'{}' could not be saved: what was learned is kept while {} runs", gf_pathText(path),
+                                programName));
+  };
   gf_wirePlatformCalls(services);
   runServices = std::move(services);
   runClock = gf_realRunClock();

@@ -61,6 +61,7 @@ AirportFileData learnedData() {
   m1.manual = true;
   m1.ramp = true;
   data.stands = {a1, a2, m1};
+  data.settings = gf_learnedFileSettings();
   return data;
 }
 
@@ -101,7 +102,8 @@ TEST(AirportFile, LearnedFileInItsThreeStandForms) {
   EXPECT_EQ(afterMeta(dir / "EHAM.xml"), expected);
 }
 
-TEST(AirportFile, LearnedFileCarriesTheCurrentSettings) {
+// The settings as they stood when the data was taken, whatever they are when it is written.
+TEST(AirportFile, LearnedFileCarriesTheSettingsOfItsTime) {
   AirportSettingsGuard settings;
   setDefaultAirportSettings();
   RANGE.set(65);
@@ -118,6 +120,8 @@ TEST(AirportFile, LearnedFileCarriesTheCurrentSettings) {
   AirportFileData data;
   data.airport_name = "x";
   data.publisher = "stock";
+  data.settings = gf_learnedFileSettings();
+  setDefaultAirportSettings();
   ASSERT_TRUE(gf_writeAirportFile(data, dir / "X.xml", AirportFileMode::Learned));
   pugi::xml_document document;
   ASSERT_TRUE(document.load_file((dir / "X.xml").c_str()));

@@ -5,6 +5,7 @@
 #include "airports_fixture.h"
 
 #include "airports/archive_downloads.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/files.h"
 #include "core/refdata/downloader.h"
@@ -36,6 +37,9 @@ inline std::string standFile(const std::vector<std::pair<std::string, std::strin
 }
 
 inline void resetParkState() {
+  // A learned file still being written belongs to the test that handed it over.
+  learnedWriter.finish();
+  learnedWriter.clear();
   standList.clear();
   parkAirportFileInfo = {};
   qualityFactors = {};

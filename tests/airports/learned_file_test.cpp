@@ -2,6 +2,7 @@
 
 #include "airports/airport_files.h"
 #include "airports/learned_file.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/settings/parameters.h"
 #include "core/settings/settings_version.h"
@@ -239,7 +240,8 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_TRUE(m1.manual && !m1.radius_change);
     EXPECT_EQ(m1.options.size(), 1u);
     standUpdateCount = 1;
-    EXPECT_TRUE(gf_saveLearnedAirport());
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
     return readFile(learnedPath());
   };
   const auto first = readAndSave();
@@ -320,7 +322,8 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
   for (const std::int32_t slot : {10, 20, 30}) {
     ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {1, slot}, "EZY1", "G-EZAA"));
     standUpdateCount = 1;
-    EXPECT_TRUE(gf_saveLearnedAirport());
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
   }
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(learnedPath().parent_path()))

@@ -1,5 +1,6 @@
 #include "airport_world.h"
 
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/settings/parameters.h"
 
@@ -51,6 +52,7 @@ TEST(LearnedSavingCrash, TheOldFileIsNeverWrittenInPlace) {
   // A second name of the old file: a save in place would change what it shows.
   fs::create_hard_link(learned, world.root() / "before.xml");
   gf_saveLearnedAirport();
+  learnedWriter.finish();
   EXPECT_EQ(readFile(world.root() / "before.xml"), "the learned file before");
   EXPECT_EQ(savedMaxFit(learned), MAX_FIT.get());
 }
@@ -65,7 +67,8 @@ TEST(LearnedSavingCrash, KilledWhileSavingLeavesAWholeFile) {
   if (child == 0) {
     for (int i = 0;; ++i) {
       MAX_FIT.set(i % 48);
-      gf_saveLearnedAirport();
+      // No thread in a forked child: the writer's work, done here.
+      gf_writeLearnedSnapshot(gf_learnedSnapshot());
     }
   }
   // Several saves, so the kill is likely to land inside one; any moment must do.

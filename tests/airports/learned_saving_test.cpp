@@ -1,6 +1,7 @@
 #include "airport_world.h"
 
 #include "airports/airport_files.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/settings/parameters.h"
 
@@ -44,6 +45,13 @@ std::vector<std::string> parkposTexts(const fs::path& file) {
   return result;
 }
 
+// Hands what was learned to the writer and waits for it, as leaving the airport does; true
+// when nothing is left unsaved.
+bool saveAndWait() {
+  gf_saveLearnedAirport();
+  return learnedWriter.finish().empty();
+}
+
 // The park airport as a read would leave it: three stands, A1 with a park file option.
 void loadedPark(const std::string& publisher, const fs::path& learned) {
   setParkAirport("EHAM");
@@ -68,7 +76,7 @@ TEST(LearnedSaving, WhatIsSavedAndTheMessage) {
   ASSERT_TRUE(gf_createStandOption(standList[0], aircraft, false, {4, 21}, "EZY1", "G-EZAA"));
   standList[1].radius_change = true;
   standUpdateCount = 3;
-  EXPECT_TRUE(gf_saveLearnedAirport());
+  EXPECT_TRUE(saveAndWait());
   EXPECT_EQ(messageAfterTime(), " '" + text({"airports", "learned", "stock", "EHAM.xml"}) + "' saved with 3 updates ");
   EXPECT_EQ(parkposTexts(learnedStockFolder / "EHAM.xml"),
             (std::vector<std::string>{"A1 G-EZAA/3/20 G-EZAA/4/21", "A2"}));
@@ -77,11 +85,11 @@ TEST(LearnedSaving, WhatIsSavedAndTheMessage) {
   EXPECT_EQ(standUpdateCount, 0);
 
   standUpdateCount = 1;
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   EXPECT_EQ(messageAfterTime(), " '" + text({"airports", "learned", "stock", "EHAM.xml"}) + "' saved with 1 update ");
 
   learnedParamChanged.store(true);
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   EXPECT_EQ(messageAfterTime(), " '" + text({"airports", "learned", "stock", "EHAM.xml"}) +
                                     "' saved with 0 updates and one or more parameter changes");
   EXPECT_FALSE(learnedParamChanged.load());
@@ -95,7 +103,7 @@ TEST(LearnedSaving, FolderOfAPublisherMadeWhenMissing) {
   const auto path = gf_learnedFilePath("airports\\my_thirdparty\\EHAM.xml", "Fly Tampa");
   loadedPark("Fly Tampa", path);
   standList[2].manual = true;
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   EXPECT_TRUE(fs::exists(learnedThirdpartyFolder / "Fly Tampa" / "EHAM.xml"));
   EXPECT_EQ(parkposTexts(path), std::vector<std::string>{"A3"});
 
@@ -104,16 +112,16 @@ TEST(LearnedSaving, FolderOfAPublisherMadeWhenMissing) {
   loadedPark("Blocked", learnedThirdpartyFolder / "Blocked" / "EHAM.xml");
   standUpdateCount = 2;
   learnedParamChanged.store(true);
-  EXPECT_FALSE(gf_saveLearnedAirport());
+  EXPECT_FALSE(saveAndWait());
+  EXPECT_EQ(standUpdateCount, 0) << "the snapshot carries the count";
   EXPECT_EQ(messageAfterTime(),
             " saving '" + gf_pathText(learnedThirdpartyFolder / "Blocked" / "EHAM.xml") + "' did not succeed");
-  // What was not saved stays counted for the next save.
-  EXPECT_EQ(standUpdateCount, 2);
-  EXPECT_TRUE(learnedParamChanged.load());
+  // What was not saved is kept, with its count, and saved at the next chance.
+  EXPECT_EQ(learnedWriter.unsaved(), std::vector<fs::path>{learnedThirdpartyFolder / "Blocked" / "EHAM.xml"});
   fs::remove(learnedThirdpartyFolder / "Blocked");
-  EXPECT_TRUE(gf_saveLearnedAirport());
-  EXPECT_EQ(standUpdateCount, 0);
-  EXPECT_FALSE(learnedParamChanged.load());
+  EXPECT_TRUE(learnedWriter.finish().empty());
+  EXPECT_EQ(messageAfterTime(), " '" + gf_pathText(learnedThirdpartyFolder / "Blocked" / "EHAM.xml") +
+                                    "' saved with 2 updates and one or more parameter changes");
   EXPECT_TRUE(fs::exists(learnedThirdpartyFolder / "Blocked" / "EHAM.xml"));
 }
 
@@ -124,7 +132,7 @@ TEST(LearnedSaving, HandmadeFileWithEveryStandAndOption) {
   parkFileHandmade = true;
   // A default occupant is made anew at every visit and never kept.
   standList[1].options.push_back({"PVT", "C172", "REGFAKE1", "FAKE1", "", bit(3), 1, 2, 1, false});
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   EXPECT_EQ(messageAfterTime(),
             " handmade '" + text({"airports", "learned", "stock", "EHAM.xml"}) + "' saved with 0 updates ");
   EXPECT_EQ(parkposTexts(learnedStockFolder / "EHAM.xml"), (std::vector<std::string>{"A1 G-EZAA/3/14", "A2", "A3"}));
@@ -145,11 +153,11 @@ TEST(LearnedSaving, UnreadLearnedFileIsNeverReplaced) {
   parkLearnedFile.state = LearnedFileState::NotMerged;
   ASSERT_TRUE(gf_createStandOption(standList[2], makeAircraft("EZY", "A319"), true, {1, 1}, "EZY1", "G-EZAA"));
   standUpdateCount = 1;
-  EXPECT_FALSE(gf_saveLearnedAirport());
+  EXPECT_FALSE(saveAndWait());
   EXPECT_EQ(readFile(learnedStockFolder / "EHAM.xml"), "<weeks of learning, not readable today");
   EXPECT_EQ(std::distance(fs::directory_iterator(learnedStockFolder), fs::directory_iterator{}), 1);
   EXPECT_EQ(messageAfterTime(), " saving '" + text({"airports", "learned", "stock", "EHAM.xml"}) + "' did not succeed");
-  EXPECT_EQ(standUpdateCount, 1);
+  EXPECT_EQ(learnedWriter.unsaved(), std::vector<fs::path>{learnedStockFolder / "EHAM.xml"});
 }
 
 // Live traffic's round at Los Angeles: the stock file from the archive, options learned,
@@ -180,7 +188,7 @@ TEST(LearnedSaving, LosAngelesLearnedOverTwoVisits) {
   standUpdateCount = 4;
   learnedParamChanged.store(true);
   const auto before = standList;
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   const auto learned = learnedStockFolder / "KLAX.xml";
   ASSERT_TRUE(fs::exists(learned));
 
@@ -213,7 +221,7 @@ TEST(LearnedSaving, LosAngelesLearnedOverTwoVisits) {
   ASSERT_EQ(parkLearnedFile.keptParkpos.size(), 1u);
   ASSERT_EQ(gf_createStandOption(standList[1], ual, true, {3, 3}, "UAL1", "N77779"), 1);
   standUpdateCount = 1;
-  gf_saveLearnedAirport();
+  ASSERT_TRUE(saveAndWait());
   const auto saved = parkposTexts(learned);
   EXPECT_NE(std::find(saved.begin(), saved.end(), "T9 N1/1/1"), saved.end());
   EXPECT_NE(std::find(saved.begin(), saved.end(), "G7 N77779/3/3"), saved.end());

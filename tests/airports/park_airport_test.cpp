@@ -1,6 +1,7 @@
 #include "airport_world.h"
 
 #include "airports/airport_files.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/errors.h"
 #include "core/geodesy.h"
@@ -160,6 +161,7 @@ TEST(ParkAirport, AFailedReadLeavesNoLearnedFileToSaveInto) {
   EXPECT_TRUE(parkLearnedFile.path.empty());
   standUpdateCount = 1;
   gf_saveLearnedAirport();
+  learnedWriter.finish();
   EXPECT_FALSE(fs::exists(learnedThirdpartyFolder / "P" / "EHAM.xml"));
   EXPECT_NE(gf_statusLineSnapshot().message.find("did not succeed"), std::string::npos);
 }

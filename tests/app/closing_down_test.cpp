@@ -138,6 +138,8 @@ TEST_F(ClosingDownTest, ANewFlightIsToldAndTheProgramEndsTenSecondsLater) {
   EXPECT_EQ(clock.elapsed(), 10s);
 }
 
+// The learned files being written are waited for: the park airport was left with the
+// ground traffic, and a save that failed earlier has its last chance.
 TEST_F(ClosingDownTest, EveryAircraftLeavesTheSimulatorBeforeItsLinkStops) {
   runUntilClosed();
   world.parkAirportSet = true;
@@ -146,14 +148,15 @@ TEST_F(ClosingDownTest, EveryAircraftLeavesTheSimulatorBeforeItsLinkStops) {
   // The link stopped once the next frame had sent the removals.
   EXPECT_EQ(
       recorder.without({"SimClient"}),
-      (std::vector<std::string>{
-          "gf_clearGroundTraffic", "gf_removeLiveAircraft",     "gf_flushStatics",      "sendQueuedRemovals",
-          "removalsPending",       "gf_requestAircraftInRange", "gf_processSimResults", "gf_processSimResults",
-          "gf_processSimResults",  "gf_processSimResults",      "gf_processSimResults", "gf_processSimResults",
-          "gf_processSimResults",  "gf_processSimResults",      "gf_processSimResults", "gf_processSimResults",
-          "sendQueuedRemovals",    "removalsPending",           "SimClient ended",      "gf_closeRealTrafficLink",
-          "emptyHexidTitleMap",    "gf_removeFlightPlanFolder", "emptyGhostList",       "gf_logLiveryMatchingSummary",
-          "gf_logNoLiveryMatches"}));
+      (std::vector<std::string>{"gf_clearGroundTraffic",       "gf_removeLiveAircraft",     "gf_flushStatics",
+                                "sendQueuedRemovals",          "removalsPending",           "gf_requestAircraftInRange",
+                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
+                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
+                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
+                                "gf_processSimResults",        "sendQueuedRemovals",        "removalsPending",
+                                "gf_finishLearnedSaves",       "SimClient ended",           "gf_closeRealTrafficLink",
+                                "emptyHexidTitleMap",          "gf_removeFlightPlanFolder", "emptyGhostList",
+                                "gf_logLiveryMatchingSummary", "gf_logNoLiveryMatches"}));
   EXPECT_FALSE(gf_simClientRunning());
 }
 

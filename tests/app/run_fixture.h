@@ -230,6 +230,7 @@ inline RunServices recordingServices(Recorder& r, FakeWorld& w) {
     return true;
   };
   s.airports.gf_scanAddOnAirports = rec("gf_scanAddOnAirports");
+  s.airports.gf_finishLearnedSaves = rec("gf_finishLearnedSaves");
   s.airports.findAirport = [](const std::string& code) -> std::optional<GeoPosition> {
     if (code == "KLAX") return klax;
     return std::nullopt;

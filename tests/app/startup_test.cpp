@@ -64,6 +64,7 @@ TEST_F(StartupTest, FromTheProgramFolderTheRunStartsInItsOrder) {
                                           "gf_processSimResults",
                                           "sendQueuedRemovals",
                                           "removalsPending",
+                                          "gf_finishLearnedSaves",
                                           "SimClient ended",
                                           "gf_closeRealTrafficLink",
                                           "emptyHexidTitleMap",

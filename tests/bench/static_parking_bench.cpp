@@ -1,7 +1,10 @@
 // The static parking plan and the renewal, each timed as the per-second step that runs it,
 // at a large airport (300 stands with 64 learned options each) and a huge one (600 stands
 // with 256 each), with 2,000 callsigns seen by the feed in the collection window. The
-// goal: under 10 ms and under 50 ms, so that the step fits the main loop's turn.
+// goal: under 10 ms and under 50 ms, so that the step fits the main loop's turn. The
+// renewal hands what was learned to the learned file's writer; the writer's own time, the
+// file built and written on its thread, is timed apart.
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "airports/stands.h"
 #include "core/random.h"
@@ -19,9 +22,11 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fmt/format.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -84,6 +89,30 @@ void lf_feedReports(std::int32_t stands) {
     trafficReader.handleLine(lf_trafficLine(k % 2 == 0 ? lf_callsign(k % stands, k % 64) : fmt::format("ZZZ{}", k)));
 }
 
+// The learned file goes into a folder of the benchmark's own, removed at the end.
+class LearnedFolder {
+public:
+  LearnedFolder() : path_(std::filesystem::temp_directory_path() / fmt::format("hvm-bench-learned-{}", ::getpid())) {
+    std::filesystem::create_directories(path_);
+    parkAirportLoaded.store(true);
+    parkAirportFileInfo = {"Los Angeles Intl", "stock", 125};
+    parkLearnedFile = {path_ / "KLAX.xml", LearnedFileState::Merged, {}};
+  }
+  LearnedFolder(const LearnedFolder&) = delete;
+  LearnedFolder& operator=(const LearnedFolder&) = delete;
+  ~LearnedFolder() {
+    learnedWriter.finish();
+    learnedWriter.clear();
+    parkAirportLoaded.store(false);
+    parkLearnedFile = {};
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+private:
+  std::filesystem::path path_;
+};
+
 void lf_setUp(std::int32_t stands, std::int32_t options) {
   gf_resetTraffic();
   gf_reserveTraffic();
@@ -127,9 +156,11 @@ void staticPlan(benchmark::State& state) {
   gf_resetTraffic();
 }
 
+// Every renewal has learned something to save: the tick hands it over and goes on.
 void staticRenewal(benchmark::State& state) {
   const auto stands = static_cast<std::int32_t>(state.range(0));
   lf_setUp(stands, static_cast<std::int32_t>(state.range(1)));
+  const LearnedFolder folder;
   lf_feedReports(stands);
   lf_planStaticParking();
   lf_placeAllActive();
@@ -141,10 +172,12 @@ void staticRenewal(benchmark::State& state) {
     currentWeekTime.store(WeekTime{3, 20});
     lf_feedReports(stands);
     currentWeekTime.store(WeekTime{3, 22});
+    standUpdateCount = 25;
     const auto start = std::chrono::steady_clock::now();
     gf_adjustParking();
     state.SetIterationTime(lf_millis(std::chrono::steady_clock::now() - start) / 1000.0);
     removed = traffic.removeBacklog.size();
+    if (!learnedWriter.finish().empty()) state.SkipWithError("the learned file was not saved");
   }
   state.counters["statics"] = static_cast<double>(placed.size());
   state.counters["removed"] = static_cast<double>(removed);
@@ -153,7 +186,26 @@ void staticRenewal(benchmark::State& state) {
   gf_resetTraffic();
 }
 
+// The writer's own time for one snapshot: the whole file built and written.
+void learnedFileWriter(benchmark::State& state) {
+  lf_setUp(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+  const LearnedFolder folder;
+  standUpdateCount = 25;
+  const LearnedSnapshot snapshot = gf_learnedSnapshot();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool saved = gf_writeLearnedSnapshot(snapshot);
+    state.SetIterationTime(lf_millis(std::chrono::steady_clock::now() - start) / 1000.0);
+    if (!saved) state.SkipWithError("the learned file was not saved");
+  }
+  state.counters["options"] =
+      static_cast<double>(snapshot.data.stands.size() * static_cast<std::size_t>(state.range(1)));
+  gf_setStaticLiveryMatcher({});
+  gf_resetTraffic();
+}
+
 } // namespace
 
 BENCHMARK(staticPlan)->Args({300, 64})->Args({600, 256})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(staticRenewal)->Args({300, 64})->Args({600, 256})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(learnedFileWriter)->Args({300, 64})->Args({600, 256})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // the renewal an hour later removes and adds the aircraft the schedule says, and leaving
 // saves what was learned and takes the static aircraft away.
 #include "airports/airport_files.h"
+#include "airports/learned_writer.h"
 #include "flightgear_parking.h"
 #include "park_file_support.h"
 #include "simlink/park_stands.h"
@@ -179,7 +180,8 @@ TEST_F(ParkingScenarioTest, FromThePilotsArrivalToLeaving) {
     if (uses[k].group == "B" || uses[k].registration == "N106UA" || uses[k].group == "D")
       removing.insert(gates[k] + ":" + uses[k].callsign + "*");
   EXPECT_EQ(staticsByGate(LiveState::RemovingFromSim), removing);
-  EXPECT_EQ(standUpdateCount, 0) << "what the live aircraft taught was saved";
+  EXPECT_EQ(standUpdateCount, 0) << "what the live aircraft taught was handed to the writer";
+  EXPECT_TRUE(learnedWriter.finish().empty());
   const auto learned = gf_learnedFilePath(gf_findAirportFile("KLAX"), "stock");
   EXPECT_NE(testing_support::readFile(learned).find("N501WN"), std::string::npos);
 

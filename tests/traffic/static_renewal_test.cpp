@@ -1,7 +1,10 @@
 // The renewal of the static aircraft: which stay, which go, which come, and the wanted
 // number kept; clearing the ground traffic and leaving the park airport.
+#include "core/files.h"
 #include "parking_fixture.h"
 #include "traffic/parking/max_park.h"
+
+#include <functional>
 
 namespace traffic_testing {
 namespace {
@@ -231,26 +234,71 @@ TEST_F(StaticRenewalTest, MaxParkZeroWantsNoStaticsAndKeepsLiveParked) {
   EXPECT_EQ(live(10'960'001)->aircraft.state, LiveState::Active);
 }
 
-// What was learned is saved at a renewal that changed something; a save that fails keeps
-// the count, so the next renewal saves it again.
-TEST_F(StaticRenewalTest, RenewalSavesWhatWasLearned) {
+// What was learned is handed to the writer at a renewal that changed something, and the
+// renewal goes on without waiting; a save that fails is kept, and the next renewal, with
+// nothing new, saves it.
+TEST_F(StaticRenewalTest, RenewalHandsWhatWasLearnedToTheWriter) {
   testing_support::TempDir dir{"hvm-renewal"};
   gatesWith({{1, bit(20)}});
   parkAirportLoaded.store(true);
-  parkLearnedFile = {dir / "blocked" / "KLAX.xml", LearnedFileState::Merged, {}};
+  const auto learned = dir / "blocked" / "KLAX.xml";
+  parkLearnedFile = {learned, LearnedFileState::Merged, {}};
   testing_support::writeFile(dir / "blocked", "a file where the folder should be");
   standUpdateCount = 3;
   gf_adjustParking();
-  EXPECT_EQ(standUpdateCount, 3);
-  EXPECT_FALSE(std::filesystem::exists(dir / "blocked" / "KLAX.xml"));
+  EXPECT_EQ(standUpdateCount, 0) << "the snapshot carries the count";
+  EXPECT_EQ(learnedWriter.finish(), std::vector<std::filesystem::path>{learned});
+  EXPECT_TRUE(log.contains("saving '" + gf_pathText(learned) + "' did not succeed"));
   std::filesystem::remove(dir / "blocked");
   gf_adjustParking();
-  EXPECT_EQ(standUpdateCount, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "blocked" / "KLAX.xml"));
+  EXPECT_TRUE(learnedWriter.finish().empty());
+  EXPECT_TRUE(log.contains("'" + gf_pathText(learned) + "' saved with 3 updates"));
   // Nothing new: nothing written.
-  std::filesystem::remove(dir / "blocked" / "KLAX.xml");
+  std::filesystem::remove(learned);
   gf_adjustParking();
-  EXPECT_FALSE(std::filesystem::exists(dir / "blocked" / "KLAX.xml"));
+  learnedWriter.finish();
+  EXPECT_FALSE(std::filesystem::exists(learned));
+}
+
+// A save that fails when the airport is left keeps what was learned, and says so; the next
+// chance saves it: a renewal, the next visit, closing down.
+TEST_F(StaticRenewalTest, AFailedSaveWhenLeavingIsKeptForTheNextChance) {
+  const struct {
+    const char* chance;
+    std::function<void()> take;
+    bool saved;
+  } chances[] = {
+      {"none yet", [] {}, false},
+      {"a renewal", [] { gf_adjustParking(); }, true},
+      {"the next visit", [] { lf_readParkedFile(); }, true},
+      {"closing down", [] { learnedWriter.finish(); }, true},
+  };
+  for (const auto& c : chances) {
+    SCOPED_TRACE(c.chance);
+    testing_support::TempDir dir{"hvm-leaving"};
+    const auto learned = dir / "blocked" / "KLAX.xml";
+    gatesWith({{1, bit(20)}});
+    currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125};
+    parkAirportLoaded.store(true);
+    parkLearnedFile = {learned, LearnedFileState::Merged, {}};
+    standList[4].options.push_back(option("N501WN", "SWA", "B738", "SWA501", 3, bit(20)));
+    standList[4].options.back().number = 1;
+    testing_support::writeFile(dir / "blocked", "a file where the folder should be");
+    standUpdateCount = 2;
+    gf_clearGroundTraffic();
+    EXPECT_TRUE(standList.empty());
+    EXPECT_TRUE(
+        log.contains("what was learned is kept to be saved in '" + gf_pathText(learned) + "' at the next chance"));
+    EXPECT_EQ(learnedWriter.unsaved(), std::vector<std::filesystem::path>{learned});
+
+    std::filesystem::remove(dir / "blocked");
+    c.take();
+    learnedWriter.wait();
+    EXPECT_EQ(learnedWriter.unsaved().empty(), c.saved);
+    ASSERT_EQ(std::filesystem::exists(learned), c.saved);
+    if (c.saved) EXPECT_NE(testing_support::readFile(learned).find("N501WN"), std::string::npos);
+    learnedWriter.clear();
+  }
 }
 
 TEST_F(StaticRenewalTest, ClearingGroundTrafficFreesEveryStandAndLeaves) {

@@ -3,6 +3,7 @@
 // the run flags as the reset before a restart leaves them, a small reference database, a
 // livery table of the test's own, the settings at known values, the log and the settings
 // folder in temporary folders, and the recording fake in the SimConnect library's place.
+#include "airports/learned_writer.h"
 #include "airports/stands.h"
 #include "core/random.h"
 #include "core/refdata/dbase_tables.h"
@@ -223,6 +224,9 @@ private:
   }
 
   void lf_fresh() {
+    // A learned file still being written belongs to the test that handed it over.
+    learnedWriter.finish();
+    learnedWriter.clear();
     gf_resetTraffic();
     traffic.twinCheckQueue.clear();
     traffic.uncreatableTitles.clear();

@@ -1,6 +1,7 @@
 #include "traffic/parking/static_plan.h"
 
 #include "airports/airport_files.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -274,6 +275,8 @@ void lf_planStaticParking() {
 }
 
 std::string lf_readParkedFile() {
+  // What an earlier stay could not save is written first: it may be this airport's.
+  learnedWriter.finish();
   standList.clear();
   gf_standListReplaced();
   const std::string& code = currentParkAirport.code;

@@ -1,6 +1,8 @@
 #include "traffic/parking/static_renewal.h"
 
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
+#include "core/files.h"
 #include "core/log.h"
 #include "core/refdata/lookups.h"
 #include "core/settings/control_port.h"
@@ -91,11 +93,14 @@ void lf_markDepartures(WeekTime now) {
   }
 }
 
+// Hands what was learned to the writer; the tick goes on while it writes. A renewal is also
+// the next chance for a save that failed before.
 void lf_saveLearned() {
-  if (!parkAirportLoaded.load() || (!learnedParamChanged.load() && standUpdateCount <= 0)) return;
-  // A failed save keeps the count: the next renewal or the leaving tries again.
-  if (!gf_saveLearnedAirport()) return;
-  standUpdateCount = 0;
+  if (!parkAirportLoaded.load() || (!learnedParamChanged.load() && standUpdateCount <= 0)) {
+    learnedWriter.retry();
+    return;
+  }
+  gf_saveLearnedAirport();
   if (mainWindow.snapshot().learnedUpdatesShown != 0)
     mainWindow.update(parkBandRect, [](DisplayState& d) { d.learnedUpdatesShown = 0; });
 }
@@ -285,6 +290,9 @@ void gf_clearGroundTraffic() {
 
 void lf_leaveParkAirport() {
   lf_saveLearned();
+  // The stand list goes now: the snapshot is what is left of the stay until it is written.
+  for (const auto& path : learnedWriter.finish())
+    gf_log(fmt::format("what was learned is kept to be saved in '{}' at the next chance", gf_pathText(path)));
   parkFileHandmade = false;
   parkAirportLoaded.store(false);
   rtTrafficWeek = 0;
