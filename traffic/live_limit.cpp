@@ -75,6 +75,8 @@ void gf_noteLiveCountChange(std::int32_t delta) {
   if (liveCount.valid && liveCount.tick == gf_tickCounter()) liveCount.count += delta;
 }
 
+void gf_forgetLiveCount() { liveCount = {}; }
+
 bool lf_removeFarthestLive(double distanceNm) {
   LiveAircraft* chosen =
       lf_farthest(distanceNm, [](const LiveAircraft& ac) { return ac.aircraft.state == LiveState::Active; });

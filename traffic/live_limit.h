@@ -12,6 +12,8 @@ bool gf_countsAgainstLiveLimit(const AircraftData& aircraft);
 std::int32_t gf_liveInSimCount();
 // A live aircraft began or stopped counting within the tick.
 void gf_noteLiveCountChange(std::int32_t delta);
+// The live list was emptied: the next count is taken afresh, whatever the tick.
+void gf_forgetLiveCount();
 
 // Removes the active live aircraft farthest from the user, when it is more than 0.1 nm
 // farther than `distanceNm`; true when none qualified and nothing was removed.

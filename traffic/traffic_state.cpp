@@ -10,6 +10,7 @@
 #include "feeds/live_traffic_hooks.h"
 #include "feeds/qnh_reader.h"
 #include "feeds/traffic_reader.h"
+#include "traffic/live_limit.h"
 #include "traffic/livery_calls.h"
 #include "traffic/parking/static_plan.h"
 #include "traffic/removal.h"
@@ -77,6 +78,7 @@ void gf_resetTraffic() {
   traffic.standUseList.clear();
   gf_resetStaticParking();
   traffic.liveList.clear();
+  gf_forgetLiveCount();
   standList.clear();
   trafficQnh.store(1013);
   parkAirportFileInfo = {};

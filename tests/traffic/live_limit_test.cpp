@@ -82,6 +82,26 @@ TEST_F(LiveLimit, ANewcomerSpawnsAtTheLimitOnlyWhenAFartherAircraftMakesRoom) {
   EXPECT_EQ(lf_removedObjects(), (std::vector<std::int32_t>{1300}));
 }
 
+// The count is kept for the tick it was taken in; a reset empties the live list, and what was
+// counted before it counts no more, even on a tick of the same number.
+TEST_F(LiveLimit, AResetLeavesNoCountOfTheAircraftItTookAway) {
+  placeUser(laxLat, laxLon, 0, true);
+  MAX_LIVE_SEL.set(10);
+  setTick(4900);
+  for (std::int32_t i = 0; i < 10; ++i) active(firstHexid + 100 + i, 1000 + i, 2.0 + i * 0.5);
+  ASSERT_EQ(gf_liveInSimCount(), 10);
+
+  gf_resetTraffic();
+  Report r;
+  r.lat = latNorth(8.0);
+  r.dueTick = 5000;
+  buffered(r);
+  setTick(4900);
+  lf_bufferStep(*live());
+  EXPECT_EQ(live()->aircraft.state, LiveState::Adding2Sim) << "nothing is in the simulator, there is room";
+  EXPECT_FALSE(live()->aircraft.eraseNow);
+}
+
 TEST_F(LiveLimit, LoweringTheLimitAlsoStopsCreationsOnTheirWay) {
   placeUser(laxLat, laxLon, 0, true);
   active(firstHexid, 1001, 1.0);
