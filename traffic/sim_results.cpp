@@ -1,5 +1,6 @@
 #include "traffic/sim_results.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
 #include "core/shell/week_clock.h"
@@ -15,6 +16,7 @@
 #include "traffic/traffic_state.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fmt/format.h>
 #include <unordered_map>
@@ -344,6 +346,9 @@ void gf_processSimResults() {
     taken.swap(simResults.results);
   }
   objectIndex.forget();
+  // A refusal that ends the run (error 81) ends it after the whole batch: an object created
+  // in the same batch must still become known, or nothing would ever remove it.
+  std::exception_ptr runEnding;
   for (const auto& result : taken) {
     switch (result.code) {
     case simResultLiveCreated:
@@ -362,13 +367,18 @@ void gf_processSimResults() {
       lf_staticCgData(result);
       break;
     case simResultCreateFailed:
-      lf_creationRefused(result);
+      try {
+        lf_creationRefused(result);
+      } catch (const hvm::UserErrorException&) {
+        if (!runEnding) runEnding = std::current_exception();
+      }
       break;
     default:
       break;
     }
   }
   if (!traffic.postCreateList.empty()) lf_stepPostCreate();
+  if (runEnding) std::rethrow_exception(runEnding);
 }
 
 void lf_touchdown(LiveAircraft& ac) {

@@ -252,6 +252,46 @@ TEST_F(SimResults, RefusedCreationsAreAllReportedAndTheirAircraftErased) {
   EXPECT_EQ(live(firstHexid + 2), nullptr);
 }
 
+// Error 81 ends the run, and closing down takes out what the run created: also the objects
+// the simulator made in the batch that carried the twentieth refusal.
+TEST_F(SimResults, TheRefusalThatEndsTheRunComesAfterTheWholeBatch) {
+  for (int i = 0; i < 19; ++i) traffic.uncreatableTitles.insert("Other " + std::to_string(i));
+  lf_handedOn(firstHexid, true).aircraft.aircraftInfo.liveryTitle = "Title A";
+  lf_handedOn(firstHexid + 1, true);
+  lf_handedOn(firstHexid + 2, true).aircraft.aircraftInfo.liveryTitle = "Title B";
+  LiveAircraft& leaving = active(firstHexid + 3, 1004, 1);
+  leaving.aircraft.state = LiveState::RemovingFromSim;
+  AircraftData s(AircraftInfoData{}, 3, laxLat, laxLon, 0, false);
+  s.aircraftInfo.hexid = 17;
+  s.state = LiveState::Adding2Sim;
+  traffic.staticList.push_back(s);
+  result({0, static_cast<std::int32_t>(firstHexid), 0, simResultCreateFailed, 0, 0});
+  result({1002, static_cast<std::int32_t>(firstHexid + 1), 0, simResultLiveCreated, 0, 3000});
+  result({0, static_cast<std::int32_t>(firstHexid + 2), 0, simResultCreateFailed, 0, 0});
+  result({1003, 17, 0, simResultStaticCreated, 0, 0});
+  result({1004, 0, 0, simResultRemoved, 0, 0});
+  try {
+    gf_processSimResults();
+    ADD_FAILURE() << "the twentieth refused title ends the run";
+  } catch (const hvm::UserErrorException& e) {
+    EXPECT_STREQ(e.what(), "81: There are too many liveries that could not be created by P3D!, see Log.txt");
+  }
+  EXPECT_EQ(live(firstHexid + 1)->aircraft.objectId, 1002);
+  EXPECT_EQ(live(firstHexid + 2), nullptr) << "the second refusal is applied too";
+  EXPECT_TRUE(log.contains("AAL2 'Title B' could not be created by your Sim!"));
+  EXPECT_EQ(live(firstHexid + 3), nullptr) << "the confirmed removal is applied";
+  EXPECT_EQ(traffic.postCreateList.size(), 2u);
+
+  // Closing down, as the stopped run does it: the new objects are removed once created.
+  runState.stopRequested.store(true);
+  gf_removeLiveAircraft();
+  gf_flushStatics();
+  for (int pass = 0; pass < 210; ++pass) gf_processSimResults();
+  gf_sendQueuedRemovals();
+  const auto removed = removalsSent();
+  EXPECT_EQ(std::set<std::int32_t>(removed.begin(), removed.end()), (std::set<std::int32_t>{1002, 1003}));
+}
+
 TEST_F(SimResults, CreationsGivenUpForOtherReasonsDoNotCountTheirTitle) {
   for (int i = 0; i < 19; ++i) traffic.uncreatableTitles.insert("Other " + std::to_string(i));
   lf_handedOn(firstHexid, true).aircraft.aircraftInfo.liveryTitle = "Title A";
