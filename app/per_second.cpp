@@ -198,7 +198,7 @@ void gf_periodicJobs() {
   const auto m = s / 60;
   mainWindow.update(settingsBandRect, [m](DisplayState& d) { d.minutesToRenewal = 20 * (m / 20 + 1) - m; });
   if (s % 1200 != 0) return;
-  gf_call(services.liveries.gf_logNoLiveryMatches);
+  gf_call(services.liveries.gf_logNewNoLiveryMatches);
   if (parkAirportLoaded.load() && !INITIAL_LOAD_ONLY.get() && !replanRequested.load()) replanRequested.exchange(true);
   if (s % 86400 != 0) return;
   runState.seconds = 0;

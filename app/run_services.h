@@ -76,6 +76,7 @@ struct LiveryCalls {
   std::function<void()> gf_clearLiveryTables;
   std::function<void()> gf_logLiveryMatchingSummary;
   std::function<void()> gf_logNoLiveryMatches;
+  std::function<void()> gf_logNewNoLiveryMatches;
 };
 
 struct AirportCalls {

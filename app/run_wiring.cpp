@@ -94,6 +94,7 @@ void gf_wireRunServices() {
   liveries.gf_clearLiveryTables = gf_clearLiveryTables;
   liveries.gf_logLiveryMatchingSummary = gf_logLiveryMatchingSummary;
   liveries.gf_logNoLiveryMatches = gf_logNoLiveryMatches;
+  liveries.gf_logNewNoLiveryMatches = gf_logNewNoLiveryMatches;
 
   auto& live = services.traffic;
   live.gf_reserveTraffic = gf_reserveTraffic;

@@ -11,14 +11,42 @@
 
 std::unordered_set<std::string> NoMatchSet;
 
-void gf_logNoLiveryMatches() {
-  if (NoMatchSet.empty() || !LOG.get()) return;
-  // Sorted, so that two reports of the same set read alike.
-  std::vector<std::string> entries(NoMatchSet.begin(), NoMatchSet.end());
+namespace {
+
+// The texts added to NoMatchSet since the last list was written.
+std::vector<std::string> newNoMatches;
+
+// Sorted, so that two reports of the same texts read alike.
+void lf_logSorted(std::vector<std::string> entries) {
   std::sort(entries.begin(), entries.end());
-  gf_log("\nNo match found for:");
   for (const auto& entry : entries) gf_log(entry);
   gf_log("");
+}
+
+} // namespace
+
+void gf_addNoLiveryMatch(std::string text) {
+  if (const auto [entry, added] = NoMatchSet.insert(std::move(text)); added) newNoMatches.push_back(*entry);
+}
+
+void gf_clearNoLiveryMatches() {
+  NoMatchSet.clear();
+  newNoMatches.clear();
+}
+
+void gf_logNoLiveryMatches() {
+  newNoMatches.clear();
+  if (NoMatchSet.empty() || !LOG.get()) return;
+  gf_log("\nNo match found for:");
+  lf_logSorted({NoMatchSet.begin(), NoMatchSet.end()});
+}
+
+void gf_logNewNoLiveryMatches() {
+  std::vector<std::string> entries;
+  entries.swap(newNoMatches);
+  if (entries.empty() || !LOG.get()) return;
+  gf_log(fmt::format("\nNo match found for {} more ({} in all):", entries.size(), NoMatchSet.size()));
+  lf_logSorted(std::move(entries));
 }
 
 std::vector<std::string> gf_listUncreatableModels() {

@@ -34,7 +34,7 @@ std::string_view gf_installedTitle(std::string_view title) {
 void gf_setLiveryTables(LiveryTables tables) { testTables = std::move(tables); }
 
 bool gf_inNoMatchSet(const std::string& text) { return NoMatchSet.contains(text); }
-void gf_addToNoMatchSet(std::string text) { NoMatchSet.insert(std::move(text)); }
-void gf_clearNoMatchSet() { NoMatchSet.clear(); }
+void gf_addToNoMatchSet(std::string text) { gf_addNoLiveryMatch(std::move(text)); }
+void gf_clearNoMatchSet() { gf_clearNoLiveryMatches(); }
 
 void gf_installLiveryHooks() { gf_setLiveryTrafficHooks({&lf_isUncreatableTitle, &lf_uncreatableModels}); }

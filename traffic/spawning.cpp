@@ -205,8 +205,7 @@ void lf_bufferStep(LiveAircraft& ac) {
     head.eraseNow = true;
     return;
   }
-  if (lf_endsWithUnderscore(info.callsign) &&
-      std::find(traffic.ghostList.begin(), traffic.ghostList.end(), info.callsign) != traffic.ghostList.end()) {
+  if (lf_endsWithUnderscore(info.callsign) && traffic.ghostList.contains(info.callsign)) {
     head.eraseNow = true;
     return;
   }

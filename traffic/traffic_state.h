@@ -3,10 +3,10 @@
 // its steps. The worker thread owns all of it; only the tick counter is read by the
 // Traffic Reader too. The run reserves the containers once per process and empties them
 // before a restart.
+#include "records/aircraft.h"
 #include "simlink/command_queues.h"
 #include "simlink/result_queue.h"
 #include "simlink/user_state.h"
-#include "records/aircraft.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,8 @@ using CreateBacklog = std::deque<CreateAcData>;
 using RemoveBacklog = std::deque<std::int32_t>;
 // Created objects in their wait before they become active; `counter` counts ticks, -1 done.
 using PostCreateList = std::vector<SimResultData>;
-using GhostList = std::vector<std::string>;
+// Callsigns of removed ghosts: looked up at every spawn of a callsign ending in '_'.
+using GhostList = std::unordered_set<std::string>;
 using TwinCheckQueue = std::list<std::uint32_t>;
 // Copies, not views: the livery tables may be rebuilt while these are kept.
 using HexidTitleMap = std::unordered_map<std::uint32_t, std::string>;

@@ -72,8 +72,8 @@ TEST_F(PerSecondTest, TheJobsOfEachSecond) {
   // Every 20 minutes: the no-match list and, with a park airport loaded, a re-plan.
   parkAirportLoaded = true;
   world.parkAirportSet = true;
-  EXPECT_EQ(stepAt(1200),
-            (std::vector<std::string>{"gf_sendSimTime 1700000000", "gf_clearReservedStand", "gf_logNoLiveryMatches"}));
+  EXPECT_EQ(stepAt(1200), (std::vector<std::string>{"gf_sendSimTime 1700000000", "gf_clearReservedStand",
+                                                    "gf_logNewNoLiveryMatches"}));
   EXPECT_TRUE(replanRequested);
   EXPECT_EQ(mainWindow.snapshot().minutesToRenewal, 20);
 

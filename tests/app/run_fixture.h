@@ -224,6 +224,7 @@ inline RunServices recordingServices(Recorder& r, FakeWorld& w) {
   s.liveries.gf_clearLiveryTables = rec("gf_clearLiveryTables");
   s.liveries.gf_logLiveryMatchingSummary = rec("gf_logLiveryMatchingSummary");
   s.liveries.gf_logNoLiveryMatches = rec("gf_logNoLiveryMatches");
+  s.liveries.gf_logNewNoLiveryMatches = rec("gf_logNewNoLiveryMatches");
 
   s.airports.gf_readAirports = [&r](const std::filesystem::path& file) {
     r.add("gf_readAirports " + file.string());

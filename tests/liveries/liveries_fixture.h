@@ -36,7 +36,7 @@ inline void resetLiveryState() {
   ScannedLiveryList.clear();
   gf_resetScanReports();
   OfflineRegcodeReport.clear();
-  NoMatchSet.clear();
+  gf_clearNoLiveryMatches();
   LiveryMatchCounters = {};
   InstalledSimilarTypes.clear();
   AirlineSimilarTypes.clear();

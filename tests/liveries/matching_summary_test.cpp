@@ -30,6 +30,33 @@ TEST_F(MatchingSummary, NoMatchListWithLogOnly) {
   EXPECT_TRUE(logged(gf_logNoLiveryMatches).empty());
 }
 
+// Every 20 minutes only what is new, so the log grows with the aircraft, not with the time;
+// the list at the end of a run names them all.
+TEST_F(MatchingSummary, ThePeriodicListNamesOnlyTheNewTexts) {
+  EXPECT_TRUE(logged(gf_logNewNoLiveryMatches).empty());
+  gf_addNoLiveryMatch("DAL A320 N2HV");
+  gf_addNoLiveryMatch("AAL A321 N1HV");
+  EXPECT_EQ(
+      logged(gf_logNewNoLiveryMatches),
+      (std::vector<std::string>{"", "No match found for 2 more (2 in all):", "AAL A321 N1HV", "DAL A320 N2HV", ""}));
+  EXPECT_TRUE(logged(gf_logNewNoLiveryMatches).empty()) << "nothing new";
+  gf_addNoLiveryMatch("AAL A321 N1HV");
+  gf_addNoLiveryMatch("UAL B738 N3HV");
+  EXPECT_EQ(logged(gf_logNewNoLiveryMatches),
+            (std::vector<std::string>{"", "No match found for 1 more (3 in all):", "UAL B738 N3HV", ""}));
+  EXPECT_EQ(logged(gf_logNoLiveryMatches), (std::vector<std::string>{"", "No match found for:", "AAL A321 N1HV",
+                                                                     "DAL A320 N2HV", "UAL B738 N3HV", ""}));
+
+  // With LOG off nothing is written, and what came meanwhile is not held back for later.
+  LOG.set(false);
+  gf_addNoLiveryMatch("KLM B744 PHBFA");
+  EXPECT_TRUE(logged(gf_logNewNoLiveryMatches).empty());
+  LOG.set(true);
+  EXPECT_TRUE(logged(gf_logNewNoLiveryMatches).empty());
+  gf_clearNoLiveryMatches();
+  EXPECT_TRUE(NoMatchSet.empty());
+}
+
 TEST_F(MatchingSummary, SummaryOnceAnyLiveAircraftWasMatched) {
   gf_setLiveryTrafficHooks({nullptr, lf_refusedModels});
   EXPECT_TRUE(logged(gf_logLiveryMatchingSummary).empty()) << "nothing matched yet";

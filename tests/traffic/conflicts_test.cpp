@@ -165,11 +165,11 @@ TEST_F(Conflicts, AGhostGivesWayAndIsRemembered) {
   lf_removeGhost("DAL9");
   EXPECT_EQ(live(firstHexid + 2)->aircraft.state, LiveState::RemovingFromSim);
   EXPECT_TRUE(log.contains("          DAL9_    is a ghost and will be removed, continue with DAL9"));
-  EXPECT_EQ(traffic.ghostList, (GhostList{"DAL9_", "DAL9_"}));
+  EXPECT_EQ(traffic.ghostList, (GhostList{"DAL9_"})) << "a callsign is remembered once, however often it haunts";
 
   // No ghost left: nothing happens.
   lf_removeGhost("DAL9");
-  EXPECT_EQ(traffic.ghostList.size(), 2u);
+  EXPECT_EQ(traffic.ghostList.size(), 1u);
   EXPECT_EQ(traffic.removeBacklog.size(), 2u);
 
   // The twin without '_' counts only while it is not being removed.

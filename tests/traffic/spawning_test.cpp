@@ -104,7 +104,7 @@ TEST_F(Spawning, DropsBlockedGhostAndNamelessAircraft) {
       {"ghost of a removed ghost",
        [](Report& r) {
          r.callsign = "AAL123_";
-         traffic.ghostList.push_back("AAL123_");
+         traffic.ghostList.insert("AAL123_");
        }},
       {"ghost of a live aircraft",
        [](Report& r) {

@@ -181,7 +181,7 @@ TEST_F(TrafficTick, TheResetEmptiesTheRunButKeepsTheCounterAndWhatLastsTheProces
   traffic.removeBacklog.push_back(5);
   traffic.liveCreateBacklog.push_back(lf_creation(10'000'200, "X"));
   traffic.hexidTitleMap[10'000'100] = "T";
-  traffic.ghostList.push_back("G_");
+  traffic.ghostList.insert("G_");
   traffic.twinCheckQueue.push_back(10'000'100);
   traffic.uncreatableTitles.insert("Bad title");
   result({1001, 0, 0, 3, 0, 0});

@@ -129,7 +129,7 @@ void lf_removeGhost(std::string_view callsign, const LiveAircraft* reporting) {
                            gf_standName(head.standNumber), ghost, callsign));
     else
       lf_logIf(fmt::format("          {:8} is a ghost and will be removed, continue with {}", ghost, callsign));
-    traffic.ghostList.push_back(ghost);
+    traffic.ghostList.insert(ghost);
     removeAircraftFromSim(head);
     return;
   }
