@@ -28,6 +28,8 @@ std::string editionText;
 
 // The waits look at the stop flags this often, so closing the window never hangs.
 constexpr std::int32_t pollMs = 250;
+// A wait that lets live traffic work goes round at the pace of the main loop.
+constexpr std::int32_t turnMs = 10;
 constexpr std::size_t replyBufferSize = 16384;
 
 void lf_releaseServer() {
@@ -88,12 +90,13 @@ void gf_startRealTrafficServer(const std::string& port) {
     lf_serverFailure("listen failed with error " + gf_winsockErrorText(gf_lastSocketError()));
 }
 
-bool RealTrafficLink::waitForClient() {
+bool RealTrafficLink::waitForClient(void (*whileWaiting)(std::int32_t turn)) {
   if (connected.load()) return false;
-  while (true) {
+  for (std::int32_t turn = 0;; ++turn) {
     if (gf_stopOrClosed() || !listenSocket.valid()) return false;
-    const auto wait = gf_waitReadable(listenSocket, pollMs);
+    const auto wait = gf_waitReadable(listenSocket, whileWaiting ? turnMs : pollMs);
     if (wait == WaitResult::Readable) break;
+    if (wait == WaitResult::Timeout && whileWaiting) whileWaiting(turn);
     if (wait == WaitResult::Failed) {
       gf_logWhileRunning(fmt::format("waitForClient interrupted: {}", gf_winsockErrorText(gf_lastSocketError())));
       return false;
@@ -220,7 +223,10 @@ void gf_sendUserPosition(const UserPosition& user) {
     gf_resetFeedState();
     gf_showMessage(fmt::format("{} RealTraffic gone? Wait for RealTraffic to re-connect ...", gf_utcTimeOfDay()), true);
   }
-  if (!link.connected.load() && gf_exitReason() == ExitReason::NotYetSet && link.waitForClient()) {
+  // While the worker waits, live traffic goes on taking its aircraft out of the simulator:
+  // no tick runs until RealTraffic is back.
+  if (!link.connected.load() && gf_exitReason() == ExitReason::NotYetSet &&
+      link.waitForClient(&gf_whileRealTrafficAway)) {
     link.linkUp = true;
     gf_requestRepaint(feedDisplayRect);
     gf_showMessage(fmt::format("{} RealTraffic re-connected", gf_utcTimeOfDay()), true);

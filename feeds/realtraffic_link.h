@@ -36,8 +36,9 @@ struct RealTrafficLink {
   std::int32_t replyTimeoutMs = 5000;
 
   // Accepts RealTraffic's connection; false when already connected, on a failure, or
-  // when the run stops while it waits.
-  bool waitForClient();
+  // when the run stops while it waits. `whileWaiting`, when given, is called about every
+  // 10 ms until RealTraffic connects, with the number of the call from 0.
+  bool waitForClient(void (*whileWaiting)(std::int32_t turn) = nullptr);
   // Sends one message; a failure closes the client side and returns false.
   bool sendDataPacket(const std::string& text);
   // One reply, read until it is complete, the peer closes or the time is up; empty on failure.

@@ -296,7 +296,10 @@ bool lf_stepLiveCreated(SimResultData& entry) {
     return false;
   }
   if (entry.counter >= activationTicks) {
+    // An aircraft whose removal waited for its object counts again, until the removal below.
+    const bool counted = gf_countsAgainstLiveLimit(ac->aircraft);
     lf_makeActive(*ac);
+    if (!counted) gf_noteLiveCountChange(+1);
     if (ac->aircraft.removalPending) removeAircraftFromSim(ac->aircraft);
     return false;
   }

@@ -15,6 +15,7 @@
 #include "traffic/parking/static_plan.h"
 #include "traffic/removal.h"
 #include "traffic/stuck_watch.h"
+#include "traffic/traffic_tick.h"
 
 #include <chrono>
 #include <mutex>
@@ -31,9 +32,10 @@ std::int32_t lf_trafficTick() { return gf_tickCounter(); }
 } // namespace
 
 void gf_reserveTraffic() {
-  // The feeds stamp reports with the tick counter and drop the live aircraft when
-  // RealTraffic is gone; liveries pass over the titles the simulator refused.
-  gf_setLiveTrafficHooks({&lf_trafficTick, &gf_removeLiveAircraft});
+  // The feeds stamp reports with the tick counter, drop the live aircraft when RealTraffic
+  // is gone and keep them leaving while it is away; liveries pass over the titles the
+  // simulator refused.
+  gf_setLiveTrafficHooks({&lf_trafficTick, &gf_removeLiveAircraft, &gf_tickWhileRealTrafficAway});
   gf_installLiveryHooks();
 
   static std::once_flag reserved;

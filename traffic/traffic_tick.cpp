@@ -24,6 +24,16 @@ bool lf_inFlare(const LiveAircraft& ac) {
   return ac.flareStage != 0 && !ac.landingRoll && !ac.onGround && ac.aircraft.state == LiveState::Active;
 }
 
+void lf_eraseMarked(bool liveEraseDue) {
+  if (liveEraseDue)
+    std::erase_if(traffic.liveList,
+                  [](const LiveAircraft& ac) { return ac.aircraft.eraseNow || ac.aircraft.creationCancelled; });
+  if (traffic.staticEraseDue) {
+    std::erase_if(traffic.staticList, [](const AircraftData& ac) { return ac.eraseNow; });
+    traffic.staticEraseDue = false;
+  }
+}
+
 void lf_updateLiveTraffic() {
   bool eraseDue = false;
   bool flaring = false;
@@ -34,13 +44,7 @@ void lf_updateLiveTraffic() {
   // Asked every 20 ticks only while some aircraft flares: a go-around or a removal in the
   // flare ends it as surely as a touchdown.
   traffic.fastRangeRequests = flaring;
-  if (eraseDue)
-    std::erase_if(traffic.liveList,
-                  [](const LiveAircraft& ac) { return ac.aircraft.eraseNow || ac.aircraft.creationCancelled; });
-  if (traffic.staticEraseDue) {
-    std::erase_if(traffic.staticList, [](const AircraftData& ac) { return ac.eraseNow; });
-    traffic.staticEraseDue = false;
-  }
+  lf_eraseMarked(eraseDue);
   gf_handOverPositions();
 }
 
@@ -116,6 +120,14 @@ void lf_handleAddingStack() {
   // Once a second, off the beat of the other steps.
   if (tick % 100 == 55) gf_watchStuckAircraft();
   traffic.tickCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void gf_tickWhileRealTrafficAway(std::int32_t turn) {
+  gf_processSimResults();
+  lf_eraseMarked(true);
+  gf_sendQueuedRemovals();
+  // A creation the link has sent is known, and then removed, once the range data name it.
+  if (turn % 100 == 0) gf_requestAircraftInRange(rangeMetres.load());
 }
 
 void gf_sendQueuedRemovals() {

@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fmt/format.h>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <shlobj.h>
+#include <thread>
 
 using namespace program_driver;
 using testing_support::readFile;
@@ -107,6 +109,15 @@ std::size_t lf_movingAircraft(StandinProcess& simulator, int connection) {
   for (const auto& o : lf_objects(simulator))
     if (o.createdBy == connection && !o.removed && o.positions > 1) ++moving;
   return moving;
+}
+
+// Live aircraft of this connection that the simulator still shows (static ones carry a '*'
+// behind the callsign).
+std::size_t lf_liveAircraftShown(StandinProcess& simulator, int connection) {
+  std::size_t shown = 0;
+  for (const auto& o : lf_objects(simulator))
+    if (o.createdBy == connection && !o.removed && !o.atcId.ends_with('*')) ++shown;
+  return shown;
 }
 
 int lf_openSessions(StandinProcess& simulator) {
@@ -236,12 +247,29 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     };
     EXPECT_TRUE(eventually([&] { return green(411, 100) && green(439, 100); }, std::chrono::seconds(10)));
 
-    // RealTraffic goes away: its aircraft go with it; it comes back and new ones come.
-    realTraffic->dropConnection();
-    ASSERT_TRUE(logHas("RealTraffic gone?"));
-    ASSERT_TRUE(logHas("RealTraffic re-connected"));
-    const auto before = lf_objects(simulator).size();
-    EXPECT_TRUE(eventually([&] { return lf_objects(simulator).size() > before; }, std::chrono::seconds(60)));
+    // RealTraffic goes away for a while: the program waits for it, and meanwhile its live
+    // aircraft leave the simulator within a few seconds, each of them once. It comes back and
+    // they come back with it.
+    const int connection = lf_sessionCount(simulator);
+    ASSERT_GE(lf_liveAircraftShown(simulator, connection), 1u);
+    const auto away = Clock::now();
+    const auto logBefore = log().size();
+    realTraffic->dropConnection(std::chrono::seconds(20));
+    ASSERT_TRUE(logHas("RealTraffic gone?", 1, 10));
+    EXPECT_TRUE(eventually([&] { return lf_liveAircraftShown(simulator, connection) == 0; }, std::chrono::seconds(8)))
+        << simulator.command("objects");
+    const auto emptied = Clock::now() - away;
+    EXPECT_EQ(lf_count(log(), "RealTraffic re-connected"), 0u) << "still away";
+    ASSERT_TRUE(logHas("RealTraffic re-connected", 1, 60));
+    const auto back = Clock::now();
+    EXPECT_TRUE(eventually([&] { return lf_liveAircraftShown(simulator, connection) >= 1; }, std::chrono::seconds(60)));
+    // Longer than an aircraft may wait for the simulator before it counts as stuck.
+    std::this_thread::sleep_until(back + std::chrono::seconds(12));
+    const auto since = log().substr(logBefore);
+    EXPECT_EQ(lf_count(since, "for good"), 0u) << since.substr(0, 8000);
+    EXPECT_EQ(lf_count(since, "SimConnect call to remove ac with objectid"), 0u);
+    std::printf("live aircraft gone %.1f s after RealTraffic went away\n",
+                std::chrono::duration<double>(emptied).count());
 
     // The simulator drops the connection: the program says so and ends.
     ASSERT_EQ(simulator.command("drop"), "ok");

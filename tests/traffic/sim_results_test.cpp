@@ -1,6 +1,7 @@
 // What the simulator reports, applied: created objects and their post-create wait, ground
 // and CG data, touchdowns, removed objects and refused creations.
 #include "core/errors.h"
+#include "traffic/live_limit.h"
 #include "traffic/removal.h"
 #include "traffic/sim_results.h"
 #include "traffic/spawning.h"
@@ -350,6 +351,21 @@ TEST_F(SimResults, AnAircraftRemovedInItsWaitIsRemovedOnceCreatedAndNotAgain) {
   result({1001, 0, 0, simResultRemoved, 0, 0});
   runTicks(1);
   EXPECT_TRUE(traffic.liveList.empty());
+}
+
+// The count of live aircraft in the simulator is kept within a tick, and while the worker
+// waits for RealTraffic the results are applied again and again within one: an aircraft whose
+// removal waited for its object is counted out once, not again when it is removed.
+TEST_F(SimResults, ACreationRemovedInItsWaitIsCountedOutOnce) {
+  active(firstHexid, 1000, 1);
+  LiveAircraft& ac = lf_handedOn(firstHexid + 1, true);
+  ASSERT_EQ(gf_liveInSimCount(), 2);
+  removeAircraftFromSim(ac.aircraft);
+  EXPECT_EQ(gf_liveInSimCount(), 1);
+  result({1001, static_cast<std::int32_t>(firstHexid + 1), 0, simResultLiveCreated, 0, 0});
+  for (int pass = 0; pass <= 201; ++pass) gf_processSimResults();
+  ASSERT_EQ(live(firstHexid + 1)->aircraft.state, LiveState::RemovingFromSim);
+  EXPECT_EQ(gf_liveInSimCount(), 1);
 }
 
 TEST_F(SimResults, CreatedObjectsWithoutTheirAircraftAreRemoved) {

@@ -1,5 +1,6 @@
 #include "standin.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -54,9 +55,10 @@ void StandIn::stop() {
   if (linkThread_.joinable()) linkThread_.join();
 }
 
-void StandIn::dropConnection() {
+void StandIn::dropConnection(milliseconds away) {
   std::lock_guard lock(mutex_);
   dropRequested_ = true;
+  away_ = away;
 }
 
 std::vector<LinkRecord> StandIn::records() const {
@@ -135,13 +137,19 @@ void StandIn::talk() {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       dropRequested_ = false;
+      away_ = milliseconds(0);
     }
-    const auto connection = connectLoopback(options_.linkPort);
-    if (connection.valid()) {
+    // Closed before the pause: RealTraffic that has gone holds no connection.
+    if (const auto connection = connectLoopback(options_.linkPort); connection.valid()) {
       record("connected");
       serve(connection);
     }
-    if (!pause(milliseconds(options_.reconnectMs))) return;
+    milliseconds away{0};
+    {
+      std::lock_guard lock(mutex_);
+      away = away_;
+    }
+    if (!pause(std::max(milliseconds(options_.reconnectMs), away))) return;
   }
 }
 

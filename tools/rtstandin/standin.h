@@ -70,8 +70,9 @@ public:
   bool exitReceived() const { return exitReceived_.load(); }
   std::size_t trafficSent() const { return trafficSent_.load(); }
   std::size_t weatherSent() const { return weatherSent_.load(); }
-  // Closes the current connection, as when RealTraffic goes away; it connects again later.
-  void dropConnection();
+  // Closes the current connection, as when RealTraffic goes away; it connects again after
+  // `away`, or after the usual pause when that is longer.
+  void dropConnection(std::chrono::milliseconds away = std::chrono::milliseconds(0));
   std::vector<LinkRecord> records() const;
 
 private:
@@ -92,6 +93,7 @@ private:
   std::condition_variable wake_;
   bool stopping_ = false;
   bool dropRequested_ = false;
+  std::chrono::milliseconds away_{0};
   std::vector<LinkRecord> records_;
   std::ofstream recordStream_;
 
