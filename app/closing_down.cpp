@@ -155,6 +155,9 @@ WindowAction lf_closeDown() {
   lf_removeRunTraffic(reason);
   gf_call(services.airports.gf_finishLearnedSaves);
   lf_stopRunThreads();
+  // The stand the link remembered at the new flight or at its thread's end is written before
+  // the run's reset forgets it.
+  gf_call(services.traffic.gf_applyRecordedUserStand);
   gf_call(services.feeds.gf_closeRealTrafficLink);
   if (gf_closingPlan(reason, lf_portTakenForGood(reason)).waitForUser) {
     // A taken port waits as an error does; an error keeps a restart the user may have

@@ -99,6 +99,8 @@ struct TrafficCalls {
   std::function<void()> gf_removeLiveAircraft;
   // Hands every queued removal to the simulator link at once (not one per 10 ticks).
   std::function<void()> sendQueuedRemovals;
+  // Writes the user's stand that the simulator link remembered, once its thread has ended.
+  std::function<void()> gf_applyRecordedUserStand;
   // A park airport is set (its code is not empty), and it has stands.
   std::function<bool()> parkAirportSet;
   // The park airport as the window shows it, its code with its IATA code ("KLAX (LAX)"),

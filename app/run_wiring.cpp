@@ -102,6 +102,7 @@ void gf_wireRunServices() {
   live.gf_processSimResults = gf_processSimResults;
   live.gf_resetTraffic = gf_resetTraffic;
   live.sendQueuedRemovals = gf_sendQueuedRemovals;
+  live.gf_applyRecordedUserStand = gf_applyRecordedUserStand;
   live.gf_clearReservedStand = gf_clearReservedStand;
   live.gf_countLiveParked = gf_countLiveParked;
   live.gf_flushStatics = gf_flushStatics;

@@ -10,6 +10,7 @@
 #include "feeds/live_traffic_hooks.h"
 #include "feeds/qnh_reader.h"
 #include "feeds/traffic_reader.h"
+#include "simlink/park_stands.h"
 #include "traffic/live_limit.h"
 #include "traffic/livery_calls.h"
 #include "traffic/parking/static_plan.h"
@@ -54,6 +55,7 @@ void gf_reserveTraffic() {
 
 void gf_resetTraffic() {
   currentParkAirport = {};
+  gf_publishParkStands({}, {});
   mainWindow.update(topBandRect, [](DisplayState& d) { d.liveCount = 0; });
   mainWindow.update(parkBandRect, [](DisplayState& d) {
     d.staticParkedCount = 0;

@@ -146,17 +146,34 @@ TEST_F(ClosingDownTest, EveryAircraftLeavesTheSimulatorBeforeItsLinkStops) {
   gf_stopByUser();
   gf_closingDown();
   // The link stopped once the next frame had sent the removals.
-  EXPECT_EQ(
-      recorder.without({"SimClient"}),
-      (std::vector<std::string>{"gf_clearGroundTraffic",       "gf_removeLiveAircraft",     "gf_flushStatics",
-                                "sendQueuedRemovals",          "removalsPending",           "gf_requestAircraftInRange",
-                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
-                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
-                                "gf_processSimResults",        "gf_processSimResults",      "gf_processSimResults",
-                                "gf_processSimResults",        "sendQueuedRemovals",        "removalsPending",
-                                "gf_finishLearnedSaves",       "SimClient ended",           "gf_closeRealTrafficLink",
-                                "emptyHexidTitleMap",          "gf_removeFlightPlanFolder", "emptyGhostList",
-                                "gf_logLiveryMatchingSummary", "gf_logNoLiveryMatches"}));
+  const std::vector<std::string> expected{"gf_clearGroundTraffic",
+                                          "gf_removeLiveAircraft",
+                                          "gf_flushStatics",
+                                          "sendQueuedRemovals",
+                                          "removalsPending",
+                                          "gf_requestAircraftInRange",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "gf_processSimResults",
+                                          "sendQueuedRemovals",
+                                          "removalsPending",
+                                          "gf_finishLearnedSaves",
+                                          "SimClient ended",
+                                          "gf_applyRecordedUserStand",
+                                          "gf_closeRealTrafficLink",
+                                          "emptyHexidTitleMap",
+                                          "gf_removeFlightPlanFolder",
+                                          "emptyGhostList",
+                                          "gf_logLiveryMatchingSummary",
+                                          "gf_logNoLiveryMatches"};
+  EXPECT_EQ(recorder.without({"SimClient"}), expected);
   EXPECT_FALSE(gf_simClientRunning());
 }
 

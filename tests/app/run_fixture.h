@@ -247,6 +247,7 @@ inline RunServices recordingServices(Recorder& r, FakeWorld& w) {
   t.gf_removeLiveAircraft = rec("gf_removeLiveAircraft");
   t.gf_installUserStandRecorder = rec("gf_installUserStandRecorder");
   t.sendQueuedRemovals = rec("sendQueuedRemovals");
+  t.gf_applyRecordedUserStand = rec("gf_applyRecordedUserStand");
   t.parkAirportSet = [&w] { return w.parkAirportSet; };
   t.parkAirportCode = [&w] { return w.parkAirportCode; };
   t.parkAirportHasStands = [&w] { return w.parkAirportHasStands; };

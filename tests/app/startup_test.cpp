@@ -66,6 +66,7 @@ TEST_F(StartupTest, FromTheProgramFolderTheRunStartsInItsOrder) {
                                           "removalsPending",
                                           "gf_finishLearnedSaves",
                                           "SimClient ended",
+                                          "gf_applyRecordedUserStand",
                                           "gf_closeRealTrafficLink",
                                           "emptyHexidTitleMap",
                                           "gf_removeFlightPlanFolder",

@@ -380,18 +380,12 @@ void gf_applyRecordedUserStand() {
     std::lock_guard lock(recordedMutex);
     recorded.swap(recordedStand);
   }
-  if (!recorded || recorded->code.empty() || recorded->stand.empty()) return;
-  auto entry = gf_findParkAirportEntry(recorded->code);
-  if (entry == parkAirportList.end()) {
-    const AirportData* airport = gf_findAirport(recorded->code);
-    if (!airport) return;
-    parkAirportList.push_front({recorded->code, {}, airport->lat, airport->lon, 0.0});
-    entry = parkAirportList.begin();
-  } else if (entry->stand == recorded->stand) {
-    return;
-  }
-  entry->stand = recorded->stand;
-  lf_writeEntry(*entry);
+  if (!recorded || recorded->code.empty() || recorded->stand.empty() || parkAirportList.empty()) return;
+  // Only the park airport's own entry, which leads the list while the airport is in use.
+  ParkAirportData& first = parkAirportList.front();
+  if (first.code != recorded->code || first.stand == recorded->stand) return;
+  first.stand = recorded->stand;
+  gf_addMyParkAirport(first.code);
 }
 
 void gf_resetParkAirports() {

@@ -10,6 +10,7 @@
 #include "core/shell/control_refresh.h"
 #include "core/shell/main_window.h"
 #include "core/shell/requests.h"
+#include "core/shell/run_state.h"
 #include "core/shell/status_line.h"
 #include "core/text.h"
 #include "feeds/traffic_reader.h"
@@ -315,7 +316,9 @@ void lf_leaveParkAirport() {
   gf_standListReplaced();
   gf_clearOptionSkips();
   reservedStand.clear();
-  gf_publishParkStands({}, {});
+  // A run that ends keeps them for the link until its thread has ended: the stand the user
+  // stands on is remembered then. The run's reset takes them away.
+  if (!gf_stopOrClosed()) gf_publishParkStands({}, {});
   mainWindow.update(parkBandRect, [](DisplayState& d) {
     d.learnedUpdatesShown = 0;
     d.parkFileLoaded = false;
