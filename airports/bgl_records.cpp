@@ -577,12 +577,13 @@ BglFileAirports gf_readBglAirports(std::span<const std::uint8_t> data, std::stri
   WorkSteps work(stopRequested);
   ReportLines report;
   try {
-    const std::uint64_t count = bytes.u32(0x14);
+    // The table ends with the file, whatever the count says.
+    const std::uint64_t count =
+        std::min<std::uint64_t>(bytes.u32(0x14), (bytes.size() - bglHeaderSize) / bglSectionEntrySize);
     for (std::uint64_t i = 0; i < count; ++i) {
       work.add();
+      ++result.sectionEntriesRead;
       const std::uint64_t entry = bglHeaderSize + bglSectionEntrySize * i;
-      // The table ends with the file, whatever the count says.
-      if (!bytes.fits(entry, bglSectionEntrySize)) break;
       if (bytes.u32(entry) != bglAirportSectionType || lf_subsectionHeaderSize(bytes.u32(entry + 4)) != 16) continue;
       const std::uint64_t subsection = bytes.u32(entry + 0x0C);
       if (!bytes.fits(subsection, 16)) {

@@ -62,6 +62,9 @@ struct BglFileAirports {
   std::vector<std::string> report;
   // Damaged structures (sections, airports, subrecords) that were skipped.
   std::int32_t damaged = 0;
+  // Entries of the section table looked at: never more than the file holds, whatever
+  // count its header announces.
+  std::uint64_t sectionEntriesRead = 0;
 };
 
 // Asked now and then during the reading of one file; true ends it.

@@ -145,6 +145,21 @@ TEST_F(AddonScanTest, AFolderListedTwiceIsNoSecondSceneryFile) {
   EXPECT_EQ(headerValue(program("airports/my_thirdparty/EDDM.xml"), "num_parkpos"), "3");
 }
 
+TEST_F(AddonScanTest, AScanReportThatCannotBeWrittenKeepsTheScanRequested) {
+  writeBgl(work / "scenery" / "EDDF.bgl", airportFile("EDDF", 4));
+  afolder0.set(gf_pathText(work / "scenery"));
+  // A folder that is not empty in the report's place: neither removed nor replaced.
+  fs::create_directories(program("output/info/AirportsScanLog.txt/held"));
+  const auto outcome = scan();
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(outcome.writeFailures, 1);
+  EXPECT_TRUE(SCAN_AIRPORTS.get());
+  const auto reportFile = gf_pathText(fs::path("output") / "info" / "AirportsScanLog.txt");
+  EXPECT_TRUE(log.contains("===> Could not write " + reportFile));
+  EXPECT_FALSE(log.contains(reportFile + " written"));
+  EXPECT_EQ(headerValue(program("airports/my_thirdparty/EDDF.xml"), "num_parkpos"), "4");
+}
+
 TEST_F(AddonScanTest, LinksGeneratedFilesAndOfflineLearningByPublisher) {
   const auto orbx = work / "Orbx" / "scenery";
   writeBgl(orbx / "EHAM.bgl", airportFile("EHAM", 5));    // listed as simaddon: link only

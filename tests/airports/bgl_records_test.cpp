@@ -297,7 +297,10 @@ TEST(BglRecords, FilesThatAreNotReadAndSectionsThatAreSkipped) {
   auto many = file;
   many.sectionCountOverride = 0xFFFFFFFF;
   EXPECT_EQ(gf_bglSectionCount(writeBgl(many), bytes.size()), 0u); // no 32-bit overflow
-  EXPECT_EQ(read(many).airports.size(), 1u);                       // nor a walk of billions of entries
+  // Nor a walk of billions of entries: the table ends with the file.
+  const auto manyRead = read(many);
+  EXPECT_EQ(manyRead.airports.size(), 1u);
+  EXPECT_LE(manyRead.sectionEntriesRead, bytes.size() / bglSectionEntrySize);
 }
 
 TEST(BglRecords, EveryTruncationIsHandled) {
@@ -347,11 +350,15 @@ TEST(BglRecords, DamagedCountsAndSizesCostOnlyTheirAirportOrList) {
   ASSERT_EQ(pastEnd.airports.size(), 1u);
   EXPECT_EQ(pastEnd.damaged, 1);
 
-  // A name subrecord cannot reach beyond its airport: the next airport's name stays its own.
+  // The name is searched inside the airport record only: a name subrecord after it, or the
+  // next airport's, is no name of this one.
   auto nameless = airport("HHHH", true, {});
-  const auto named = read(fileOf({nameless, airport("IIII", true, {NameRecord{"Next door"}})}));
+  const std::vector<std::uint8_t> stray{'S', 't', 'r', 'a', 'y', 0};
+  const auto named =
+      read(fileOf({nameless, RawRecord{bglNameId, stray}, airport("IIII", true, {NameRecord{"Next door"}})}));
   ASSERT_EQ(named.airports.size(), 2u);
   EXPECT_EQ(named.airports[0].name, "");
+  EXPECT_EQ(named.airports[1].name, "Next door");
 }
 
 TEST(BglRecords, PointersOutsideTheFileAndLoopsEnd) {
