@@ -139,9 +139,13 @@ pugi::xml_node lf_findEntry(const pugi::xml_document& document, const std::strin
   }
 }
 
-// Only an existing value attribute is set.
+// An entry that lost its value attribute gets one: a save that left it out would count as
+// done while the setting kept reading its default, and a version update would then remove
+// the old setting whose value it was meant to carry over.
 void lf_setXmlValue(pugi::xml_node entry, const std::string& text) {
-  if (auto value = entry.attribute("value")) value.set_value(text.c_str());
+  auto value = entry.attribute("value");
+  if (!value) value = entry.append_attribute("value");
+  value.set_value(text.c_str());
 }
 
 std::string lf_boolText(bool value) { return value ? "true" : "false"; }

@@ -345,13 +345,17 @@ TEST(SettingsFile, SingleSaves) {
   EXPECT_TRUE(gf_setStringParameter(PORT_NUMBER, "J\xC3\xB6rg's \"port\" <&>"));
   RANGE.set(12);
   EXPECT_TRUE(gf_saveIntParameter(RANGE));
+  // RANGE's entry had lost its value attribute: the save gives it one, after the name.
   EXPECT_EQ(
       readEntries(settings.file()),
       (Entries{
-          {"LOG", "false"}, {"RANGE", ""}, {"PORT_NUMBER", "J\xC3\xB6rg's \"port\" <&>"}, {"MAX_LIVE_SEL", "75"}}));
+          {"LOG", "false"}, {"RANGE", "12"}, {"PORT_NUMBER", "J\xC3\xB6rg's \"port\" <&>"}, {"MAX_LIVE_SEL", "75"}}));
+  EXPECT_NE(readFile(settings.file()).find("<parameter name=\"RANGE\" value=\"12\" />"), std::string::npos);
+  RANGE.set(40);
   pugi::xml_document document;
-  ASSERT_TRUE(document.load_file(settings.file().c_str()));
-  EXPECT_FALSE(document.child("parameters").find_child_by_attribute("name", "RANGE").attribute("value"));
+  ASSERT_TRUE(gf_loadSettingsDocument(document));
+  EXPECT_TRUE(gf_readIntParameter(document, RANGE, false));
+  EXPECT_EQ(RANGE.get(), 12);
   for (const char* line : {"LOG=false", "MAX_LIVE_SEL=75", "RANGE=12", "PORT_NUMBER=\"J\xC3\xB6rg's \"port\" <&>\""})
     EXPECT_EQ(countLines(log, line), 1u) << line;
   EXPECT_FALSE(log.contains("saved"));

@@ -261,6 +261,27 @@ TEST(SettingsVersion, UpdateFrom1101ConvertsInOrderAndShowsTheNewValues) {
         << name;
 }
 
+// Entries that lost their value attribute still take what the update carries over, and
+// the next start reads it.
+TEST(SettingsVersion, UpdateWritesIntoEntriesWithoutValue) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  writeFile(settings.file(), "<parameters><parameter name=\"PROGRAM_VERSION\" value=\"11.0.1\"/>"
+                             "<parameter name=\"LATERAL_RANGE\" value=\"65\"/><parameter name=\"RANGE\"/>"
+                             "<parameter name=\"SCAN_LIVERIES\"/></parameters>");
+  gf_loadParameters();
+  EXPECT_EQ(entryValue(settings.file(), "RANGE"), "65");
+  EXPECT_EQ(entryValue(settings.file(), "SCAN_LIVERIES"), "true");
+  EXPECT_FALSE(entryValue(settings.file(), "LATERAL_RANGE"));
+
+  RANGE.set(40);
+  SCAN_LIVERIES.set(false);
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 65);
+  EXPECT_TRUE(SCAN_LIVERIES.get());
+}
+
 TEST(SettingsVersion, InstallerThatCannotBeRemovedIsLogged) {
   SettingsFolder settings;
   ScopedCurrentPath cwd(settings.dir().path());
