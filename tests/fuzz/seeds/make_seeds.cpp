@@ -1,0 +1,306 @@
+// make_seeds FOLDER: the seed inputs of the fuzzers, one folder per fuzzer, made by the
+// program's own writers, the stand-in installation and the repository's data, and the
+// fixed files the fuzzers read beside their inputs (FOLDER/data).
+#include "airports/airport_file.h"
+#include "core/files.h"
+#include "core/refdata/stream_cipher.h"
+#include "core/settings/file_names.h"
+#include "core/settings/parameters.h"
+#include "core/settings/settings_file.h"
+#include "flightgear_parking.h"
+#include "installation.h"
+#include "liveries/scanned_liveries.h"
+#include "p3d_install.h"
+#include "recording.h"
+#include "support/sim_messages.h"
+
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <pugixml.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path sourceFolder = HVM_SOURCE_DIR;
+constexpr std::string_view separator = "\n--8<--\n";
+
+std::string lf_read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + gf_pathText(file));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void lf_write(const fs::path& file, std::string_view bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + gf_pathText(file));
+}
+
+std::string lf_join(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) joined += separator;
+    joined += parts[i];
+  }
+  return joined;
+}
+
+// Files the settings loader, its saves and its version update write.
+void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
+  const auto folder = scratch / "settings";
+  fs::create_directories(folder);
+  gf_setSettingsFolder(folder);
+  gf_loadParameters();
+  lf_write(seeds / "new", lf_read(gf_settingsFilePath()));
+  // A file of an older version holding the settings the update converts.
+  PROGRAM_VERSION.set("11.0.1");
+  gf_saveStringParameter(PROGRAM_VERSION);
+  LATERAL_RANGE.set(65);
+  gf_saveIntParameter(LATERAL_RANGE);
+  MAX_LIVE.set(60);
+  gf_saveIntParameter(MAX_LIVE);
+  gf_setStringParameter(lfolder3, "");
+  gf_setStringParameter(afolder1, "D:\\Scenery\\EDDF");
+  lf_write(seeds / "older", lf_read(gf_settingsFilePath()));
+  gf_setSettingsFolder({});
+}
+
+void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch,
+                      std::vector<std::string>& cfgFiles) {
+  p3dinstall::Options options;
+  options.root = scratch / "p3d";
+  options.aircraftFiles = 6;
+  options.sectionsPerFile = 3;
+  options.hostile = false;
+  const auto manifest = p3dinstall::gf_writeInstallation(options);
+
+  for (const auto& entry : fs::recursive_directory_iterator(options.root)) {
+    const auto name = gf_pathText(entry.path().filename());
+    if (entry.is_regular_file() && (name == "aircraft.cfg" || name == "sim.cfg") && entry.file_size() < 16384)
+      cfgFiles.push_back(lf_read(entry.path()));
+  }
+  // The fuzzer keeps the package named by add-ons.cfg in the folder Package beside it.
+  std::string addOns;
+  std::istringstream lines(lf_read(manifest.addOnsCfg));
+  for (std::string line; std::getline(lines, line);)
+    addOns +=
+        (line.rfind("Path=", 0) == 0 || line.rfind("PATH=", 0) == 0 ? std::string("Path=Package\r") : line) + "\n";
+  std::string addOnXml;
+  for (const auto& entry : fs::recursive_directory_iterator(options.root))
+    if (addOnXml.empty() && entry.path().filename() == "add-on.xml") addOnXml = lf_read(entry.path());
+  lf_write(seeds / "addon_records" / "installation", lf_join({addOns, addOnXml, lf_read(manifest.simObjectsCfg)}));
+
+  // The scanned liveries as the scan writes them, with the titles of the program's
+  // registration codes among them.
+  ScannedLiveryList.clear();
+  for (const auto& l : manifest.liveries) ScannedLiveryList.push_back({l.airl, l.type, l.title, l.atcid, 0, l.cargo});
+  pugi::xml_document regcodes;
+  if (!regcodes.load_file((sourceFolder / "data" / "AIG-regcodes.xml").c_str()))
+    throw std::runtime_error("cannot read AIG-regcodes.xml");
+  for (const auto livery : regcodes.child("AIG-regcodes").children("livery"))
+    ScannedLiveryList.push_back({"AAL", "A321", livery.attribute("title").value(), "", 0, false});
+  ScannedLiveryList.sort(gf_liveryLess);
+  fs::create_directories(outputFolder);
+  if (!gf_writeScannedLiveries()) throw std::runtime_error("cannot write the scanned liveries");
+  const auto scanned = lf_read(liveriesScannedFile);
+  lf_write(seeds / "scanned_liveries" / "installation", scanned);
+  lf_write(data / "LiveriesScanned.xml", scanned);
+
+  // The user's registration codes of the same liveries: one registration, several, a
+  // special one and a title not to use.
+  std::string mine;
+  std::string more;
+  for (const auto& l : manifest.liveries) {
+    if (!l.atcid.empty())
+      mine += fmt::format("{};{}\n", l.title, l.atcid);
+    else if (more.size() < 400)
+      more += fmt::format("{};N1{}HV,N2{}HV;#\n", l.title, more.size() % 10, more.size() % 7);
+  }
+  if (!manifest.liveries.empty()) more += manifest.liveries.front().title + "\n";
+  lf_write(seeds / "regcodes" / "program_and_user",
+           lf_join({lf_read(sourceFolder / "data" / "AIG-regcodes.xml"), mine, more}));
+}
+
+void lf_referenceSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch) {
+  const auto plain = lf_read(sourceFolder / "data" / "dbase.xml");
+  lf_write(seeds / "reference_data" / "plain", std::string(1, '\0') + plain);
+  for (const char* name : {"dbase", "AIG-regcodes"}) {
+    const auto enciphered = data / fmt::format("{}.enc", name);
+    gf_streamEncrypt(sourceFolder / "data" / fmt::format("{}.xml", name), enciphered);
+  }
+  lf_write(seeds / "reference_data" / "enciphered", std::string(1, '\1') + lf_read(data / "dbase.enc"));
+  (void)scratch;
+}
+
+// The first airports of the world's airports file, as a file of their own.
+void lf_airportSeeds(const fs::path& seeds) {
+  pugi::xml_document all;
+  if (!all.load_file((sourceFolder / "input" / "airports_p3d.xml").c_str()))
+    throw std::runtime_error("cannot read airports_p3d.xml");
+  pugi::xml_document some;
+  for (const auto top : all.children()) {
+    if (top.type() != pugi::node_element) {
+      some.append_copy(top);
+      continue;
+    }
+    auto copy = some.append_child(top.name());
+    for (const auto attribute : top.attributes()) copy.append_copy(attribute);
+    int count = 0;
+    for (const auto child : top.children()) {
+      const std::string code = child.attribute("code").value();
+      const bool named = code == "EHAM" || code == "KLAX" || code == "EDDF" || code == "EGLL" || code == "KSFO";
+      if (++count > 40 && !named) continue;
+      copy.append_copy(child);
+    }
+  }
+  std::ostringstream text;
+  some.save(text);
+  lf_write(seeds / "airports_file" / "slice", text.str());
+
+  lf_write(seeds / "park_airports" / "user", "EHAM\nKLAX,B3\n\nEDDF, V155 \nKLAX\nEGLL,A,B\nXXXX\n");
+  lf_write(seeds / "link_file" / "thirdparty",
+           lf_join({"airports\\my_thirdparty2024\\EHAM.xml   \nsecond line\n", "Aerosoft"}));
+  lf_write(seeds / "link_file" / "archive", lf_join({"archive/thirdparty/Fly%20Tampa/EHAM.xml\n", "FlyTampa"}));
+  lf_write(seeds / "link_file" / "orbx", lf_join({"airports/my_ORBX/EHAM.xml.xml", "ORBX"}));
+}
+
+void lf_replySeeds(const fs::path& seeds) {
+  lf_write(seeds / "version_reply" / "level2", std::string(1, '\x05') + R"({"level":2,"version":"9.0.1"})");
+  lf_write(seeds / "version_reply" / "level1", std::string(1, '\x01') + R"({"level":1,"version":"8.0.30"})" + "\r\n");
+  lf_write(seeds / "version_reply" / "text", std::string(1, '\x02') + "RealTraffic ready\r\n");
+}
+
+// A session as the simulator sends it, written by the link tests' message builder; the
+// first byte chooses the fuzzer's read size.
+void lf_simulatorSeeds(const fs::path& seeds) {
+  namespace msg = sim_messages;
+  const std::vector<msg::Bytes> session = {
+      msg::openReply("Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v5", 5, 4, 9, 28482),
+      msg::event(201, 1),
+      msg::frame(60.0f),
+      msg::objectEvent(202, 1003),
+      msg::objectData(111, 1003, 410, msg::identityBlock(0.0, 125.0, 1, "N123HV", "Boeing 737-800 Paint1")),
+      msg::objectData(109, 1, 403, msg::userStateBlock(33.9425, -118.408, 125.0, 0.0, 0.0, 3600, 32, 2024)),
+      msg::objectData(108, 1, 409, msg::Block().i64(1)),
+      msg::fileEvent(206, "Flights\\Other\\KLAX.fxml"),
+      msg::exception(7, 12, 1),
+      msg::objectEvent(203, 1003),
+      msg::event(201, 0),
+      msg::quit()};
+  std::string bytes(1, '\x03');
+  for (const auto& message : session) {
+    bytes.append(message.begin(), message.end());
+    bytes.append(4, '\0'); // a zero word between messages
+  }
+  lf_write(seeds / "simconnect_stream" / "session", bytes);
+}
+
+// The scenery library and the add-on list of the stand-in installation, written by the
+// scenery writer.
+void lf_scenerySeeds(const fs::path& seeds, const fs::path& scratch) {
+  const bglwriter::InstallationScenery where{scratch / "sim", scratch / "config",
+                                             sourceFolder / "tests" / "data" / "stands"};
+  bglwriter::writeInstallationScenery(where);
+  lf_write(seeds / "scenery_lists" / "installation",
+           lf_join({lf_read(where.configFolder / "scenery.cfg"), lf_read(where.configFolder / "scenery_add-ons.xml")}));
+}
+
+// The first minutes of the shared recordings as the stand-in RealTraffic sends them: the
+// traffic lines in RealTraffic's long layout and the weather datagrams.
+void lf_trafficSeeds(const fs::path& seeds) {
+  for (const char* name : {"KLAX_20210125_Test.csv", "KLAX_20200617_2152.csv"}) {
+    const auto schedule = rtstandin::readSchedule(gf_pathText(sourceFolder / "tests" / "data" / "realtraffic" / name));
+    std::string stream;
+    std::size_t lines = 0;
+    for (const auto& datagram : schedule.datagrams) {
+      if (++lines > 48) break;
+      auto text = datagram.text;
+      if (datagram.kind == rtstandin::DatagramKind::Traffic && datagram.reportTime) {
+        if (const auto converted = rtstandin::convertShortLine(text, *datagram.reportTime)) text = *converted;
+      }
+      stream += text + "\n";
+    }
+    lf_write(seeds / "traffic_stream" / fs::path(name).stem(), stream);
+  }
+}
+
+// KLAX's stock file as the stand-in archive makes it from the real parking positions, and
+// a learned file written by the program's own writer with options on a few of its stands.
+void lf_standSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch) {
+  auto stands = archive_standin::standsFromParkingList(sourceFolder / "tests" / "data" / "stands" / "KLAX.parking.xml",
+                                                       {"KLAX", "Los Angeles Intl", 125});
+  const auto stock = lf_read(archive_standin::writeStockFile(stands, scratch / "stock"));
+  lf_write(data / "KLAX.xml", stock);
+
+  AirportFileData learned = stands;
+  learned.stands.resize(std::min<std::size_t>(learned.stands.size(), 6));
+  std::uint32_t day = 1;
+  for (auto& stand : learned.stands) {
+    StandOptionData option;
+    option.airline = "AAL";
+    option.type = "B738";
+    option.registration = "N901AA";
+    option.callsign = "AAL" + std::to_string(100 + day);
+    option.hours = std::uint64_t{0xF} << (2 * day);
+    option.day = static_cast<std::int32_t>(day % 7 + 1);
+    option.number = 1;
+    stand.options.push_back(option);
+    ++day;
+  }
+  learned.stands.back().manual = true;
+  const auto learnedFile = scratch / "learned.xml";
+  if (!gf_writeAirportFile(learned, learnedFile, AirportFileMode::Learned))
+    throw std::runtime_error("cannot write a learned file");
+  // The stand file fuzzer's input holds both files.
+  const auto learnedText = lf_read(learnedFile);
+  lf_write(seeds / "stand_file" / "stock_and_learned", lf_join({stock, learnedText}));
+  lf_write(seeds / "learned_file" / "learned", learnedText);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds FOLDER\n";
+    return 2;
+  }
+  try {
+    const fs::path out = fs::absolute(argv[1]);
+    const auto seeds = out;
+    const auto data = out / "data";
+    const auto scratch = out / "scratch";
+    fs::remove_all(out);
+    fs::create_directories(scratch);
+    fs::create_directories(data);
+    fs::current_path(scratch);
+
+    lf_settingsSeeds(seeds / "settings_file", scratch);
+    lf_referenceSeeds(seeds, data, scratch);
+    std::vector<std::string> cfgFiles;
+    lf_liveriesSeeds(seeds, data, scratch, cfgFiles);
+    // The first byte: bit 0 the IVAO variant, bit 1 the name sim.cfg.
+    for (std::size_t i = 0; i < cfgFiles.size(); ++i)
+      lf_write(seeds / "cfg_file" / fmt::format("{:02}", i), std::string(1, static_cast<char>(i % 4)) + cfgFiles[i]);
+    lf_airportSeeds(seeds);
+    lf_replySeeds(seeds);
+    lf_simulatorSeeds(seeds);
+    lf_scenerySeeds(seeds, scratch);
+    lf_trafficSeeds(seeds);
+    lf_standSeeds(seeds, data, scratch);
+
+    fs::current_path(out);
+    fs::remove_all(scratch);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "make_seeds: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// What the fuzzers share: a working folder of their own (the program reads and writes its
+// files relative to it), the fuzzer's bytes cut into the files of one input, and a check
+// that stops the run with the broken property in the report.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#define HVM_REQUIRE(condition)                                                                                         \
+  do {                                                                                                                 \
+    if (!(condition)) {                                                                                                \
+      std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition);                            \
+      std::abort();                                                                                                    \
+    }                                                                                                                  \
+  } while (false)
+
+namespace fuzz_support {
+
+// A fresh folder below the system's temporary folder, made the working folder for the
+// fuzzer's life and removed at its end. The inputs' files are named relative to it.
+class WorkFolder {
+public:
+  WorkFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "hvm-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(path_.parent_path(), ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};
+
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::abort();
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The line that separates the files of one input; the seed maker joins files with it.
+inline constexpr std::string_view partSeparator = "\n--8<--\n";
+
+// The input cut at the separators into exactly `count` files (missing ones empty, the last
+// one taking the rest).
+inline std::vector<std::string_view> splitParts(const std::uint8_t* data, std::size_t size, std::size_t count) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < count) {
+    const auto at = rest.find(partSeparator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + partSeparator.size());
+  }
+  parts.push_back(rest);
+  parts.resize(count);
+  return parts;
+}
+
+} // namespace fuzz_support
+
+namespace fuzz_support {
+
+// The program's enciphered reference data, as the build made it, in the working folder's
+// input folder.
+inline void copyReferenceData(const std::filesystem::path& from) {
+  std::filesystem::create_directories("input");
+  for (const char* name : {"dbase.enc", "AIG-regcodes.enc"})
+    std::filesystem::copy_file(from / name, std::filesystem::path("input") / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace fuzz_support

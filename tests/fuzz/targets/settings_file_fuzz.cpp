@@ -1,0 +1,117 @@
+// parameters.xml under libFuzzer: whatever the file holds, loading it gives every setting
+// a value, and loading it again reads the values the first load left, and then changes
+// nothing more, not a byte of the file. A save that went nowhere (counted as saved while
+// the file kept the old value) shows up as a second load that reads something else.
+#include "core/settings/parameters.h"
+#include "core/settings/settings_file.h"
+#include "fuzz_support.h"
+
+#include <fmt/format.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+fuzz_support::WorkFolder* workFolder = nullptr;
+
+const std::vector<BoolParameter*> bools = {&RANDOM,
+                                           &AEROWINX,
+                                           &AFG_AUTOMATIC,
+                                           &COLLISION_USER_AIR,
+                                           &COLLISION_USER_GND,
+                                           &COLLISION_LIVE_PARKED_GND,
+                                           &SUPPRESS_STUB,
+                                           &LOG,
+                                           &ALWAYS_ON_TOP,
+                                           &SCAN_LIVERIES,
+                                           &LIG_AUTOMATIC,
+                                           &LIG_PRIORITIZE,
+                                           &SCAN_AIRPORTS,
+                                           &LIGHT_AIRCRAFT,
+                                           &HELICOPTERS,
+                                           &HIGH_PERF_AIRCRAFT,
+                                           &NAV_LIGHTS_WHILE_PARKED,
+                                           &AUTO_RANGE,
+                                           &LEARN_SOFT,
+                                           &STRAIGHT_PBS_ONLY,
+                                           &PARK_SOFT,
+                                           &PARK_FAKE,
+                                           &WEEK,
+                                           &INITIAL_LOAD_ONLY,
+                                           &GUID_CHANGES};
+const std::vector<IntParameter*> ints = {&CUSTOM_PARKING_PERCENTAGE,
+                                         &MAIN_WINDOW_X,
+                                         &MAIN_WINDOW_Y,
+                                         &LATERAL_RANGE,
+                                         &AIRPORT_RANGE,
+                                         &AUTO_RANGE_ABOVE_HEIGHT,
+                                         &AIRPORT_HEIGHT,
+                                         &LAST_EPOCH_TIME,
+                                         &HOLDING_THRESHOLD_METERS,
+                                         &MAX_HOLDING_MINUTES,
+                                         &CUSTOM_MAX_PARK,
+                                         &MAX_LIVE,
+                                         &P3D_VERSION,
+                                         &MATCHING_DEPTH,
+                                         &RANGE,
+                                         &MAX_FIT,
+                                         &AR_ABOVE_HEIGHT,
+                                         &MAX_PARK_SEL,
+                                         &MAX_LIVE_SEL,
+                                         &AIRP_RANGE,
+                                         &AIRP_HEIGHT};
+const std::vector<StringParameter*> texts = {
+    &PROGRAM_VERSION, &SIM_INSTALL_PATH, &PORT_NUMBER, &lfolder0,      &lfolder1, &lfolder2,
+    &lfolder3,        &lfolder4,         &lfolder5,    &lfolder6,      &lfolder7, &lfolder8,
+    &lfolder9,        &afolder0,         &afolder1,    &afolder2,      &afolder3, &afolder4,
+    &afolder5,        &afolder6,         &afolder7,    &afolder8,      &afolder9, &PROGRAM_INSTALL_PATH,
+    &AIG_VERSION,     &DBASE_VERSION,    &DESTINATION, &BLOCK_CALLSIGN};
+
+const std::set<std::string> oldSettings = {"CUSTOM_MAX_PARK",         "MAX_LIVE",      "LATERAL_RANGE", "AIRPORT_RANGE",
+                                           "AUTO_RANGE_ABOVE_HEIGHT", "AIRPORT_HEIGHT"};
+
+std::vector<std::string> lf_values() {
+  std::vector<std::string> values;
+  for (const auto* p : bools) values.push_back(fmt::format("{}={}", p->name, p->get()));
+  for (const auto* p : ints) values.push_back(fmt::format("{}={}", p->name, p->get()));
+  for (const auto* p : texts) values.push_back(fmt::format("{}=\"{}\"", p->name, p->get()));
+  return values;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  workFolder = new fuzz_support::WorkFolder;
+  gf_setSettingsFolder(workFolder->path() / "Hivemoor");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto folder = gf_settingsFolder();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  fuzz_support::writeFile(gf_settingsFilePath(), std::string_view(reinterpret_cast<const char*>(data), size));
+  // The folder entries keep what they had when the file does not load.
+  for (auto* p : texts) p->set("");
+
+  // The first load may be a version update, which converts the settings of older
+  // versions and removes them from the file; the next load adds them back with their
+  // defaults. Every other setting keeps the value the first load gave it.
+  gf_loadParameters();
+  const auto first = lf_values();
+  gf_loadParameters();
+  const auto second = lf_values();
+  const auto secondFile = fuzz_support::readFile(gf_settingsFilePath());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const auto name = first[i].substr(0, first[i].find('='));
+    if (!oldSettings.contains(name)) HVM_REQUIRE(second[i] == first[i]);
+  }
+  // From then on a load changes nothing.
+  gf_loadParameters();
+  HVM_REQUIRE(lf_values() == second);
+  HVM_REQUIRE(fuzz_support::readFile(gf_settingsFilePath()) == secondFile);
+  HVM_REQUIRE(PROGRAM_VERSION.get() == "11.0.3");
+  for (const auto* p : ints) HVM_REQUIRE(p->get() >= p->min && p->get() <= p->max);
+  return 0;
+}

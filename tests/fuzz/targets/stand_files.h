@@ -1,0 +1,96 @@
+#pragma once
+// The park airport's stand file and its learned file, read as static parking reads them
+// when it chooses KLAX: the stands are read or refused; the learned file saved from what
+// was read gives, read again, the very stands of the first read; and the static parking
+// plans, places and renews its aircraft on them.
+#include "airports/airport_file.h"
+#include "airports/airport_files.h"
+#include "airports/park_airport.h"
+#include "core/shell/requests.h"
+#include "core/shell/week_clock.h"
+#include "live_traffic_setup.h"
+#include "traffic/parking/static_placement.h"
+#include "traffic/parking/static_renewal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace fuzz_support {
+
+// Whether two reads made the same stands: the same names, flags and options, and the same
+// places, sizes and headings to well within what the file's texts keep.
+inline bool sameStands(const StandList& a, const StandList& b) {
+  const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-6 * std::max(1.0, std::abs(x)); };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = a[i];
+    const auto& y = b[i];
+    if (x.name != y.name || x.options != y.options || x.cargo != y.cargo || x.ramp != y.ramp || x.heli != y.heli ||
+        x.manual != y.manual || x.radius_change != y.radius_change || x.cargo_change != y.cargo_change ||
+        !near(x.lat, y.lat) || !near(x.lon, y.lon) || !near(x.heading, y.heading) || !near(x.radius, y.radius))
+      return false;
+  }
+  return true;
+}
+
+inline void resetParkAirport() {
+  gf_resetTraffic();
+  gf_resetStaticParking();
+  gf_clearRenewalLists();
+  gf_resetSimLink(5);
+  fuzz_support::clearLinkQueues();
+  standList.clear();
+  parkLearnedFile = {};
+  standUpdateCount = 0;
+  // The learned file's header sets these for its airport.
+  for (auto* p : {&LEARN_SOFT, &PARK_SOFT, &AUTO_RANGE}) p->set(true);
+  for (auto* p : {&INITIAL_LOAD_ONLY, &PARK_FAKE, &WEEK}) p->set(false);
+  MAX_FIT.set(MAX_FIT.defaultValue);
+  parking_percentage.set(parking_percentage.defaultValue);
+  MAX_LIVE_SEL.set(MAX_LIVE_SEL.defaultValue);
+  currentParkAirport = *gf_findAirport("KLAX");
+}
+
+inline void setUpStandFiles(const std::filesystem::path& dataFolder) {
+  setUpLiveTraffic(dataFolder);
+  currentWeekTime.store(WeekTime{3, 20});
+}
+
+// The stand file of KLAX in airports/my_thirdparty, the learned file where the stand
+// file's publisher puts it.
+inline void readStandFiles(std::string_view parkFile, std::string_view learnedFile) {
+  std::filesystem::remove_all(airportsFolder);
+  const auto standFile = myThirdpartyFolder / "KLAX.xml";
+  fuzz_support::writeFile(standFile, parkFile);
+  pugi::xml_document document;
+  document.load_buffer(parkFile.data(), parkFile.size());
+  const auto publisher = gf_getStringParameter(document, "publisher").value_or("");
+  const auto learned = gf_learnedFilePath(gf_findAirportFile("KLAX"), publisher);
+  if (!learned.empty()) fuzz_support::writeFile(learned, learnedFile);
+
+  resetParkAirport();
+  const auto firstError = lf_readParkedFile();
+  const auto first = standList;
+  if (firstError.empty() && parkLearnedFile.state != LearnedFileState::NotMerged) {
+    standUpdateCount = 1;
+    HVM_REQUIRE(gf_saveLearnedAirport());
+    resetParkAirport();
+    HVM_REQUIRE(lf_readParkedFile().empty());
+    HVM_REQUIRE(sameStands(standList, first));
+  }
+  if (!firstError.empty()) return;
+
+  for (const auto& stand : standList) {
+    HVM_REQUIRE(stand.adjacent.size() <= maxAdjacentStands);
+    HVM_REQUIRE(std::isfinite(stand.lat) && std::isfinite(stand.lon) && std::isfinite(stand.radius));
+  }
+  lf_planStaticParking();
+  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  gf_adjustParking();
+  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  resetParkAirport();
+}
+
+} // namespace fuzz_support
