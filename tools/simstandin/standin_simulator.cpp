@@ -86,6 +86,9 @@ void Simulator::lf_record(const nlohmann::json& line) {
   if (!record_.is_open()) return;
   nlohmann::json entry = line;
   entry["seq"] = ++recordSeq_;
+  entry["t"] =
+      std::round(std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart_).count() * 1000.0) /
+      1000.0;
   record_ << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   record_.flush();
 }

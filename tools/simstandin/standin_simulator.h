@@ -184,6 +184,8 @@ private:
   std::mutex recordMutex_;
   std::ofstream record_;
   std::uint64_t recordSeq_ = 0;
+  // Every line of the record carries the seconds since the stand-in started.
+  std::chrono::steady_clock::time_point recordStart_ = std::chrono::steady_clock::now();
   std::atomic<bool> refusing_{false};
   std::atomic<bool> shutDown_{false};
   std::atomic<bool> split_{false};
