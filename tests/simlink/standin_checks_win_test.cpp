@@ -127,6 +127,29 @@ TEST(StandinSimulator, FlagsAndAnswersWhatAFaultyClientSends) {
   }
 }
 
+TEST(StandinSimulator, PutsThePilotWhereItIsToldOnGroundOfTheGivenAltitude) {
+  {
+    StandinProcess standin(
+        {"--no-pipe", "--ipv4", "0", "--user-position", "-33.9461,151.1772", "--ground-altitude", "21"});
+    const auto table = nlohmann::json::parse(standin.command("objects"));
+    ASSERT_EQ(table.size(), 1u);
+    const auto& user = table[0];
+    EXPECT_TRUE(user["user"].get<bool>());
+    EXPECT_DOUBLE_EQ(user["lastPosition"][0].get<double>(), -33.9461);
+    EXPECT_DOUBLE_EQ(user["lastPosition"][1].get<double>(), 151.1772);
+    EXPECT_DOUBLE_EQ(user["lastPosition"][5].get<double>(), 21.0);
+    EXPECT_TRUE(user["onGround"].get<bool>());
+  }
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--user-position", "-33.9461"},
+                                                               {"--user-position", "95,10"},
+                                                               {"--user-position", "10,20x"},
+                                                               {"--ground-altitude", "high"}}) {
+    std::vector<std::string> arguments{"--no-pipe", "--ipv4", "0"};
+    arguments.insert(arguments.end(), bad.begin(), bad.end());
+    EXPECT_THROW(StandinProcess{arguments}, std::runtime_error) << bad[0] << " " << bad[1];
+  }
+}
+
 TEST(StandinSimulator, RefusingEndsNewConnectionsAtOnce) {
   StandinProcess standin({"--no-pipe", "--ipv4", "0"});
   EXPECT_EQ(standin.command("refuse on"), "ok");

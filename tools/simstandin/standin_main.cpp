@@ -5,6 +5,8 @@
 #include "standin_simulator.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <iostream>
@@ -18,7 +20,8 @@ void lf_usage() {
   std::cerr << "usage: hvm_simstandin [--pipe NAME | --no-pipe] [--ipv4 PORT] [--ipv6 PORT] [--record FILE]\n"
                "  [--name TEXT] [--version A.B.C.D] [--frame-rate HZ] [--sim-running 0|1] [--fail-title TEXT]... "
                "[--add-delay MS]\n"
-               "  [--user-object ID] [--user-title TEXT] [--user-model TEXT]\n"
+               "  [--user-object ID] [--user-title TEXT] [--user-model TEXT] [--user-position LAT,LON]\n"
+               "  [--ground-altitude FT]\n"
                "PORT 0 takes any free port; the ports taken are in the first line on standard output.\n";
 }
 
@@ -66,7 +69,18 @@ int main(int argc, char** argv) {
         options.userTitle = value();
       else if (arg == "--user-model")
         options.userModel = value();
-      else
+      else if (arg == "--user-position") {
+        const std::string text = value();
+        char end = 0;
+        if (std::sscanf(text.c_str(), "%lf,%lf%c", &options.userLatitude, &options.userLongitude, &end) != 2 ||
+            std::fabs(options.userLatitude) > 90.0 || std::fabs(options.userLongitude) > 180.0)
+          throw std::invalid_argument("--user-position takes LAT,LON in degrees");
+      } else if (arg == "--ground-altitude") {
+        // The ground is flat everywhere, and the user stands on it.
+        options.groundAltitude = std::stod(value());
+        if (!std::isfinite(options.groundAltitude)) throw std::invalid_argument("--ground-altitude takes feet");
+        options.userAltitude = options.groundAltitude;
+      } else
         throw std::invalid_argument("unknown option " + arg);
     }
   } catch (const std::exception& e) {
