@@ -5,6 +5,7 @@
 // plans, places and renews its aircraft on them.
 #include "airports/airport_file.h"
 #include "airports/airport_files.h"
+#include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/shell/requests.h"
 #include "core/shell/week_clock.h"
@@ -75,7 +76,7 @@ inline void readStandFiles(std::string_view parkFile, std::string_view learnedFi
   const auto first = standList;
   if (firstError.empty() && parkLearnedFile.state != LearnedFileState::NotMerged) {
     standUpdateCount = 1;
-    HVM_REQUIRE(gf_saveLearnedAirport());
+    HVM_REQUIRE(gf_writeLearnedSnapshot(gf_learnedSnapshot()));
     resetParkAirport();
     HVM_REQUIRE(lf_readParkedFile().empty());
     HVM_REQUIRE(sameStands(standList, first));
