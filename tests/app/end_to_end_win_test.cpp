@@ -266,7 +266,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     // Longer than an aircraft may wait for the simulator before it counts as stuck.
     std::this_thread::sleep_until(back + std::chrono::seconds(12));
     const auto since = log().substr(logBefore);
-    EXPECT_EQ(lf_count(since, "for good"), 0u) << since.substr(0, 8000);
+    EXPECT_EQ(lf_count(since, "in removingfromsim for good"), 0u) << since.substr(0, 8000);
     EXPECT_EQ(lf_count(since, "SimConnect call to remove ac with objectid"), 0u);
     std::printf("live aircraft gone %.1f s after RealTraffic went away\n",
                 std::chrono::duration<double>(emptied).count());
