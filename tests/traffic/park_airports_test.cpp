@@ -159,7 +159,9 @@ TEST_F(ParkAirportsTest, ChoiceInTheAir) {
     // The feed lets the ground traffic of the chosen airport through, and only then.
     const auto parserAirport = trafficReader.context().parkAirport;
     ASSERT_EQ(parserAirport.has_value(), c.chosen) << c.first;
-    if (c.chosen) EXPECT_EQ(*parserAirport, (GeoPosition{airport(c.first).lat, airport(c.first).lon}));
+    if (c.chosen) {
+      EXPECT_EQ(*parserAirport, (GeoPosition{airport(c.first).lat, airport(c.first).lon}));
+    }
     EXPECT_EQ(staticParking.parkStart, c.chosen);
     staticParking.parkStart = false;
   }

@@ -296,7 +296,9 @@ TEST_F(StaticRenewalTest, AFailedSaveWhenLeavingIsKeptForTheNextChance) {
     learnedWriter.wait();
     EXPECT_EQ(learnedWriter.unsaved().empty(), c.saved);
     ASSERT_EQ(std::filesystem::exists(learned), c.saved);
-    if (c.saved) EXPECT_NE(testing_support::readFile(learned).find("N501WN"), std::string::npos);
+    if (c.saved) {
+      EXPECT_NE(testing_support::readFile(learned).find("N501WN"), std::string::npos);
+    }
     learnedWriter.clear();
   }
 }
