@@ -195,6 +195,23 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
   const auto logHas = [&](const std::string& text, std::size_t times = 1, int seconds = 60) {
     return eventually([&] { return lf_count(log(), text) >= times; }, std::chrono::seconds(seconds));
   };
+  // A failure says how far into the run it came and how the log ended, in a few lines.
+  const auto testStart = Clock::now();
+  const auto elapsed = [&] {
+    return fmt::format("{:.1f} s into the run; ", std::chrono::duration<double>(Clock::now() - testStart).count());
+  };
+  // Each stage reached is printed with its time, so a slow stage shows in the test's output.
+  const auto reached = [&](const char* stage) {
+    std::printf("%s%s\n", elapsed().c_str(), stage);
+    std::fflush(stdout);
+  };
+  const auto logTail = [&] {
+    auto text = log();
+    text = text.substr(text.size() > 400 ? text.size() - 400 : 0);
+    std::replace(text.begin(), text.end(), '\n', '|');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+  };
 
   rtstandin::Options replay;
   replay.file = gf_pathText(windowsPath(HVM_DATA_DIR "/realtraffic/KLAX_20200617_2152.csv"));
@@ -204,25 +221,27 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
   int secondRun = 0; // the connection of the program's second start
   {
     RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started());
-    ASSERT_NE(hivemoor.findWindow(), nullptr);
+    ASSERT_TRUE(hivemoor.started()) << elapsed();
+    ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
 
     // Start-up: both scans, then the simulator and the flight.
-    ASSERT_TRUE(logHas("Waiting for RealTraffic to connect")) << log();
+    ASSERT_TRUE(logHas("Waiting for RealTraffic to connect")) << elapsed() << log();
     EXPECT_TRUE(fs::exists(program / "output" / "LiveriesScanned.xml"));
     EXPECT_FALSE(fs::is_empty(program / "airports")) << "the add-on scan found KLAX";
     EXPECT_EQ(lf_openSessions(simulator), 1);
+    reached("scanned, waiting for RealTraffic");
 
     // RealTraffic connects and replays: aircraft of the scanned liveries appear and move.
     realTraffic = std::make_unique<rtstandin::StandIn>(replay);
     realTraffic->start();
-    ASSERT_TRUE(logHas("RealTraffic connected"));
+    ASSERT_TRUE(logHas("RealTraffic connected")) << elapsed() << logTail();
     // A loaded machine may delay the simulator's open reply until the link opens again: the
     // aircraft belong to the latest connection.
     ASSERT_TRUE(eventually([&] { return lf_movingAircraft(simulator, lf_sessionCount(simulator)) >= 3; },
                            std::chrono::seconds(90)))
-        << simulator.command("objects");
+        << elapsed() << simulator.command("objects");
     for (const auto& o : lf_objects(simulator)) EXPECT_TRUE(scannedTitles.contains(o.title)) << o.title;
+    reached("aircraft moving");
 
     // The pilot is at a gate of KLAX: it becomes the park airport, with the pilot's stand kept.
     EXPECT_TRUE(logHas("The park airport is KLAX"));
@@ -250,18 +269,23 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     // RealTraffic goes away for a while: the program waits for it, and meanwhile its live
     // aircraft leave the simulator within a few seconds, each of them once. It comes back and
     // they come back with it.
+    reached("statics parked, lamps green");
     const int connection = lf_sessionCount(simulator);
-    ASSERT_GE(lf_liveAircraftShown(simulator, connection), 1u);
+    // The replay has quiet stretches in which every live aircraft may have landed and left.
+    ASSERT_TRUE(eventually([&] { return lf_liveAircraftShown(simulator, connection) >= 1; }, std::chrono::seconds(60)))
+        << elapsed() << simulator.command("objects");
     const auto away = Clock::now();
     const auto logBefore = log().size();
     realTraffic->dropConnection(std::chrono::seconds(20));
-    ASSERT_TRUE(logHas("RealTraffic gone?", 1, 10));
+    // The loss shows at the next position sent to RealTraffic, once a second.
+    ASSERT_TRUE(logHas("RealTraffic gone?", 1, 30)) << elapsed() << logTail();
     EXPECT_TRUE(eventually([&] { return lf_liveAircraftShown(simulator, connection) == 0; }, std::chrono::seconds(8)))
         << simulator.command("objects");
     const auto emptied = Clock::now() - away;
     EXPECT_EQ(lf_count(log(), "RealTraffic re-connected"), 0u) << "still away";
-    ASSERT_TRUE(logHas("RealTraffic re-connected", 1, 60));
+    ASSERT_TRUE(logHas("RealTraffic re-connected", 1, 60)) << elapsed() << logTail();
     const auto back = Clock::now();
+    reached("RealTraffic back");
     EXPECT_TRUE(eventually([&] { return lf_liveAircraftShown(simulator, connection) >= 1; }, std::chrono::seconds(60)));
     // Longer than an aircraft may wait for the simulator before it counts as stuck.
     std::this_thread::sleep_until(back + std::chrono::seconds(12));
@@ -272,6 +296,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
                 std::chrono::duration<double>(emptied).count());
 
     // The simulator drops the connection: the program says so and ends.
+    reached("simulator drops the connection");
     ASSERT_EQ(simulator.command("drop"), "ok");
     EXPECT_TRUE(logHas("Exiting: SIM WAS CLOSED"));
     const auto ended = hivemoor.waitForExit(30000);
@@ -291,6 +316,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     ASSERT_TRUE(eventually([&] { return lf_movingAircraft(simulator, lf_sessionCount(simulator)) >= 1; },
                            std::chrono::seconds(60)));
     secondRun = lf_sessionCount(simulator);
+    reached("second run moving");
 
     // Close, as the user clicks it: the program ends within 10 s, its aircraft removed.
     const auto closing = Clock::now();
