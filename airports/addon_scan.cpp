@@ -124,11 +124,6 @@ AddonScanOutcome lf_scanAirportFolders(const std::vector<std::string>& folders, 
   fs::remove(reportFile, error);
   if (error) gf_log("problems with removing previous files (maybe still open?)");
   mainWindow.update(settingsBandRect, [](DisplayState& d) { d.offlineLearningCount = 0; });
-  {
-    std::lock_guard lock(airportScanReport.mutex);
-    airportScanReport.lines.clear();
-    airportScanReport.lines.reserve(2048);
-  }
 
   const auto searched = lf_searchFolders(folders, setup.stockFolder);
   outcome.complete = searched.complete;
@@ -192,6 +187,12 @@ AddonScanOutcome gf_scanAddOnAirports(const AddonScanSetup& setup) {
   else
     fs::create_directory(tbloFolder);
 
+  // The scenery lists report the folders they cannot take.
+  {
+    std::lock_guard lock(airportScanReport.mutex);
+    airportScanReport.lines.clear();
+    airportScanReport.lines.reserve(2048);
+  }
   std::vector<std::string> folders;
   folders.reserve(10);
   if (automatic) {

@@ -1,7 +1,10 @@
 #include "airports/scenery_lists.h"
 
+#include "airports/bgl_scan_report.h"
 #include "airports/scenery_paths.h"
+#include "core/file_text_paths.h"
 #include "core/files.h"
+#include "core/foreign_xml.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/text_files.h"
@@ -78,13 +81,26 @@ std::string lf_unescapeXmlText(std::string_view text) {
   return plain;
 }
 
+// A folder named in a file, as the UTF-8 text of its path; nothing, with a line in the
+// scan's report and the log, when its text names no file.
+std::optional<std::string> lf_folderText(const fs::path& file, std::string_view entry, TextEncoding encoding) {
+  try {
+    return gf_fileTextToPathText(entry, encoding);
+  } catch (const PathTextError& e) {
+    const auto line = fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file), entry, e.what());
+    gf_addScanReportLine("===> " + line);
+    gf_logWarning(line);
+    return std::nullopt;
+  }
+}
+
 // A document the parser refuses (an add-on installer wrote a bare '&', or the file was cut
 // short) still names its folders: each line's <Path>...</Path> is taken as it stands.
-std::vector<std::string> lf_pathsOfDamagedDocument(const fs::path& file) {
+std::vector<std::string> lf_pathsOfDamagedDocument(const fs::path& file, TextEncoding& encoding) {
   std::vector<std::string> lines;
   lines.reserve(4048);
   std::vector<std::string> paths;
-  if (!gf_readExtTextFileToStringVector(file, lines)) return paths;
+  if (!gf_readExtTextFileToStringVector(file, lines, encoding)) return paths;
   for (const auto& line : lines) {
     const auto text = gf_trim(lf_unescapeXmlText(gf_extractPathElement(line)));
     if (!text.empty()) paths.push_back(text);
@@ -120,7 +136,8 @@ void lf_readSceneryCfgAreas(std::vector<std::string>& list, const fs::path& conf
   gf_log(fmt::format("\nReading: {} for airport add-ons ...", gf_pathText(file)));
   std::vector<std::string> lines;
   lines.reserve(4048);
-  if (!gf_readExtTextFileToStringVector(file, lines)) {
+  TextEncoding encoding{};
+  if (!gf_readExtTextFileToStringVector(file, lines, encoding)) {
     gf_log(fmt::format("{} not found!", gf_pathText(file)));
     return;
   }
@@ -143,7 +160,7 @@ void lf_readSceneryCfgAreas(std::vector<std::string>& list, const fs::path& conf
       std::int64_t number = 0;
       if (std::from_chars(layer->data(), layer->data() + layer->size(), number).ec == std::errc{}) area.layer = number;
     } else if (const auto local = lf_keyValue(line, "Local")) {
-      area.locals.push_back(*local);
+      if (auto text = lf_folderText(file, *local, encoding)) area.locals.push_back(std::move(*text));
     }
   }
   // The simulator draws a higher layer over a lower one.
@@ -178,7 +195,7 @@ void lf_readSceneryAddOnsXml(std::vector<std::string>& list, const fs::path& con
   const auto file = configFolder / "scenery_add-ons.xml";
   gf_log(fmt::format("\nReading {} for add-on airport ...", gf_pathText(file)));
   pugi::xml_document document;
-  const auto loaded = document.load_file(file.c_str());
+  auto [loaded, encoding] = gf_loadForeignXml(document, file);
   if (loaded.status == pugi::status_file_not_found || loaded.status == pugi::status_io_error) {
     gf_log(fmt::format("{} not found!", gf_pathText(file)));
     return;
@@ -189,13 +206,15 @@ void lf_readSceneryAddOnsXml(std::vector<std::string>& list, const fs::path& con
   } else {
     gf_logWarning(fmt::format("{} is no XML document: {} at byte {}; its <Path> lines are read one by one",
                               gf_pathText(file), loaded.description(), loaded.offset));
-    paths = lf_pathsOfDamagedDocument(file);
+    paths = lf_pathsOfDamagedDocument(file, encoding);
   }
   const auto before = list.size();
-  for (auto& text : paths) {
-    if (text.empty()) continue;
-    gf_log(fmt::format("found path:{}", text));
-    list.push_back(std::move(text));
+  for (const auto& entry : paths) {
+    if (entry.empty()) continue;
+    auto text = lf_folderText(file, entry, encoding);
+    if (!text) continue;
+    gf_log(fmt::format("found path:{}", *text));
+    list.push_back(std::move(*text));
   }
   gf_log(fmt::format("{} scenery add-on paths found\n", list.size() - before));
 }

@@ -148,8 +148,15 @@ bool gf_readEncodedLines(TextEncoding encoding, const std::filesystem::path& pat
 }
 
 bool gf_readExtTextFileToStringVector(const std::filesystem::path& path, std::vector<std::string>& lines) {
+  TextEncoding encoding{};
+  return gf_readExtTextFileToStringVector(path, lines, encoding);
+}
+
+bool gf_readExtTextFileToStringVector(const std::filesystem::path& path, std::vector<std::string>& lines,
+                                      TextEncoding& encoding) {
+  encoding = TextEncoding::NoneFound;
   try {
-    const auto encoding = gf_detectTextEncoding(path);
+    encoding = gf_detectTextEncoding(path);
     if (encoding == TextEncoding::NoneFound) return false;
     return gf_readEncodedLines(encoding, path, lines);
   } catch (const std::exception& e) {

@@ -26,6 +26,10 @@ TextEncoding gf_detectTextEncodingOfBytes(std::string_view firstBytes);
 std::string_view gf_encodingName(TextEncoding encoding);
 bool gf_readEncodedLines(TextEncoding encoding, const std::filesystem::path& path, std::vector<std::string>& lines);
 bool gf_readExtTextFileToStringVector(const std::filesystem::path& path, std::vector<std::string>& lines);
+// The same, telling the encoding the lines are in (NoneFound when none was found), for
+// callers that make paths of them (gf_fileTextToPathText).
+bool gf_readExtTextFileToStringVector(const std::filesystem::path& path, std::vector<std::string>& lines,
+                                      TextEncoding& encoding);
 
 // Appends each line up to its LF (and the last one without); the CR of a CR LF pair is
 // dropped. Give it a stream opened binary: a text-mode stream on Windows has dropped that

@@ -1,6 +1,8 @@
 #include "liveries/addon_packages.h"
 
+#include "core/file_text_paths.h"
 #include "core/files.h"
+#include "core/foreign_xml.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
 #include "core/shell/appdata.h"
@@ -35,9 +37,20 @@ std::optional<std::string> lf_sectionName(std::string_view line) {
   return gf_toUpper(gf_trim(std::string_view(trimmed).substr(1, trimmed.size() - 2)));
 }
 
+// A folder named in a record file as the UTF-8 text of its path; nothing, with a warning,
+// when its text names no file.
+std::optional<std::string> lf_folderText(const fs::path& file, std::string_view value, TextEncoding encoding) {
+  try {
+    return gf_fileTextToPathText(value, encoding);
+  } catch (const PathTextError& e) {
+    gf_logWarning(fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file), value, e.what()));
+    return std::nullopt;
+  }
+}
+
 // The Path= values of the sections whose names begin with `prefix` (upper case), in order.
-std::vector<std::string> lf_sectionPaths(const std::vector<std::string>& lines, std::string_view prefix,
-                                         bool logFound) {
+std::vector<std::string> lf_sectionPaths(const fs::path& file, const std::vector<std::string>& lines,
+                                         TextEncoding encoding, std::string_view prefix, bool logFound) {
   std::vector<std::string> paths;
   bool inside = false;
   for (const auto& line : lines) {
@@ -49,7 +62,7 @@ std::vector<std::string> lf_sectionPaths(const std::vector<std::string>& lines, 
     const auto value = gf_keyValue(line, "path");
     if (value.empty()) continue;
     if (logFound) gf_log(fmt::format("path found:{}", line.substr(line.find('=') + 1)));
-    paths.emplace_back(value);
+    if (auto text = lf_folderText(file, value, encoding)) paths.push_back(std::move(*text));
   }
   return paths;
 }
@@ -87,7 +100,7 @@ void lf_explorePackage(const std::string& packageText, std::vector<std::string>&
   const auto xmlText = gf_pathText(addOnXml);
   gf_log(fmt::format("   exploring {}", xmlText));
   pugi::xml_document document;
-  const auto loaded = document.load_file(addOnXml.c_str());
+  const auto [loaded, encoding] = gf_loadForeignXml(document, addOnXml);
   if (!loaded) {
     if (loaded.status == pugi::status_file_not_found || loaded.status == pugi::status_io_error)
       gf_log(xmlText + " not found!");
@@ -97,10 +110,12 @@ void lf_explorePackage(const std::string& packageText, std::vector<std::string>&
   }
   for (const auto component : document.document_element().children("AddOn.Component")) {
     if (gf_toUpper(gf_trim(component.child_value("Category"))) != "SIMOBJECTS") continue;
-    const auto path = gf_trim(component.child_value("Path"));
-    if (path.empty()) continue;
+    const auto value = gf_trim(component.child_value("Path"));
+    if (value.empty()) continue;
+    const auto path = lf_folderText(addOnXml, value, encoding);
+    if (!path) continue;
     // A relative path is relative to its package.
-    const auto folder = lf_resolvedFolder(packageText, path);
+    const auto folder = lf_resolvedFolder(packageText, *path);
     if (lf_containsAny(folder, excludedComponents)) continue;
     gf_log(fmt::format("      Simobjects found:{}", folder));
     folders.push_back(folder);
@@ -131,10 +146,11 @@ void gf_readP3DAddOnsAircraft(std::vector<std::string>& folders) {
     gf_log(fmt::format("\nReading {} for AI add-on packages...", gf_pathText(addOnsCfg)));
     std::vector<std::string> lines;
     lines.reserve(4048);
-    if (!gf_readExtTextFileToStringVector(addOnsCfg, lines)) {
+    TextEncoding encoding{};
+    if (!gf_readExtTextFileToStringVector(addOnsCfg, lines, encoding)) {
       gf_log(gf_pathText(addOnsCfg) + " not found!");
     } else {
-      for (const auto& package : lf_sectionPaths(lines, "PACKAGE.", true)) {
+      for (const auto& package : lf_sectionPaths(addOnsCfg, lines, encoding, "PACKAGE.", true)) {
         // One package the system cannot look into costs only its own folders.
         try {
           lf_explorePackage(package, folders);
@@ -162,11 +178,12 @@ void gf_readSimObjectsCfg(std::vector<std::string>& folders) {
   const auto before = folders.size();
   std::vector<std::string> lines;
   lines.reserve(4048);
-  if (!gf_readExtTextFileToStringVector(simObjectsCfg, lines)) {
+  TextEncoding encoding{};
+  if (!gf_readExtTextFileToStringVector(simObjectsCfg, lines, encoding)) {
     gf_log(text + " not found!");
     return;
   }
-  for (const auto& path : lf_sectionPaths(lines, "ENTRY.", false)) {
+  for (const auto& path : lf_sectionPaths(simObjectsCfg, lines, encoding, "ENTRY.", false)) {
     // Relative entries lie in the simulator's installation, as the simulator reads them.
     auto folder = lf_resolvedFolder(SIM_INSTALL_PATH.get(), path);
     if (!lf_isStockFolder(path, folder)) folders.push_back(std::move(folder));

@@ -1,5 +1,6 @@
 #include "liveries/fltsim_section.h"
 
+#include "core/file_text_paths.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/refdata/lookups.h"
@@ -31,8 +32,8 @@ struct SectionKeys {
 
 class Section {
 public:
-  Section(Variant variant, CfgLines& lines, const fs::path& file, AircraftFolder& folder)
-      : variant_(variant), lines_(lines), file_(file), folder_(folder) {
+  Section(Variant variant, CfgLines& lines, const fs::path& file, TextEncoding encoding, AircraftFolder& folder)
+      : variant_(variant), lines_(lines), file_(file), encoding_(encoding), folder_(folder) {
     while (lines_.size() > 1 && (lines_.back().empty() || lines_.back().starts_with("//"))) lines_.pop_back();
   }
 
@@ -106,6 +107,22 @@ public:
     return true;
   }
 
+  // The names of the section's files as the file system has them: until here they are text
+  // of the file's own encoding, an ANSI file's bytes of its code page.
+  bool takeNames(SectionKeys& keys) const {
+    for (auto& [key, value] : {std::pair<const char*, std::string&>{"model", keys.modelSuffix},
+                               {"texture", keys.textureSuffix},
+                               {"sim", keys.simName}}) {
+      try {
+        value = gf_fileTextToPathText(value, encoding_);
+      } catch (const PathTextError& e) {
+        report(fmt::format("{} {} {}={} names no file: its text {}", folder_.text(), header(), key, value, e.what()));
+        return false;
+      }
+    }
+    return true;
+  }
+
   std::string modelFolder(const SectionKeys& keys) const { return "model." + keys.modelSuffix; }
   std::string textureFolder(const SectionKeys& keys) const { return "texture." + keys.textureSuffix; }
   std::string airFile(const SectionKeys& keys) const { return keys.simName + ".air"; }
@@ -165,6 +182,7 @@ private:
   Variant variant_;
   CfgLines& lines_;
   const fs::path& file_;
+  TextEncoding encoding_;
   AircraftFolder& folder_;
 };
 
@@ -185,8 +203,9 @@ std::optional<std::string> lf_airlineFromTitle(std::string_view title, std::stri
 }
 
 std::optional<SectionLivery> lf_procesGeneral(std::int32_t folder, CfgLines& lines, const std::string& model,
-                                              const fs::path& file, AircraftFolder& aircraftFolder) {
-  Section section(Variant::general, lines, file, aircraftFolder);
+                                              const fs::path& file, TextEncoding encoding,
+                                              AircraftFolder& aircraftFolder) {
+  Section section(Variant::general, lines, file, encoding, aircraftFolder);
   SectionKeys keys;
   const auto scan = section.scan(keys);
   if (scan == LineScan::dropped) return std::nullopt;
@@ -194,7 +213,7 @@ std::optional<SectionLivery> lf_procesGeneral(std::int32_t folder, CfgLines& lin
   const auto& folderText = aircraftFolder.text();
   if (keys.airline.empty())
     section.report(fmt::format("{} {} icao_airline is missing, or it has invalid info ", gf_pathText(file), header));
-  if (scan == LineScan::rejected || !section.namesInsideFolder(keys)) return std::nullopt;
+  if (scan == LineScan::rejected || !section.namesInsideFolder(keys) || !section.takeNames(keys)) return std::nullopt;
   if (!section.isDirectory(section.modelFolder(keys)) || !section.isDirectory(section.textureFolder(keys)) ||
       !section.isFile(section.airFile(keys))) {
     section.report(
@@ -246,9 +265,10 @@ FolderListing::Kind AircraftFolder::kindOf(std::string_view name) {
 }
 
 std::optional<SectionLivery> gf_procesFltSimSection(std::int32_t folder, CfgLines& lines, const std::string& model,
-                                                    const fs::path& file, AircraftFolder& aircraftFolder) {
+                                                    const fs::path& file, TextEncoding encoding,
+                                                    AircraftFolder& aircraftFolder) {
   try {
-    return lf_procesGeneral(folder, lines, model, file, aircraftFolder);
+    return lf_procesGeneral(folder, lines, model, file, encoding, aircraftFolder);
   } catch (const std::exception& e) {
     gf_log(fmt::format("Exception in lf_procesFltSimSection: {}, file: {}", e.what(), gf_pathText(file)));
     throw;
@@ -256,10 +276,12 @@ std::optional<SectionLivery> gf_procesFltSimSection(std::int32_t folder, CfgLine
 }
 
 std::optional<SectionLivery> gf_procesIvaoFltSimSection(std::int32_t folder, CfgLines& lines, const std::string& model,
-                                                        const fs::path& file, AircraftFolder& aircraftFolder) {
-  Section section(Variant::ivao, lines, file, aircraftFolder);
+                                                        const fs::path& file, TextEncoding encoding,
+                                                        AircraftFolder& aircraftFolder) {
+  Section section(Variant::ivao, lines, file, encoding, aircraftFolder);
   SectionKeys keys;
-  if (section.scan(keys) != LineScan::complete || !section.namesInsideFolder(keys)) return std::nullopt;
+  if (section.scan(keys) != LineScan::complete || !section.namesInsideFolder(keys) || !section.takeNames(keys))
+    return std::nullopt;
   const auto header = section.header();
   const auto& folderText = aircraftFolder.text();
   for (const auto& [name, directory] :

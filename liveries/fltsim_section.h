@@ -5,6 +5,7 @@
 // airline can be settled. Two variants: ordinary files take the airline from
 // atc_parking_codes (else from the registration, else "PVT"); files of the IVAO_MTL library
 // take it from the title, after the model code.
+#include "core/text_files.h"
 #include "liveries/cfg_lines.h"
 #include "liveries/scanned_liveries.h"
 #include "liveries/windows_names.h"
@@ -47,9 +48,12 @@ private:
   std::shared_ptr<const FolderListing> listing_;
 };
 
-// `lines`: the header first; trailing empty and commented lines are dropped from it.
+// `lines`: the header first; trailing empty and commented lines are dropped from it. They
+// are text of the file's `encoding`, in which the names of its model folder, texture folder
+// and air file are read.
 std::optional<SectionLivery> gf_procesFltSimSection(std::int32_t folder, CfgLines& lines, const std::string& model,
-                                                    const std::filesystem::path& file, AircraftFolder& aircraftFolder);
+                                                    const std::filesystem::path& file, TextEncoding encoding,
+                                                    AircraftFolder& aircraftFolder);
 std::optional<SectionLivery> gf_procesIvaoFltSimSection(std::int32_t folder, CfgLines& lines, const std::string& model,
-                                                        const std::filesystem::path& file,
+                                                        const std::filesystem::path& file, TextEncoding encoding,
                                                         AircraftFolder& aircraftFolder);

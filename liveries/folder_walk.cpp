@@ -335,18 +335,18 @@ void gf_searchLiveryFolder(std::int32_t folderNumber, const fs::path& folder, co
 }
 
 std::vector<SectionLivery> gf_splitFltSimSections(std::int32_t folderNumber, const CfgLines& lines,
-                                                  const std::string& model, const fs::path& file,
+                                                  const std::string& model, const fs::path& file, TextEncoding encoding,
                                                   AircraftFolder& aircraftFolder) {
   return lf_splitSections(lines, false, [&](CfgLines& section) {
-    return gf_procesFltSimSection(folderNumber, section, model, file, aircraftFolder);
+    return gf_procesFltSimSection(folderNumber, section, model, file, encoding, aircraftFolder);
   });
 }
 
 std::vector<SectionLivery> gf_splitIvaoFltSimSections(std::int32_t folderNumber, const CfgLines& lines,
                                                       const std::string& model, const fs::path& file,
-                                                      AircraftFolder& aircraftFolder) {
+                                                      TextEncoding encoding, AircraftFolder& aircraftFolder) {
   return lf_splitSections(lines, true, [&](CfgLines& section) {
-    return gf_procesIvaoFltSimSection(folderNumber, section, model, file, aircraftFolder);
+    return gf_procesIvaoFltSimSection(folderNumber, section, model, file, encoding, aircraftFolder);
   });
 }
 
@@ -359,7 +359,7 @@ std::vector<SectionLivery> gf_searchLiveriesinFile(std::int32_t folderNumber, co
     const auto model = gf_modelFromAtcModel(cfg.lines, file);
     if (model.empty()) return {};
     AircraftFolder aircraftFolder(gf_aircraftFolderOf(file), std::move(listing));
-    return gf_splitFltSimSections(folderNumber, cfg.lines, model, file, aircraftFolder);
+    return gf_splitFltSimSections(folderNumber, cfg.lines, model, file, cfg.encoding, aircraftFolder);
   } catch (const std::exception& e) {
     gf_log(fmt::format("Exception in lf_searchLiveriesinFile {}: {}", gf_pathText(file), e.what()));
     throw;
@@ -376,5 +376,5 @@ std::vector<SectionLivery> gf_searchIvaoLiveriesinFile(std::int32_t folderNumber
   if (cfg.status != CfgFile::Status::read) return {};
   if (!gf_checkFltsimNumbers(cfg.lines, file)) return {};
   AircraftFolder aircraftFolder(gf_aircraftFolderOf(file), std::move(listing));
-  return gf_splitIvaoFltSimSections(folderNumber, cfg.lines, model, file, aircraftFolder);
+  return gf_splitIvaoFltSimSections(folderNumber, cfg.lines, model, file, cfg.encoding, aircraftFolder);
 }

@@ -36,7 +36,7 @@ std::vector<SectionLivery> gf_searchIvaoLiveriesinFile(std::int32_t folderNumber
                                                        std::shared_ptr<const FolderListing> listing = nullptr);
 std::vector<SectionLivery> gf_splitFltSimSections(std::int32_t folderNumber, const CfgLines& lines,
                                                   const std::string& model, const std::filesystem::path& file,
-                                                  AircraftFolder& aircraftFolder);
+                                                  TextEncoding encoding, AircraftFolder& aircraftFolder);
 std::vector<SectionLivery> gf_splitIvaoFltSimSections(std::int32_t folderNumber, const CfgLines& lines,
                                                       const std::string& model, const std::filesystem::path& file,
-                                                      AircraftFolder& aircraftFolder);
+                                                      TextEncoding encoding, AircraftFolder& aircraftFolder);

@@ -3,8 +3,10 @@
 #include "airports/addon_outputs.h"
 #include "airports/bgl_scan_report.h"
 #include "airports/bgl_search.h"
+#include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/shell/main_window.h"
+#include "core/utf16.h"
 
 #include "installation.h"
 
@@ -453,4 +455,76 @@ TEST_F(AddonScanTest, TheManifestCannotMakeTheScanRemoveOtherFiles) {
   EXPECT_TRUE(fs::exists(work / "victim.xml"));
   EXPECT_TRUE(fs::exists(program("airports/my_thirdparty/LOWW.txt.bak")));
   EXPECT_FALSE(fs::exists(program("airports/my_thirdparty/EDDF.xml")));
+}
+
+namespace {
+
+// UTF-8 text of Latin-1 letters as the bytes of a Windows-1252 file.
+std::string lf_windows1252(std::string_view utf8) {
+  std::string bytes;
+  for (const char16_t c : gf_utf8ToUtf16(utf8)) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(AddonScanTest, AccentedSceneryFoldersInAnsiUtf8AndUtf16Lists) {
+  if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI lists are Windows-1252 text";
+  AFG_AUTOMATIC.set(true);
+  const auto root = gf_pathText(work.path());
+  ASSERT_TRUE(std::all_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  // On disk, named in UTF-8: an area of the installation, an area elsewhere and a package's scenery.
+  writeBgl(work.path() / "sim" / "Addon Scenery" / gf_pathFromText("P\xC3\xA8lerin") / "LFPE.bgl",
+           airportFile("LFPE", 3));
+  writeBgl(work.path() / gf_pathFromText("Caf\xC3\xA9 \xC3\x89t\xC3\xA9") / "LFCE.bgl", airportFile("LFCE", 4));
+  writeBgl(work.path() / gf_pathFromText("P\xC3\xA8lerin Pack") / "scenery" / "LFPK.bgl", airportFile("LFPK", 5));
+  const std::string sceneryCfg = "[General]\r\nTitle=Prepar3D Scenery\r\n"
+                                 "[Area.100]\r\nTitle=P\xC3\xA8lerin\r\nLocal=Addon Scenery\\P\xC3\xA8lerin\r\n"
+                                 "Layer=100\r\nActive=TRUE\r\n"
+                                 "[Area.101]\r\nTitle=Caf\xC3\xA9\r\nLocal=" +
+                                 root + "\\Caf\xC3\xA9 \xC3\x89t\xC3\xA9\r\nLayer=101\r\nActive=TRUE\r\n";
+  const std::string addOnsXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SimBase.Document>\r\n"
+                                "<AddOn.Component><Path>" +
+                                root + "\\P\xC3\xA8lerin Pack\\scenery</Path></AddOn.Component>\r\n";
+  // In a file whose mark says UTF-8, a Latin-1 byte names no folder.
+  const std::string brokenArea = "[Area.102]\r\nLocal=" + root + "\\Caf\xE9 Broken\r\nLayer=102\r\nActive=TRUE\r\n";
+  const std::string brokenPath = "<AddOn.Component><Path>" + root + "\\Caf\xE9 Broken</Path></AddOn.Component>\r\n";
+  const std::string end = "</SimBase.Document>\r\n";
+  fs::create_directories(work / "config");
+
+  struct Round {
+    const char* name;
+    std::string cfg;
+    std::string xml;
+    bool broken = false;
+  };
+  const Round rounds[] = {
+      {"ANSI", lf_windows1252(sceneryCfg), lf_windows1252(addOnsXml + end)},
+      {"UTF-8", sceneryCfg, addOnsXml + end},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + sceneryCfg + brokenArea, "\xEF\xBB\xBF" + addOnsXml + brokenPath + end,
+       true},
+      {"UTF-16", testing_support::utf16leBytes(sceneryCfg), testing_support::utf16leBytes(addOnsXml + end)},
+  };
+  for (const auto& round : rounds) {
+    testing_support::writeFile(work / "config" / "scenery.cfg", round.cfg);
+    testing_support::writeFile(work / "config" / "scenery_add-ons.xml", round.xml);
+    SCAN_AIRPORTS.set(true);
+    const auto outcome = scan();
+    EXPECT_TRUE(outcome.complete) << round.name;
+    EXPECT_FALSE(SCAN_AIRPORTS.get()) << round.name;
+    const std::pair<const char*, const char*> airports[] = {{"LFPE", "3"}, {"LFCE", "4"}, {"LFPK", "5"}};
+    for (const auto& [code, stands] : airports)
+      EXPECT_EQ(headerValue(program(fmt::format("airports/my_thirdparty/{}.xml", code)), "num_parkpos"), stands)
+          << round.name << " " << code;
+    EXPECT_NE(headerValue(program("airports/my_thirdparty/LFPK.xml"), "BGLpath").find("P\xC3\xA8lerin Pack"),
+              std::string::npos)
+        << round.name;
+    const auto lines = report();
+    const std::vector<std::string> brokenLines{
+        fmt::format("===> {}: the folder {}\\Caf\xE9 Broken is skipped, its text is not valid UTF-8",
+                    gf_pathText(work / "config" / "scenery.cfg"), root),
+        fmt::format("===> {}: the folder {}\\Caf\xE9 Broken is skipped, its text is not valid UTF-8",
+                    gf_pathText(work / "config" / "scenery_add-ons.xml"), root)};
+    for (const auto& line : brokenLines) EXPECT_EQ(contains(lines, line), round.broken) << round.name << ": " << line;
+  }
 }

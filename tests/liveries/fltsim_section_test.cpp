@@ -1,5 +1,6 @@
 #include "liveries/fltsim_section.h"
 
+#include "core/ansi_text.h"
 #include "liveries/record_fixes.h"
 #include "liveries_fixture.h"
 
@@ -24,15 +25,16 @@ protected:
     std::ofstream(aircraft_ / "AI.air") << "air";
   }
 
-  std::optional<SectionLivery> process(std::vector<std::string> lines, const std::string& model = "A320") {
+  std::optional<SectionLivery> process(std::vector<std::string> lines, const std::string& model = "A320",
+                                       TextEncoding encoding = TextEncoding::Utf8WithoutBom) {
     AircraftFolder folder(aircraft_);
     CfgLines views(lines.begin(), lines.end());
-    return gf_procesFltSimSection(3, views, model, file_, folder);
+    return gf_procesFltSimSection(3, views, model, file_, encoding, folder);
   }
   std::optional<SectionLivery> processIvao(std::vector<std::string> lines, const std::string& model = "B738") {
     AircraftFolder folder(aircraft_);
     CfgLines views(lines.begin(), lines.end());
-    return gf_procesIvaoFltSimSection(3, views, model, file_, folder);
+    return gf_procesIvaoFltSimSection(3, views, model, file_, TextEncoding::Utf8WithoutBom, folder);
   }
   std::string folderText() const { return gf_pathText(aircraft_); }
   std::string fileText() const { return gf_pathText(file_); }
@@ -179,7 +181,7 @@ TEST_F(FltsimSection, FilesOfTheSectionMustExistInsideTheFolder) {
     scanReports.incompleteSections.clear();
     AircraftFolder folder(aircraft_);
     CfgLines lines(c.lines.begin(), c.lines.end());
-    const auto result = gf_procesFltSimSection(1, lines, "A320", file_, folder);
+    const auto result = gf_procesFltSimSection(1, lines, "A320", file_, TextEncoding::Utf8WithoutBom, folder);
     EXPECT_EQ(result.has_value(), c.report.empty()) << c.lines[1];
     EXPECT_EQ(scanReports.incompleteSections.lines(),
               c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report})
@@ -246,4 +248,46 @@ TEST_F(FltsimSection, IvaoVariantTakesTheAirlineFromTheTitle) {
   EXPECT_FALSE(processIvao({"[fltsim.4]", "title=B738 AAL x", "sim=None", "texture=None"}));
   EXPECT_EQ(scanReports.incompleteSections.lines(),
             std::vector<std::string>{fmt::format("{} {} does not exist", gf_pathText(aircraft_ / "None.air"), header)});
+}
+
+TEST_F(FltsimSection, FolderNamesAreReadInTheEncodingOfTheirFile) {
+  if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI cases are Windows-1252 text";
+  // On disk: model.Pèlerin, texture.Café and Été.air.
+  fs::create_directories(aircraft_ / gf_pathFromText("model.P\xC3\xA8lerin"));
+  fs::create_directories(aircraft_ / gf_pathFromText("texture.Caf\xC3\xA9"));
+  std::ofstream(aircraft_ / gf_pathFromText("\xC3\x89t\xC3\xA9.air")) << "air";
+  const auto header = std::string("[fltsim.4]");
+  struct Case {
+    TextEncoding encoding;
+    std::vector<std::string> keys;
+    std::string report = {}; // the section is taken when empty
+  };
+  const Case cases[] = {
+      {TextEncoding::Ansi, {"model=P\xE8lerin", "texture=Caf\xE9", "sim=\xC9t\xE9"}},
+      {TextEncoding::Utf8WithBom, {"model=P\xC3\xA8lerin", "texture=Caf\xC3\xA9", "sim=\xC3\x89t\xC3\xA9"}},
+      {TextEncoding::Unicode, {"model=P\xC3\xA8lerin", "texture=Caf\xC3\xA9", "sim=AI"}},
+      {TextEncoding::Ansi,
+       {"texture=Caf\xC3\xA9", "sim=AI"}, // UTF-8 bytes in an ANSI file: "CafÃ©"
+       fmt::format("{} or related path does not exist: {}", gf_pathText(aircraft_ / "model."), header)},
+      {TextEncoding::Utf8WithoutBom,
+       {"model=P\xE8lerin", "texture=A", "sim=AI"},
+       fmt::format("{} {} model=P\xE8lerin names no file: its text is not valid UTF-8", folderText(), header)},
+      {TextEncoding::Utf8WithBom,
+       {"texture=A", "sim=\xC9t\xE9"},
+       fmt::format("{} {} sim=\xC9t\xE9 names no file: its text is not valid UTF-8", folderText(), header)},
+      {TextEncoding::Ansi,
+       {"texture=Caf\xE9", std::string("sim=A\0I", 7)},
+       fmt::format("{} {} sim={} names no file: its text holds a NUL character", folderText(), header,
+                   std::string("A\0I", 3))},
+  };
+  for (const auto& c : cases) {
+    scanReports.incompleteSections.clear();
+    std::vector<std::string> lines{header, "title=Accented", "atc_parking_codes=UAL"};
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+    const auto what = std::string(gf_encodingName(c.encoding)) + " " + c.keys.front();
+    EXPECT_EQ(process(lines, "A320", c.encoding).has_value(), c.report.empty()) << what;
+    EXPECT_EQ(scanReports.incompleteSections.lines(),
+              c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report})
+        << what;
+  }
 }

@@ -1,7 +1,10 @@
 #include "liveries/livery_scan.h"
 
+#include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/shell/main_window.h"
+#include "core/utf16.h"
+#include "liveries/windows_names.h"
 #include "liveries_fixture.h"
 
 #include <chrono>
@@ -271,4 +274,86 @@ TEST_F(LiveryScan, AircraftFoldersInsideTheModelAndTextureFoldersOfAnotherAreWal
   for (const auto& l : scannedFileLiveries()) titles.push_back(l.title);
   EXPECT_EQ(titles, (std::vector<std::string>{"Set DAL A320", "Pack SWA B738", "Winglets SWA B738", "Inner UAL A320",
                                               "Model UAL B738"}));
+}
+
+namespace {
+
+// UTF-8 text of Latin-1 letters as the bytes of a Windows-1252 file.
+std::string lf_windows1252(std::string_view utf8) {
+  std::string bytes;
+  for (const char16_t c : gf_utf8ToUtf16(utf8)) bytes += static_cast<char>(c);
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(LiveryScan, AccentedFolderNamesInAnsiUtf8AndUtf16Files) {
+  if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI files are Windows-1252 text";
+  const auto root = gf_pathText(work_.path());
+  ASSERT_TRUE(std::all_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  const auto folder = [&](std::string_view utf8) { return work_.path() / gf_configPath(utf8); };
+  // On disk, named in UTF-8: the aircraft folders with their model and texture folders and air files.
+  for (const auto* name :
+       {"Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\model.P\xC3\xA8lerin", "Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\model",
+        "Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\texture.Caf\xC3\xA9",
+        "Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\texture.\xC3\x89t\xC3\xA9",
+        "Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\texture.A", "Caf\xC3\xA9 AI\\\xC3\x89t\xC3\xA9 UTF16\\model",
+        "Caf\xC3\xA9 AI\\\xC3\x89t\xC3\xA9 UTF16\\texture.Caf\xC3\xA9",
+        "P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\model.P\xC3\xA8lerin",
+        "P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\model",
+        "P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\texture.Caf\xC3\xA9",
+        "P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\texture.\xC3\x89t\xC3\xA9"})
+    fs::create_directories(folder(name));
+  for (const auto* name :
+       {"Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\A.air", "Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\P\xC3\xA8lerin.air",
+        "Caf\xC3\xA9 AI\\\xC3\x89t\xC3\xA9 UTF16\\\xC3\x89t\xC3\xA9.air",
+        "P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\A.air"})
+    writeText(folder(name), "air");
+
+  // Three sections whose model=, texture= and sim= are ANSI: none of them costs the file.
+  writeText(folder("Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\aircraft.cfg"),
+            lf_windows1252("[General]\r\natc_model=A320\r\n"
+                           "[fltsim.0]\r\ntitle=Ansi model\r\nmodel=P\xC3\xA8lerin\r\ntexture=Caf\xC3\xA9\r\nsim=A\r\n"
+                           "atc_parking_codes=UAL\r\n"
+                           "[fltsim.1]\r\ntitle=Ansi texture\r\ntexture=\xC3\x89t\xC3\xA9\r\nsim=A\r\n"
+                           "atc_parking_codes=DAL\r\n"
+                           "[fltsim.2]\r\ntitle=Ansi sim\r\ntexture=A\r\nsim=P\xC3\xA8lerin\r\n"
+                           "atc_parking_codes=SWA\r\n"));
+  writeText(folder("Caf\xC3\xA9 AI\\\xC3\x89t\xC3\xA9 UTF16\\sim.cfg"),
+            testing_support::utf16leBytes("[General]\r\natc_model=A320\r\n"
+                                          "[fltsim.0]\r\ntitle=Utf16 all\r\ntexture=Caf\xC3\xA9\r\n"
+                                          "sim=\xC3\x89t\xC3\xA9\r\natc_parking_codes=UAL\r\n"));
+  // A UTF-8 file whose second section holds a Latin-1 byte: that section alone is lost.
+  writeText(folder("P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9\\aircraft.cfg"),
+            "\xEF\xBB\xBF[General]\r\natc_model=B738\r\n"
+            "[fltsim.0]\r\ntitle=Utf8 model\r\nmodel=P\xC3\xA8lerin\r\ntexture=Caf\xC3\xA9\r\nsim=A\r\n"
+            "atc_parking_codes=UAL\r\n"
+            "[fltsim.1]\r\ntitle=Utf8 broken\r\ntexture=Caf\xE9\r\nsim=A\r\natc_parking_codes=UAL\r\n"
+            "[fltsim.2]\r\ntitle=Utf8 texture\r\ntexture=\xC3\x89t\xC3\xA9\r\nsim=A\r\natc_parking_codes=DAL\r\n");
+
+  // The simulator's records name the folders: simobjects.cfg in ANSI; add-ons.cfg in UTF-16,
+  // with a package whose add-on.xml is ANSI (whatever it declares) and has a relative component.
+  writeText(work("ProgramData/simobjects.cfg"), lf_windows1252("[Entry.0]\r\nPath=" + root + "\\Caf\xC3\xA9 AI\r\n"));
+  writeText(work("AppData/add-ons.cfg"),
+            testing_support::utf16leBytes("[Package.0]\r\nPath=" + root + "\\P\xC3\xA8lerin Pack\r\n"));
+  writeText(folder("P\xC3\xA8lerin Pack\\add-on.xml"),
+            lf_windows1252("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SimBase.Document>\r\n<AddOn.Component>"
+                           "<Category>SimObjects</Category><Path>Avions \xC3\xA9t\xC3\xA9</Path></AddOn.Component>\r\n"
+                           "</SimBase.Document>\r\n"));
+  gf_setAddOnRecords(AddOnRecords{work("AppData/add-ons.cfg"), work("ProgramData/simobjects.cfg")});
+  LIG_AUTOMATIC.set(true);
+  maxWorkers = 3;
+  gf_scanLiveries();
+
+  std::vector<std::string> titles;
+  for (const auto& l : scannedFileLiveries()) titles.push_back(l.title);
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Ansi model", "Ansi sim", "Ansi texture", "Utf16 all", "Utf8 model",
+                                              "Utf8 texture"}));
+  EXPECT_EQ(
+      fileLines(incompleteSectionsReportFile),
+      std::vector<std::string>{gf_pathText(folder("P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9")) +
+                               " [fltsim.1] texture=Caf\xE9 names no file: its text is not valid UTF-8"});
+  // The folders as the records named them, now in UTF-8.
+  EXPECT_TRUE(logged("4 liveries found in " + root + "\\Caf\xC3\xA9 AI"));
 }

@@ -51,5 +51,7 @@ private:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// The bytes of a UTF-16 little-endian file, its mark first, holding the UTF-8 text.
+std::string utf16leBytes(std::string_view utf8);
 
 } // namespace testing_support
