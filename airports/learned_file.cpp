@@ -1,5 +1,6 @@
 #include "airports/learned_file.h"
 
+#include "airports/stand_file_reader.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <fmt/format.h>
-#include <pugixml.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,24 +31,24 @@ void lf_logSetting(std::string_view name, const std::string& value) {
 
 std::string lf_boolText(bool value) { return value ? "true" : "false"; }
 
-void lf_applyCheckBox(const pugi::xml_document& document, CheckBoxParameter& box) {
-  const auto value = gf_getBoolParameter(document, box.name);
+void lf_applyCheckBox(const StandFileHead& head, CheckBoxParameter& box) {
+  const auto value = gf_getBoolParameter(head, box.name);
   if (!value) return;
   box.set(*value);
   gf_setControlCheck(box.controlId, *value);
   lf_logSetting(box.name, lf_boolText(*value));
 }
 
-void lf_applyMaxLive(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, MAX_LIVE.name);
+void lf_applyMaxLive(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, MAX_LIVE.name);
   // Without an entry the user's own choice holds, not one an earlier airport brought.
   MAX_LIVE_SEL.set(value ? MAX_LIVE_SEL.clamp(gf_quantizeMaxLive(*value)) : userMaxLive.load());
   gf_refreshIntControl(MAX_LIVE_SEL);
   if (value) lf_logSetting(MAX_LIVE.name, fmt::format("{}", MAX_LIVE_SEL.get()));
 }
 
-void lf_applyRange(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, LATERAL_RANGE.name);
+void lf_applyRange(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, LATERAL_RANGE.name);
   if (!value) return;
   const auto range = gf_quantizeRange(*value);
   gf_setRange(range);
@@ -57,8 +57,8 @@ void lf_applyRange(const pugi::xml_document& document) {
   lf_logSetting(LATERAL_RANGE.name, fmt::format("{}", range));
 }
 
-void lf_applyAutoRange(const pugi::xml_document& document) {
-  const auto value = gf_getBoolParameter(document, AUTO_RANGE.name);
+void lf_applyAutoRange(const StandFileHead& head) {
+  const auto value = gf_getBoolParameter(head, AUTO_RANGE.name);
   if (!value) return;
   AUTO_RANGE.set(*value);
   gf_setControlCheck(AUTO_RANGE.controlId, *value);
@@ -75,16 +75,16 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
   lf_logSetting(AUTO_RANGE.name, lf_boolText(*value));
 }
 
-void lf_applyParkingPercentage(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, parking_percentage.name);
+void lf_applyParkingPercentage(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, parking_percentage.name);
   parking_percentage.set(value ? parking_percentage.clamp(*value) : 30);
   gf_refreshIntControl(parking_percentage);
   gf_enableControl(parking_percentage.controlId, true);
   if (value) lf_logSetting(parking_percentage.name, fmt::format("{}", parking_percentage.get()));
 }
 
-void lf_applyMaxFit(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, MAX_FIT.name);
+void lf_applyMaxFit(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, MAX_FIT.name);
   if (!value) return;
   MAX_FIT.set(MAX_FIT.clamp(*value));
   MAX_FIT_FL.set(static_cast<float>(MAX_FIT.get()) * 0.5f + 0.5f);
@@ -93,17 +93,17 @@ void lf_applyMaxFit(const pugi::xml_document& document) {
                              gf_numberText(MAX_FIT_FL.get())));
 }
 
-void lf_applySettings(const pugi::xml_document& document) {
-  lf_applyCheckBox(document, LEARN_SOFT);
-  lf_applyMaxLive(document);
-  lf_applyRange(document);
-  lf_applyAutoRange(document);
-  lf_applyCheckBox(document, PARK_FAKE);
-  lf_applyCheckBox(document, WEEK);
-  lf_applyCheckBox(document, PARK_SOFT);
-  lf_applyParkingPercentage(document);
-  lf_applyCheckBox(document, INITIAL_LOAD_ONLY);
-  lf_applyMaxFit(document);
+void lf_applySettings(const StandFileHead& head) {
+  lf_applyCheckBox(head, LEARN_SOFT);
+  lf_applyMaxLive(head);
+  lf_applyRange(head);
+  lf_applyAutoRange(head);
+  lf_applyCheckBox(head, PARK_FAKE);
+  lf_applyCheckBox(head, WEEK);
+  lf_applyCheckBox(head, PARK_SOFT);
+  lf_applyParkingPercentage(head);
+  lf_applyCheckBox(head, INITIAL_LOAD_ONLY);
+  lf_applyMaxFit(head);
 }
 
 // One use of a stand as the same-use test sees it, apart from its half-hours.
@@ -123,13 +123,12 @@ struct Merge {
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::size_t, UseHours> uses;
 
-  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(gf_elementText(element)); }
+  void keep(const ParkposElement& element) { learned.keptParkpos.push_back(gf_elementText(element)); }
 
-  void keepOption(const std::string& name, pugi::xml_node opt) {
+  void keepOption(const std::string& name, std::span<const XmlAttribute> opt) {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
-                              opt.attribute("reg").as_string(), opt.attribute("day").as_string(),
-                              opt.attribute("hh").as_string()));
-    learned.keptOptions[name].push_back(gf_elementText(opt));
+                              gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"), gf_attributeText(opt, "hh")));
+    learned.keptOptions[name].push_back(gf_elementText("opt", opt));
   }
 
   UseHours& usesOf(std::size_t index) {
@@ -139,15 +138,15 @@ struct Merge {
     return found->second;
   }
 
-  void manualStand(const std::string& id, pugi::xml_node element) {
+  void manualStand(const std::string& id, const ParkposElement& element) {
     if (byName.contains(id)) {
       gf_logWarning(fmt::format("manually created standid {} already exists in {}", id, gf_pathText(path)));
       keep(element);
       return;
     }
-    const double lat = element.attribute("latitude").as_double();
-    const double lon = element.attribute("longitude").as_double();
-    const double radius = element.attribute("radius").as_double();
+    const double lat = gf_attributeDouble(element.attributes, "latitude");
+    const double lon = gf_attributeDouble(element.attributes, "longitude");
+    const double radius = gf_attributeDouble(element.attributes, "radius");
     std::vector<std::string> keptOptions;
     if ((std::abs(lat) <= 0.0001 && std::abs(lon) <= 0.0001) || radius == 0.0 ||
         !gf_readParkpos(element, id, 0, stands, &keptOptions)) {
@@ -160,10 +159,11 @@ struct Merge {
     if (!keptOptions.empty()) learned.keptOptions[id] = std::move(keptOptions);
   }
 
-  void mergeStand(std::size_t index, pugi::xml_node element) {
+  void mergeStand(std::size_t index, const ParkposElement& element) {
     auto& stand = stands[index];
-    if (gf_flagText(element.attribute("radius_change").as_string(nullptr))) {
-      const double metres = element.attribute("radius").as_double();
+    const auto& attributes = element.attributes;
+    if (gf_attributeFlag(attributes, "radius_change")) {
+      const double metres = gf_attributeDouble(attributes, "radius");
       if (std::isfinite(metres) && metres >= 0.0 && metres <= maxStandRadiusMetres) {
         stand.radius = metres / metresPerNm;
         stand.radius_change = true;
@@ -171,29 +171,30 @@ struct Merge {
         gf_logWarning(fmt::format("learned stand {} in {}: radius out of range", stand.name, gf_pathText(path)));
       }
     }
-    if (gf_flagText(element.attribute("cargo_change").as_string(nullptr))) {
-      stand.cargo = gf_flagText(element.attribute("cargo").as_string(nullptr));
+    if (gf_attributeFlag(attributes, "cargo_change")) {
+      stand.cargo = gf_attributeFlag(attributes, "cargo");
       stand.cargo_change = true;
     }
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
-    for (const auto opt : element.children("opt")) {
+    for (std::size_t i = 0; i < element.optCount(); ++i) {
+      const auto opt = element.opt(i);
       if (!gf_optionReadsWhole(opt)) {
         keepOption(stand.name, opt);
         continue;
       }
-      const auto day = opt.attribute("day").as_int();
+      const auto day = gf_attributeInt(opt, "day");
       auto key = gf_readOptionKey(opt);
       StandOptionData option{std::move(key.airline),
                              std::move(key.type),
-                             opt.attribute("reg").as_string(),
+                             std::string(gf_attributeText(opt, "reg")),
                              std::move(key.callsign),
                              std::move(key.coupledCallsign),
-                             gf_hours2bitset(opt.attribute("hh").as_string()),
+                             gf_hours2bitset(gf_attributeText(opt, "hh")),
                              number,
                              day,
                              0,
-                             !gf_flagText(opt.attribute("soft").as_string(nullptr))};
+                             !gf_attributeFlag(opt, "soft")};
       auto& hours = known[lf_useKey(option)];
       if ((hours & option.hours) != 0) continue;
       hours |= option.hours;
@@ -202,68 +203,67 @@ struct Merge {
     }
   }
 
-  void run(pugi::xml_node parkpositions) {
+  void run(XmlBytes& bytes) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
-    for (const auto element : parkpositions.children("parkpos")) {
-      const std::string id = element.attribute("id").as_string();
-      if (gf_flagText(element.attribute("manual").as_string(nullptr))) {
+    gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+      const std::string id(gf_attributeText(element.attributes, "id"));
+      if (gf_attributeFlag(element.attributes, "manual")) {
         manualStand(id, element);
-        continue;
+        return;
       }
       const auto found = byName.find(id);
       if (found == byName.end()) {
         gf_log(fmt::format("learned stand {} in {} not found?", id, gf_pathText(path)));
         keep(element);
-        continue;
+        return;
       }
       mergeStand(found->second, element);
-    }
+    });
   }
 };
 
-void lf_readHandmade(pugi::xml_node parkpositions, StandList& stands, ParkLearnedFile& learned) {
+void lf_readHandmade(XmlBytes& bytes, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  for (const auto element : parkpositions.children("parkpos")) {
-    const std::string id = element.attribute("id").as_string();
+  gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+    std::string id(gf_attributeText(element.attributes, "id"));
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     std::vector<std::string> keptOptions;
     if (gf_readParkpos(element, id, 1, stands, &keptOptions) && !keptOptions.empty())
       learned.keptOptions[id] = std::move(keptOptions);
-  }
+  });
 }
 
 void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
                     ParkLearnedFile& learned) {
-  pugi::xml_document document;
-  const auto loaded = document.load_file(path.c_str());
-  if (!loaded) {
-    gf_log(fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path),
-                       loaded.description()));
+  auto bytes = gf_loadXmlBytes(path);
+  const auto head = gf_readStandFileHead(bytes);
+  if (!head.loaded()) {
+    gf_log(
+        fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path), head.description()));
     return;
   }
   gf_log(fmt::format("Read from learned airport file: '{}'", gf_pathText(path)));
-  if (!gf_readMetaInfo(document, author) || !gf_readMetaInfo(document, date) || !gf_readMetaInfo(document, version)) {
+  if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
     return;
   }
-  const auto name = gf_getStringParameter(document, "airport_name").value_or("");
+  const auto name = gf_getStringParameter(head, "airport_name").value_or("");
   if (name != info.airport_name)
     gf_showMessage(fmt::format("Warning: learned file airport name: '{}' differs from archived file airport name: '{}'",
                                name, info.airport_name),
                    true);
-  lf_applySettings(document);
-  const auto parkpositions = document.child("parkpositions");
-  if (const auto handmade = gf_getStringParameter(document, "handmade")) {
+  lf_applySettings(head);
+  if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
-    lf_readHandmade(parkpositions, stands, learned);
+    lf_readHandmade(bytes, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, {}, {}}.run(parkpositions);
+    Merge{stands, path, learned, {}, {}}.run(bytes);
   }
   learned.state = LearnedFileState::Merged;
 }
