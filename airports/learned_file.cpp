@@ -14,6 +14,7 @@
 #include "core/shell/status_line.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <unordered_map>
@@ -106,15 +107,31 @@ void lf_applySettings(const StandFileHead& head) {
   lf_applyMaxFit(head);
 }
 
-// One use of a stand as the same-use test sees it, apart from its half-hours.
-std::string lf_useKey(const StandOptionData& option) {
-  return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", option.day, option.real ? 1 : 0, option.registration, option.airline,
-                     option.type);
-}
+// The uses of one stand's options (day, reality, registration, airline and type), each
+// kept by the number in the list of the first option that records it, with the half-hours
+// of all its options: a new option is the same use as one recorded when it meets their
+// union. The options are looked up in the stand list as it is at each call, which may have
+// grown in between.
+struct UseOf {
+  const StandList* stands;
+  std::size_t stand;
 
-// The half-hours of each use of one stand: a new option is the same use as one recorded
-// when their keys agree and their half-hours meet, that is when it meets their union.
-using UseHours = std::unordered_map<std::string, std::uint64_t>;
+  const StandOptionData& option(std::size_t i) const { return (*stands)[stand].options[i]; }
+  std::size_t operator()(std::size_t i) const {
+    const auto& o = option(i);
+    const std::hash<std::string_view> text;
+    std::size_t h = static_cast<std::size_t>(o.day) * 2 + (o.real ? 1 : 0);
+    for (const auto& s : {o.registration, o.airline, o.type}) h = h * 0x9E3779B97F4A7C15u ^ text(s);
+    return h;
+  }
+  bool operator()(std::size_t a, std::size_t b) const {
+    const auto& x = option(a);
+    const auto& y = option(b);
+    return x.day == y.day && x.real == y.real && x.registration == y.registration && x.airline == y.airline &&
+           x.type == y.type;
+  }
+};
+using UseHours = std::unordered_map<std::size_t, std::uint64_t, UseOf, UseOf>;
 
 struct Merge {
   StandList& stands;
@@ -132,9 +149,11 @@ struct Merge {
   }
 
   UseHours& usesOf(std::size_t index) {
-    auto [found, added] = uses.try_emplace(index);
+    const UseOf use{&stands, index};
+    const auto& options = stands[index].options;
+    auto [found, added] = uses.try_emplace(index, options.size(), use, use);
     if (added)
-      for (const auto& option : stands[index].options) found->second[lf_useKey(option)] |= option.hours;
+      for (std::size_t k = 0; k < options.size(); ++k) found->second[k] |= options[k].hours;
     return found->second;
   }
 
@@ -177,6 +196,9 @@ struct Merge {
     }
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
+    // Room for all at once, or twice as much when the stand comes again.
+    const auto needed = stand.options.size() + element.optCount();
+    if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
     for (std::size_t i = 0; i < element.optCount(); ++i) {
       const auto opt = element.opt(i);
       if (!gf_optionReadsWhole(opt)) {
@@ -195,10 +217,14 @@ struct Merge {
                              day,
                              0,
                              !gf_attributeFlag(opt, "soft")};
-      auto& hours = known[lf_useKey(option)];
-      if ((hours & option.hours) != 0) continue;
-      hours |= option.hours;
       stand.options.push_back(std::move(option));
+      const auto added = stand.options.size() - 1;
+      auto& hours = known[added];
+      if ((hours & stand.options[added].hours) != 0) {
+        stand.options.pop_back();
+        continue;
+      }
+      hours |= stand.options[added].hours;
       ++number;
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -283,25 +282,20 @@ XmlBytes lf_parseBytes(std::string data) {
 } // namespace
 
 XmlBytes gf_loadXmlBytes(const std::filesystem::path& path) {
-  XmlBytes bytes;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    bytes.status = pugi::status_file_not_found;
+  auto mapped = std::make_unique<MappedFile>(path);
+  if (!mapped->isOpen()) {
+    XmlBytes bytes;
+    bytes.status = mapped->found() ? pugi::status_io_error : pugi::status_file_not_found;
     return bytes;
   }
-  file.seekg(0, std::ios::end);
-  const auto size = static_cast<std::streamoff>(file.tellg());
-  file.seekg(0, std::ios::beg);
-  if (!file || size < 0) {
-    bytes.status = pugi::status_io_error;
+  const std::string_view data(mapped->data(), mapped->size());
+  // UTF-8 is read where it lies, when a NUL follows it there.
+  if (mapped->nulAfterEnd() && lf_guessEncoding(data) == Encoding::Utf8) {
+    XmlBytes bytes;
+    bytes.mapped = std::move(mapped);
     return bytes;
   }
-  std::string data(static_cast<std::size_t>(size), '\0');
-  if (!file.read(data.data(), size)) {
-    bytes.status = pugi::status_io_error;
-    return bytes;
-  }
-  return lf_parseBytes(std::move(data));
+  return lf_parseBytes(std::string(data));
 }
 
 XmlBytes gf_xmlBytesOfText(std::string_view text) {
@@ -319,7 +313,7 @@ std::string gf_decodeXmlValue(std::string_view raw) {
 }
 
 XmlReader::XmlReader(XmlBytes& bytes, Values values)
-    : s_(bytes.text.data()), lastChar_(bytes.lastChar), decode_(values == Values::Decoded) {
+    : s_(bytes.data()), lastChar_(bytes.lastChar), decode_(values == Values::Decoded) {
   open_.reserve(8);
   attributes_.reserve(16);
   if (bytes.status != pugi::status_ok) {

@@ -5,21 +5,28 @@
 // CDATA, DOCTYPE and processing instructions passed over) and refuses what pugixml refuses,
 // with pugixml's status, so a file reads the same whichever reader reads it. Text content
 // is passed over: the stand files carry everything in attributes.
+#include "core/mapped_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A file's bytes as the reader reads them: UTF-8, and the last character pugixml reads apart
-// (it ends the buffer with a NUL and remembers the character it replaced).
+// A file's bytes as the reader reads them: UTF-8 followed by a NUL, and the last character
+// pugixml reads apart (it ends its buffer with a NUL and remembers the character it replaced).
+// A UTF-8 file is read where the system maps it; a file in another encoding is converted.
 struct XmlBytes {
-  std::string text;
+  std::string text;                   // the bytes when they are not the mapped file's
+  std::unique_ptr<MappedFile> mapped; // the file's own bytes
   char lastChar = 0;
   pugi::xml_parse_status status = pugi::status_ok; // of the loading: not found, read error
+
+  char* data() { return mapped ? mapped->data() : text.data(); }
 };
 
 // The file converted to UTF-8 as pugixml converts it (UTF-16 and UTF-32 with or without a
