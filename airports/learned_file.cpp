@@ -108,37 +108,80 @@ void lf_applySettings(const StandFileHead& head) {
 }
 
 // The uses of one stand's options (day, reality, registration, airline and type), each
-// kept by the number in the list of the first option that records it, with the half-hours
-// of all its options: a new option is the same use as one recorded when it meets their
-// union. The options are looked up in the stand list as it is at each call, which may have
-// grown in between.
-struct UseOf {
-  const StandList* stands;
-  std::size_t stand;
+// with the half-hours of all its options: a new option is the same use as one recorded when
+// it meets their union. A use is kept by the place in the list of the first option that
+// records it, in a table of open addressing: no text and no allocation per option. The
+// options are looked up in the stand list as it is at each call, which may have grown.
+class UseTable {
+public:
+  UseTable(const StandList& stands, std::size_t stand) : stands_(&stands), stand_(stand) {
+    const auto& options = stands[stand].options;
+    for (std::size_t k = 0; k < options.size(); ++k) hoursOf(k) |= options[k].hours;
+  }
 
-  const StandOptionData& option(std::size_t i) const { return (*stands)[stand].options[i]; }
-  std::size_t operator()(std::size_t i) const {
-    const auto& o = option(i);
+  // The half-hours of the use of option k, entered with none when the use is new.
+  std::uint64_t& hoursOf(std::size_t k) {
+    if (2 * (used_ + 1) > slots_.size()) lf_grow();
+    auto& slot = lf_find(k);
+    if (slot.option == empty) {
+      slot.option = static_cast<std::uint32_t>(k);
+      ++used_;
+    }
+    return slot.hours;
+  }
+
+private:
+  static constexpr std::uint32_t empty = 0xFFFFFFFF;
+  struct Slot {
+    std::uint32_t option = empty;
+    std::uint64_t hours = 0;
+  };
+
+  const StandOptionData& lf_option(std::size_t k) const { return (*stands_)[stand_].options[k]; }
+
+  std::size_t lf_hash(std::size_t k) const {
+    const auto& o = lf_option(k);
     const std::hash<std::string_view> text;
     std::size_t h = static_cast<std::size_t>(o.day) * 2 + (o.real ? 1 : 0);
-    for (const auto& s : {o.registration, o.airline, o.type}) h = h * 0x9E3779B97F4A7C15u ^ text(s);
-    return h;
+    for (const std::string_view s :
+         {std::string_view(o.registration), std::string_view(o.airline), std::string_view(o.type)})
+      h = (h ^ text(s)) * 0x9E3779B97F4A7C15u;
+    return h ^ h >> 32;
   }
-  bool operator()(std::size_t a, std::size_t b) const {
-    const auto& x = option(a);
-    const auto& y = option(b);
+
+  bool lf_sameUse(std::size_t a, std::size_t b) const {
+    const auto& x = lf_option(a);
+    const auto& y = lf_option(b);
     return x.day == y.day && x.real == y.real && x.registration == y.registration && x.airline == y.airline &&
            x.type == y.type;
   }
+
+  // The slot of option k's use, or the empty slot where it goes.
+  Slot& lf_find(std::size_t k) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = lf_hash(k) & mask;; i = (i + 1) & mask)
+      if (slots_[i].option == empty || lf_sameUse(slots_[i].option, k)) return slots_[i];
+  }
+
+  void lf_grow() {
+    auto old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const auto& slot : old)
+      if (slot.option != empty) lf_find(slot.option) = slot;
+  }
+
+  const StandList* stands_;
+  std::size_t stand_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
-using UseHours = std::unordered_map<std::size_t, std::uint64_t, UseOf, UseOf>;
 
 struct Merge {
   StandList& stands;
   const fs::path& path;
   ParkLearnedFile& learned;
   std::unordered_map<std::string, std::size_t> byName;
-  std::unordered_map<std::size_t, UseHours> uses;
+  std::unordered_map<std::size_t, UseTable> uses;
 
   void keep(const ParkposElement& element) { learned.keptParkpos.push_back(gf_elementText(element)); }
 
@@ -148,14 +191,7 @@ struct Merge {
     learned.keptOptions[name].push_back(gf_elementText("opt", opt));
   }
 
-  UseHours& usesOf(std::size_t index) {
-    const UseOf use{&stands, index};
-    const auto& options = stands[index].options;
-    auto [found, added] = uses.try_emplace(index, options.size(), use, use);
-    if (added)
-      for (std::size_t k = 0; k < options.size(); ++k) found->second[k] |= options[k].hours;
-    return found->second;
-  }
+  UseTable& usesOf(std::size_t index) { return uses.try_emplace(index, stands, index).first->second; }
 
   void manualStand(const std::string& id, const ParkposElement& element) {
     if (byName.contains(id)) {
@@ -219,7 +255,7 @@ struct Merge {
                              !gf_attributeFlag(opt, "soft")};
       stand.options.push_back(std::move(option));
       const auto added = stand.options.size() - 1;
-      auto& hours = known[added];
+      auto& hours = known.hoursOf(added);
       if ((hours & stand.options[added].hours) != 0) {
         stand.options.pop_back();
         continue;
