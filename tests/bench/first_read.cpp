@@ -3,7 +3,9 @@
 // nothing before. Run it afresh for every figure:
 //   hvm_first_read write FOLDER   makes the files in FOLDER (once)
 //   hvm_first_read read FOLDER    reads them once and prints
-//                                 "ms <time> maxrss_kb <before> <after> stands <n> options <n>"
+//                                 "ms <time> cpu_ms <time> maxrss_kb <before> <after> stands <n> options <n>"
+// The peak memory counts the pages of a file the reader maps, which the system's file cache
+// holds anyway.
 // Goal: the first read in at most 200 ms.
 #include "airports/park_airport.h"
 #include "core/files.h"
@@ -61,28 +63,36 @@ void writeFiles() {
   learned << "</parkpositions>\n";
 }
 
-long maxRssKb() {
+rusage usageNow() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  return usage;
+}
+
+double cpuMs(const rusage& usage) {
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 int readOnce() {
-  const long before = maxRssKb();
+  const auto before = usageNow();
   const auto start = std::chrono::steady_clock::now();
   currentParkAirport.code = "BNCH";
   const auto result =
       gf_readApf(gf_pathText(myThirdpartyFolder / "BNCH.xml"), parkAirportFileInfo, qualityFactors, standList);
   const auto end = std::chrono::steady_clock::now();
-  const long after = maxRssKb();
+  const auto after = usageNow();
   if (!result.empty()) {
     std::fprintf(stderr, "%s\n", result.c_str());
     return 1;
   }
   std::size_t options = 0;
   for (const auto& stand : standList) options += stand.options.size();
-  std::printf("ms %.2f maxrss_kb %ld %ld stands %zu options %zu\n",
-              std::chrono::duration<double, std::milli>(end - start).count(), before, after, standList.size(), options);
+  std::printf("ms %.2f cpu_ms %.2f maxrss_kb %ld %ld stands %zu options %zu\n",
+              std::chrono::duration<double, std::milli>(end - start).count(), cpuMs(after) - cpuMs(before),
+              before.ru_maxrss, after.ru_maxrss, standList.size(), options);
   return 0;
 }
 
