@@ -354,6 +354,8 @@ XmlReader::Event XmlReader::next() {
     while (*s_ != 0 && *s_ != '<') ++s_;
     if (*s_ == 0) break;
     ++s_;
+    // pugixml looks for the end of an element's content after its '<'.
+    if (!open_.empty() && *s_ == 0) break;
     if (const auto event = lf_tag()) return *event;
   }
   if (!open_.empty()) return lf_refuse(pugi::status_end_element_mismatch);

@@ -157,6 +157,9 @@ TEST(XmlReader, ReadsWhatPugixmlReadsAndRefusesWhatItRefuses) {
       "<a/><",
       "<a/> <",
       "<a b=\"x\0y\"/>"s,
+      "<a>x<\0>"s,
+      "<a> <\0>"s,
+      "x<\0>"s,
       // A file of whole pages is read from a copy, which adds the NUL.
       "<a/>" + std::string(4092, ' '),
       "<a>" + std::string(4092, ' '),
