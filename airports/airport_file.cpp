@@ -138,6 +138,24 @@ void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const A
 
 bool lf_finite(double value) { return std::isfinite(value); }
 
+void lf_appendAttributes(pugi::xml_node element, std::span<const XmlAttribute> attributes) {
+  for (const auto& attribute : attributes)
+    element.append_attribute(std::string(attribute.name).c_str()).set_value(std::string(attribute.value).c_str());
+}
+
+std::string lf_elementText(std::string_view name, std::span<const XmlAttribute> attributes,
+                           const ParkposElement* withOptions) {
+  pugi::xml_document kept;
+  auto copy = kept.append_child(std::string(name).c_str());
+  lf_appendAttributes(copy, attributes);
+  if (withOptions)
+    for (std::size_t i = 0; i < withOptions->optCount(); ++i)
+      lf_appendAttributes(copy.append_child("opt"), withOptions->opt(i));
+  std::ostringstream text;
+  copy.print(text, "", pugi::format_raw);
+  return text.str();
+}
+
 pugi::xml_attribute lf_headerValue(const pugi::xml_document& document, std::string_view name, bool& found) {
   const auto query = fmt::format("/parameters/parameter[@name='{}']", name);
   const auto node = document.select_node(query.c_str()).node();
@@ -195,16 +213,16 @@ bool gf_flagText(const char* text) {
   }
 }
 
-OptionKey gf_readOptionKey(pugi::xml_node opt) {
+OptionKey gf_readOptionKey(std::span<const XmlAttribute> opt) {
   OptionKey key;
-  const std::string cs = opt.attribute("cs").as_string();
-  if (const auto colon = cs.find(':'); colon != std::string::npos) {
+  const auto cs = gf_attributeText(opt, "cs");
+  if (const auto colon = cs.find(':'); colon != std::string_view::npos) {
     key.callsign = cs.substr(0, colon);
     key.coupledCallsign = cs.substr(colon + 1);
   } else {
     key.callsign = cs;
   }
-  const std::string registration = opt.attribute("reg").as_string();
+  const auto registration = gf_attributeText(opt, "reg");
   if (!registration.empty()) {
     if (const auto known = gf_lookupRegistration(registration)) {
       key.type = known->type;
@@ -212,14 +230,14 @@ OptionKey gf_readOptionKey(pugi::xml_node opt) {
       return key;
     }
   }
-  key.airline = opt.attribute("airl").as_string();
-  key.type = opt.attribute("type").as_string();
+  key.airline = gf_attributeText(opt, "airl");
+  key.type = gf_attributeText(opt, "type");
   return key;
 }
 
-bool gf_optionReadsWhole(pugi::xml_node opt) {
-  if (!lf_digitsUpTo(opt.attribute("day").as_string(), 1, 7)) return false;
-  const std::string_view hours = opt.attribute("hh").as_string();
+bool gf_optionReadsWhole(std::span<const XmlAttribute> opt) {
+  if (!lf_digitsUpTo(gf_attributeText(opt, "day"), 1, 7)) return false;
+  const auto hours = gf_attributeText(opt, "hh");
   if (hours.empty()) return true;
   for (std::size_t from = 0;;) {
     const auto comma = hours.find(',', from);
@@ -229,26 +247,22 @@ bool gf_optionReadsWhole(pugi::xml_node opt) {
   }
 }
 
-std::string gf_elementText(pugi::xml_node element) {
-  pugi::xml_document kept;
-  auto copy = kept.append_child(element.name());
-  for (const auto attribute : element.attributes()) copy.append_copy(attribute);
-  for (const auto opt : element.children("opt")) {
-    auto option = copy.append_child("opt");
-    for (const auto attribute : opt.attributes()) option.append_copy(attribute);
-  }
-  std::ostringstream text;
-  copy.print(text, "", pugi::format_raw);
-  return text.str();
+std::string gf_elementText(std::string_view name, std::span<const XmlAttribute> attributes) {
+  return lf_elementText(name, attributes, nullptr);
 }
 
-bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
+std::string gf_elementText(const ParkposElement& parkpos) {
+  return lf_elementText("parkpos", parkpos.attributes, &parkpos);
+}
+
+bool gf_readParkpos(const ParkposElement& parkpos, const std::string& name, std::int32_t base, StandList& stands,
                     std::vector<std::string>* kept) {
-  const double lat = parkpos.attribute("latitude").as_double();
-  const double lon = parkpos.attribute("longitude").as_double();
+  const auto& attributes = parkpos.attributes;
+  const double lat = gf_attributeDouble(attributes, "latitude");
+  const double lon = gf_attributeDouble(attributes, "longitude");
   if (lat == 0.0 && lon == 0.0) return false;
-  const double radiusMetres = parkpos.attribute("radius").as_double();
-  const double headingDegrees = parkpos.attribute("heading").as_double();
+  const double radiusMetres = gf_attributeDouble(attributes, "radius");
+  const double headingDegrees = gf_attributeDouble(attributes, "heading");
   // A NaN or absurd value would poison every distance, fit and adjacency test later on.
   if (!lf_finite(lat) || !lf_finite(lon) || std::abs(lat) > 90.0 || std::abs(lon) > 180.0 || !lf_finite(radiusMetres) ||
       radiusMetres < 0.0 || radiusMetres > maxStandRadiusMetres || !lf_finite(headingDegrees)) {
@@ -256,33 +270,33 @@ bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_
     return false;
   }
   std::vector<StandOptionData> options;
-  options.reserve(256);
+  options.reserve(parkpos.optCount());
   std::int32_t number = 1;
-  for (const auto opt : parkpos.children("opt")) {
+  for (std::size_t i = 0; i < parkpos.optCount(); ++i) {
+    const auto opt = parkpos.opt(i);
     if (kept && !gf_optionReadsWhole(opt)) {
       gf_logWarning(fmt::format("parkpos {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
-                                opt.attribute("reg").as_string(), opt.attribute("day").as_string(),
-                                opt.attribute("hh").as_string()));
-      kept->push_back(gf_elementText(opt));
+                                gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"),
+                                gf_attributeText(opt, "hh")));
+      kept->push_back(gf_elementText("opt", opt));
       continue;
     }
-    const auto day = opt.attribute("day").as_int();
+    const auto day = gf_attributeInt(opt, "day");
     if (day < 1 || day > 7) {
       gf_logWarning(fmt::format("parkpos {}: option of {} dropped: day '{}' is not 1..7", name,
-                                opt.attribute("reg").as_string(), opt.attribute("day").as_string()));
+                                gf_attributeText(opt, "reg"), gf_attributeText(opt, "day")));
       continue;
     }
     auto key = gf_readOptionKey(opt);
-    options.push_back({std::move(key.airline), std::move(key.type), opt.attribute("reg").as_string(),
+    options.push_back({std::move(key.airline), std::move(key.type), std::string(gf_attributeText(opt, "reg")),
                        std::move(key.callsign), std::move(key.coupledCallsign),
-                       gf_hours2bitset(opt.attribute("hh").as_string()), number++, day, base,
-                       !gf_flagText(opt.attribute("soft").as_string(nullptr))});
+                       gf_hours2bitset(gf_attributeText(opt, "hh")), number++, day, base,
+                       !gf_attributeFlag(opt, "soft")});
   }
   options.shrink_to_fit();
   stands.emplace_back(name, std::move(options), lat, lon, headingDegrees * degToRad, radiusMetres,
-                      gf_flagText(parkpos.attribute("cargo").as_string(nullptr)),
-                      gf_flagText(parkpos.attribute("ramp").as_string(nullptr)),
-                      gf_flagText(parkpos.attribute("heli").as_string(nullptr)));
+                      gf_attributeFlag(attributes, "cargo"), gf_attributeFlag(attributes, "ramp"),
+                      gf_attributeFlag(attributes, "heli"));
   return true;
 }
 

@@ -12,21 +12,18 @@
 //       <opt reg="PH-BXA" day="3" hh="14,15,16" cs="KLM123:KLM124"/>
 //     </parkpos>
 //   </parkpositions>
+#include "airports/stand_file_reader.h"
 #include "airports/stands.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-namespace pugi {
-class xml_document;
-class xml_node;
-} // namespace pugi
 
 struct AirportFileData {
   std::string code; // names the file; not written into it
@@ -74,20 +71,21 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
 // A flag attribute or header value: true when its text begins with 1, t, T, y or Y.
 bool gf_flagText(const char* text);
 
-OptionKey gf_readOptionKey(pugi::xml_node opt);
+OptionKey gf_readOptionKey(std::span<const XmlAttribute> opt);
 // An `opt` element that an option holds whole: its day 1..7 and its half-hours 0..47 in
 // digits. One in another form (day="0", hh="20-23") would lose part of itself on its way
 // through the stand list and back into the file.
-bool gf_optionReadsWhole(pugi::xml_node opt);
+bool gf_optionReadsWhole(std::span<const XmlAttribute> opt);
 // An element as the format has it, as XML text: its attributes and, of a `parkpos`, its
 // `opt` children with theirs.
-std::string gf_elementText(pugi::xml_node element);
+std::string gf_elementText(std::string_view name, std::span<const XmlAttribute> attributes);
+std::string gf_elementText(const ParkposElement& parkpos);
 // Reads one `parkpos` element (its id already read and checked) with its `opt` children
 // into a stand appended to the list; the options get `base`. An element without a
 // position is skipped silently; one whose position, radius or heading is out of range, or
 // an option whose day is not 1..7, is logged and skipped. With `kept`, an option that does
 // not read whole is logged and kept there as its text instead. True when a stand was added.
-bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
+bool gf_readParkpos(const ParkposElement& parkpos, const std::string& name, std::int32_t base, StandList& stands,
                     std::vector<std::string>* kept = nullptr);
 
 // Header values of a loaded stand file by name (/parameters/parameter[@name='..'] and its

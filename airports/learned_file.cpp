@@ -1,5 +1,6 @@
 #include "airports/learned_file.h"
 
+#include "airports/stand_file_reader.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -13,9 +14,9 @@
 #include "core/shell/status_line.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <pugixml.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,24 +32,24 @@ void lf_logSetting(std::string_view name, const std::string& value) {
 
 std::string lf_boolText(bool value) { return value ? "true" : "false"; }
 
-void lf_applyCheckBox(const pugi::xml_document& document, CheckBoxParameter& box) {
-  const auto value = gf_getBoolParameter(document, box.name);
+void lf_applyCheckBox(const StandFileHead& head, CheckBoxParameter& box) {
+  const auto value = gf_getBoolParameter(head, box.name);
   if (!value) return;
   box.set(*value);
   gf_setControlCheck(box.controlId, *value);
   lf_logSetting(box.name, lf_boolText(*value));
 }
 
-void lf_applyMaxLive(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, MAX_LIVE.name);
+void lf_applyMaxLive(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, MAX_LIVE.name);
   // Without an entry the user's own choice holds, not one an earlier airport brought.
   MAX_LIVE_SEL.set(value ? MAX_LIVE_SEL.clamp(gf_quantizeMaxLive(*value)) : userMaxLive.load());
   gf_refreshIntControl(MAX_LIVE_SEL);
   if (value) lf_logSetting(MAX_LIVE.name, fmt::format("{}", MAX_LIVE_SEL.get()));
 }
 
-void lf_applyRange(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, LATERAL_RANGE.name);
+void lf_applyRange(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, LATERAL_RANGE.name);
   if (!value) return;
   const auto range = gf_quantizeRange(*value);
   gf_setRange(range);
@@ -57,8 +58,8 @@ void lf_applyRange(const pugi::xml_document& document) {
   lf_logSetting(LATERAL_RANGE.name, fmt::format("{}", range));
 }
 
-void lf_applyAutoRange(const pugi::xml_document& document) {
-  const auto value = gf_getBoolParameter(document, AUTO_RANGE.name);
+void lf_applyAutoRange(const StandFileHead& head) {
+  const auto value = gf_getBoolParameter(head, AUTO_RANGE.name);
   if (!value) return;
   AUTO_RANGE.set(*value);
   gf_setControlCheck(AUTO_RANGE.controlId, *value);
@@ -75,16 +76,16 @@ void lf_applyAutoRange(const pugi::xml_document& document) {
   lf_logSetting(AUTO_RANGE.name, lf_boolText(*value));
 }
 
-void lf_applyParkingPercentage(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, parking_percentage.name);
+void lf_applyParkingPercentage(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, parking_percentage.name);
   parking_percentage.set(value ? parking_percentage.clamp(*value) : 30);
   gf_refreshIntControl(parking_percentage);
   gf_enableControl(parking_percentage.controlId, true);
   if (value) lf_logSetting(parking_percentage.name, fmt::format("{}", parking_percentage.get()));
 }
 
-void lf_applyMaxFit(const pugi::xml_document& document) {
-  const auto value = gf_getIntParameter(document, MAX_FIT.name);
+void lf_applyMaxFit(const StandFileHead& head) {
+  const auto value = gf_getIntParameter(head, MAX_FIT.name);
   if (!value) return;
   MAX_FIT.set(MAX_FIT.clamp(*value));
   MAX_FIT_FL.set(static_cast<float>(MAX_FIT.get()) * 0.5f + 0.5f);
@@ -93,61 +94,114 @@ void lf_applyMaxFit(const pugi::xml_document& document) {
                              gf_numberText(MAX_FIT_FL.get())));
 }
 
-void lf_applySettings(const pugi::xml_document& document) {
-  lf_applyCheckBox(document, LEARN_SOFT);
-  lf_applyMaxLive(document);
-  lf_applyRange(document);
-  lf_applyAutoRange(document);
-  lf_applyCheckBox(document, PARK_FAKE);
-  lf_applyCheckBox(document, WEEK);
-  lf_applyCheckBox(document, PARK_SOFT);
-  lf_applyParkingPercentage(document);
-  lf_applyCheckBox(document, INITIAL_LOAD_ONLY);
-  lf_applyMaxFit(document);
+void lf_applySettings(const StandFileHead& head) {
+  lf_applyCheckBox(head, LEARN_SOFT);
+  lf_applyMaxLive(head);
+  lf_applyRange(head);
+  lf_applyAutoRange(head);
+  lf_applyCheckBox(head, PARK_FAKE);
+  lf_applyCheckBox(head, WEEK);
+  lf_applyCheckBox(head, PARK_SOFT);
+  lf_applyParkingPercentage(head);
+  lf_applyCheckBox(head, INITIAL_LOAD_ONLY);
+  lf_applyMaxFit(head);
 }
 
-// One use of a stand as the same-use test sees it, apart from its half-hours.
-std::string lf_useKey(const StandOptionData& option) {
-  return fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", option.day, option.real ? 1 : 0, option.registration, option.airline,
-                     option.type);
-}
+// The uses of one stand's options (day, reality, registration, airline and type), each
+// with the half-hours of all its options: a new option is the same use as one recorded when
+// it meets their union. A use is kept by the place in the list of the first option that
+// records it, in a table of open addressing: no text and no allocation per option. The
+// options are looked up in the stand list as it is at each call, which may have grown.
+class UseTable {
+public:
+  UseTable(const StandList& stands, std::size_t stand) : stands_(&stands), stand_(stand) {
+    const auto& options = stands[stand].options;
+    for (std::size_t k = 0; k < options.size(); ++k) hoursOf(k) |= options[k].hours;
+  }
 
-// The half-hours of each use of one stand: a new option is the same use as one recorded
-// when their keys agree and their half-hours meet, that is when it meets their union.
-using UseHours = std::unordered_map<std::string, std::uint64_t>;
+  // The half-hours of the use of option k, entered with none when the use is new.
+  std::uint64_t& hoursOf(std::size_t k) {
+    if (2 * (used_ + 1) > slots_.size()) lf_grow();
+    auto& slot = lf_find(k);
+    if (slot.option == empty) {
+      slot.option = static_cast<std::uint32_t>(k);
+      ++used_;
+    }
+    return slot.hours;
+  }
+
+private:
+  static constexpr std::uint32_t empty = 0xFFFFFFFF;
+  struct Slot {
+    std::uint32_t option = empty;
+    std::uint64_t hours = 0;
+  };
+
+  const StandOptionData& lf_option(std::size_t k) const { return (*stands_)[stand_].options[k]; }
+
+  std::size_t lf_hash(std::size_t k) const {
+    const auto& o = lf_option(k);
+    const std::hash<std::string_view> text;
+    std::size_t h = static_cast<std::size_t>(o.day) * 2 + (o.real ? 1 : 0);
+    for (const std::string_view s :
+         {std::string_view(o.registration), std::string_view(o.airline), std::string_view(o.type)})
+      h = (h ^ text(s)) * 0x9E3779B97F4A7C15u;
+    return h ^ h >> 32;
+  }
+
+  bool lf_sameUse(std::size_t a, std::size_t b) const {
+    const auto& x = lf_option(a);
+    const auto& y = lf_option(b);
+    return x.day == y.day && x.real == y.real && x.registration == y.registration && x.airline == y.airline &&
+           x.type == y.type;
+  }
+
+  // The slot of option k's use, or the empty slot where it goes.
+  Slot& lf_find(std::size_t k) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = lf_hash(k) & mask;; i = (i + 1) & mask)
+      if (slots_[i].option == empty || lf_sameUse(slots_[i].option, k)) return slots_[i];
+  }
+
+  void lf_grow() {
+    auto old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const auto& slot : old)
+      if (slot.option != empty) lf_find(slot.option) = slot;
+  }
+
+  const StandList* stands_;
+  std::size_t stand_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
 
 struct Merge {
   StandList& stands;
   const fs::path& path;
   ParkLearnedFile& learned;
   std::unordered_map<std::string, std::size_t> byName;
-  std::unordered_map<std::size_t, UseHours> uses;
+  std::unordered_map<std::size_t, UseTable> uses;
 
-  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(gf_elementText(element)); }
+  void keep(const ParkposElement& element) { learned.keptParkpos.push_back(gf_elementText(element)); }
 
-  void keepOption(const std::string& name, pugi::xml_node opt) {
+  void keepOption(const std::string& name, std::span<const XmlAttribute> opt) {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
-                              opt.attribute("reg").as_string(), opt.attribute("day").as_string(),
-                              opt.attribute("hh").as_string()));
-    learned.keptOptions[name].push_back(gf_elementText(opt));
+                              gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"), gf_attributeText(opt, "hh")));
+    learned.keptOptions[name].push_back(gf_elementText("opt", opt));
   }
 
-  UseHours& usesOf(std::size_t index) {
-    auto [found, added] = uses.try_emplace(index);
-    if (added)
-      for (const auto& option : stands[index].options) found->second[lf_useKey(option)] |= option.hours;
-    return found->second;
-  }
+  UseTable& usesOf(std::size_t index) { return uses.try_emplace(index, stands, index).first->second; }
 
-  void manualStand(const std::string& id, pugi::xml_node element) {
+  void manualStand(const std::string& id, const ParkposElement& element) {
     if (byName.contains(id)) {
       gf_logWarning(fmt::format("manually created standid {} already exists in {}", id, gf_pathText(path)));
       keep(element);
       return;
     }
-    const double lat = element.attribute("latitude").as_double();
-    const double lon = element.attribute("longitude").as_double();
-    const double radius = element.attribute("radius").as_double();
+    const double lat = gf_attributeDouble(element.attributes, "latitude");
+    const double lon = gf_attributeDouble(element.attributes, "longitude");
+    const double radius = gf_attributeDouble(element.attributes, "radius");
     std::vector<std::string> keptOptions;
     if ((std::abs(lat) <= 0.0001 && std::abs(lon) <= 0.0001) || radius == 0.0 ||
         !gf_readParkpos(element, id, 0, stands, &keptOptions)) {
@@ -160,10 +214,11 @@ struct Merge {
     if (!keptOptions.empty()) learned.keptOptions[id] = std::move(keptOptions);
   }
 
-  void mergeStand(std::size_t index, pugi::xml_node element) {
+  void mergeStand(std::size_t index, const ParkposElement& element) {
     auto& stand = stands[index];
-    if (gf_flagText(element.attribute("radius_change").as_string(nullptr))) {
-      const double metres = element.attribute("radius").as_double();
+    const auto& attributes = element.attributes;
+    if (gf_attributeFlag(attributes, "radius_change")) {
+      const double metres = gf_attributeDouble(attributes, "radius");
       if (std::isfinite(metres) && metres >= 0.0 && metres <= maxStandRadiusMetres) {
         stand.radius = metres / metresPerNm;
         stand.radius_change = true;
@@ -171,99 +226,106 @@ struct Merge {
         gf_logWarning(fmt::format("learned stand {} in {}: radius out of range", stand.name, gf_pathText(path)));
       }
     }
-    if (gf_flagText(element.attribute("cargo_change").as_string(nullptr))) {
-      stand.cargo = gf_flagText(element.attribute("cargo").as_string(nullptr));
+    if (gf_attributeFlag(attributes, "cargo_change")) {
+      stand.cargo = gf_attributeFlag(attributes, "cargo");
       stand.cargo_change = true;
     }
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
-    for (const auto opt : element.children("opt")) {
+    // Room for all at once, or twice as much when the stand comes again.
+    const auto needed = stand.options.size() + element.optCount();
+    if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
+    for (std::size_t i = 0; i < element.optCount(); ++i) {
+      const auto opt = element.opt(i);
       if (!gf_optionReadsWhole(opt)) {
         keepOption(stand.name, opt);
         continue;
       }
-      const auto day = opt.attribute("day").as_int();
+      const auto day = gf_attributeInt(opt, "day");
       auto key = gf_readOptionKey(opt);
       StandOptionData option{std::move(key.airline),
                              std::move(key.type),
-                             opt.attribute("reg").as_string(),
+                             std::string(gf_attributeText(opt, "reg")),
                              std::move(key.callsign),
                              std::move(key.coupledCallsign),
-                             gf_hours2bitset(opt.attribute("hh").as_string()),
+                             gf_hours2bitset(gf_attributeText(opt, "hh")),
                              number,
                              day,
                              0,
-                             !gf_flagText(opt.attribute("soft").as_string(nullptr))};
-      auto& hours = known[lf_useKey(option)];
-      if ((hours & option.hours) != 0) continue;
-      hours |= option.hours;
+                             !gf_attributeFlag(opt, "soft")};
       stand.options.push_back(std::move(option));
+      const auto added = stand.options.size() - 1;
+      auto& hours = known.hoursOf(added);
+      if ((hours & stand.options[added].hours) != 0) {
+        stand.options.pop_back();
+        continue;
+      }
+      hours |= stand.options[added].hours;
       ++number;
     }
   }
 
-  void run(pugi::xml_node parkpositions) {
+  void run(XmlBytes& bytes) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
-    for (const auto element : parkpositions.children("parkpos")) {
-      const std::string id = element.attribute("id").as_string();
-      if (gf_flagText(element.attribute("manual").as_string(nullptr))) {
+    gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+      const std::string id(gf_attributeText(element.attributes, "id"));
+      if (gf_attributeFlag(element.attributes, "manual")) {
         manualStand(id, element);
-        continue;
+        return;
       }
       const auto found = byName.find(id);
       if (found == byName.end()) {
         gf_log(fmt::format("learned stand {} in {} not found?", id, gf_pathText(path)));
         keep(element);
-        continue;
+        return;
       }
       mergeStand(found->second, element);
-    }
+    });
   }
 };
 
-void lf_readHandmade(pugi::xml_node parkpositions, StandList& stands, ParkLearnedFile& learned) {
+void lf_readHandmade(XmlBytes& bytes, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  for (const auto element : parkpositions.children("parkpos")) {
-    const std::string id = element.attribute("id").as_string();
+  gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+    std::string id(gf_attributeText(element.attributes, "id"));
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     std::vector<std::string> keptOptions;
     if (gf_readParkpos(element, id, 1, stands, &keptOptions) && !keptOptions.empty())
       learned.keptOptions[id] = std::move(keptOptions);
-  }
+  });
 }
 
 void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
                     ParkLearnedFile& learned) {
-  pugi::xml_document document;
-  const auto loaded = document.load_file(path.c_str());
-  if (!loaded) {
-    gf_log(fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path),
-                       loaded.description()));
+  auto bytes = gf_loadXmlBytes(path);
+  const auto head = gf_readStandFileHead(bytes);
+  if (!head.loaded()) {
+    gf_log(
+        fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path), head.description()));
     return;
   }
   gf_log(fmt::format("Read from learned airport file: '{}'", gf_pathText(path)));
-  if (!gf_readMetaInfo(document, author) || !gf_readMetaInfo(document, date) || !gf_readMetaInfo(document, version)) {
+  if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
     return;
   }
-  const auto name = gf_getStringParameter(document, "airport_name").value_or("");
+  const auto name = gf_getStringParameter(head, "airport_name").value_or("");
   if (name != info.airport_name)
     gf_showMessage(fmt::format("Warning: learned file airport name: '{}' differs from archived file airport name: '{}'",
                                name, info.airport_name),
                    true);
-  lf_applySettings(document);
-  const auto parkpositions = document.child("parkpositions");
-  if (const auto handmade = gf_getStringParameter(document, "handmade")) {
+  lf_applySettings(head);
+  if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
-    lf_readHandmade(parkpositions, stands, learned);
+    lf_readHandmade(bytes, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, {}, {}}.run(parkpositions);
+    Merge{stands, path, learned, {}, {}}.run(bytes);
   }
   learned.state = LearnedFileState::Merged;
 }

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <pugixml.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,15 +37,15 @@ ParkLearnedFile parkLearnedFile;
 
 namespace {
 
-void lf_readParkFileStands(pugi::xml_node parkpositions, StandList& stands) {
+void lf_readParkFileStands(XmlBytes& bytes, StandList& stands) {
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  for (const auto element : parkpositions.children("parkpos")) {
-    const std::string id = element.attribute("id").as_string();
+  gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+    std::string id(gf_attributeText(element.attributes, "id"));
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     gf_readParkpos(element, id, 1, stands);
-  }
+  });
 }
 
 void lf_noLearnedFile() {
@@ -208,22 +207,25 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
     path = gf_localAirportPath(name);
   }
   parkFileHandmade = false;
-  pugi::xml_document document;
-  if (!document.load_file(path.c_str())) return fmt::format("{}: could not load file: {}", name, gf_pathText(path));
-  if (!gf_readMetaInfo(document, author) || !gf_readMetaInfo(document, date) || !gf_readMetaInfo(document, version))
-    return fmt::format("{}: refused to load (copyright)", name);
+  {
+    // The file's bytes go before the learned file's are read.
+    auto bytes = gf_loadXmlBytes(path);
+    const auto head = gf_readStandFileHead(bytes);
+    if (!head.loaded()) return fmt::format("{}: could not load file: {}", name, gf_pathText(path));
+    if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version))
+      return fmt::format("{}: refused to load (copyright)", name);
 
-  rtTrafficWeek = gf_getIntParameter(document, "RT_traffic_week").value_or(0);
-  info.publisher = gf_getStringParameter(document, "publisher").value_or("");
-  const auto altitude = gf_getIntParameter(document, "altitude");
-  if (!altitude) throw hvm::UserErrorException(65, fmt::format("Parameter {} not found", "altitude"));
-  info.altitude = *altitude;
-  currentParkAirport.alt = static_cast<double>(*altitude);
-  info.airport_name = gf_getStringParameter(document, "airport_name").value_or("");
+    rtTrafficWeek = gf_getIntParameter(head, "RT_traffic_week").value_or(0);
+    info.publisher = gf_getStringParameter(head, "publisher").value_or("");
+    const auto altitude = gf_getIntParameter(head, "altitude");
+    if (!altitude) throw hvm::UserErrorException(65, fmt::format("Parameter {} not found", "altitude"));
+    info.altitude = *altitude;
+    currentParkAirport.alt = static_cast<double>(*altitude);
+    info.airport_name = gf_getStringParameter(head, "airport_name").value_or("");
 
-  lf_readParkFileStands(document.child("parkpositions"), stands);
-  quality = {gf_getIntParameter(document, "Qf_real").value_or(-1),
-             gf_getIntParameter(document, "Qf_soft").value_or(-1)};
+    lf_readParkFileStands(bytes, stands);
+    quality = {gf_getIntParameter(head, "Qf_real").value_or(-1), gf_getIntParameter(head, "Qf_soft").value_or(-1)};
+  }
 
   // Reading and saving go by this one path, whatever the learned file itself says.
   parkLearnedFile = {gf_learnedFilePath(name, info.publisher), LearnedFileState::None, {}};

@@ -5,8 +5,9 @@
 #include "core/settings/meta_block.h"
 #include "support/test_support.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
+#include <memory>
 
 using namespace airports_testing;
 using testing_support::LogCapture;
@@ -21,6 +22,32 @@ std::string afterMeta(const std::filesystem::path& file) {
   const auto end = text.find("</meta>\n");
   EXPECT_NE(end, std::string::npos) << text;
   return end == std::string::npos ? text : text.substr(end + 8);
+}
+
+// A `parkpos` element from its text, as the stand file readers take it; its values point
+// into the bytes it keeps.
+struct ReadElement {
+  XmlBytes bytes;
+  ParkposElement element;
+};
+
+std::unique_ptr<ReadElement> parkposOf(std::string_view text) {
+  auto read = std::make_unique<ReadElement>();
+  read->bytes = gf_xmlBytesOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
+  std::size_t count = 0;
+  gf_forEachParkpos(read->bytes, [&](const ParkposElement& element) {
+    read->element = element;
+    ++count;
+  });
+  EXPECT_EQ(count, 1u) << text;
+  return read;
+}
+
+// The attributes of a lone `opt` element.
+std::unique_ptr<ReadElement> optOf(std::string_view text) {
+  auto read = parkposOf(fmt::format("<parkpos>{}</parkpos>", text));
+  EXPECT_EQ(read->element.optCount(), 1u) << text;
+  return read;
 }
 
 StandData stand(std::string name, double radiusMetres = 27.8) {
@@ -205,11 +232,12 @@ TEST(AirportFile, WrittenFileReadsBackAsItWasWritten) {
   data.handmade = true;
   data.stands[1].heli = true;
   ASSERT_TRUE(gf_writeAirportFile(data, dir / "EHAM.xml", AirportFileMode::Learned));
-  pugi::xml_document document;
-  ASSERT_TRUE(document.load_file((dir / "EHAM.xml").c_str()));
+  auto bytes = gf_loadXmlBytes(dir / "EHAM.xml");
+  ASSERT_TRUE(gf_readStandFileHead(bytes).loaded());
   StandList read;
-  for (const auto parkpos : document.child("parkpositions").children("parkpos"))
-    gf_readParkpos(parkpos, parkpos.attribute("id").value(), 1, read);
+  gf_forEachParkpos(bytes, [&](const ParkposElement& parkpos) {
+    gf_readParkpos(parkpos, std::string(gf_attributeText(parkpos.attributes, "id")), 1, read);
+  });
   ASSERT_EQ(read.size(), 3u);
   for (std::size_t i = 0; i < read.size(); ++i) {
     const auto& a = data.stands[i];
@@ -262,9 +290,8 @@ TEST(AirportFile, OptionKeys) {
       {R"(<opt reg="DAIPA" airl="EZY" type="A319"/>)", {"", "", "DLH", "A320"}},
   };
   for (const auto& c : cases) {
-    pugi::xml_document document;
-    ASSERT_TRUE(document.load_string(c.element));
-    EXPECT_EQ(gf_readOptionKey(document.first_child()), c.key) << c.element;
+    const auto read = optOf(c.element);
+    EXPECT_EQ(gf_readOptionKey(read->element.opt(0)), c.key) << c.element;
   }
 }
 
@@ -288,11 +315,10 @@ TEST(AirportFile, ReadingParkposElements) {
       {R"(<parkpos latitude="52.3" longitude="4.7" radius="20" heading="inf"/>)", false, "===> parkpos P dropped"},
   };
   for (const auto& c : cases) {
+    const auto read = parkposOf(c.element);
     LogCapture log;
-    pugi::xml_document document;
-    ASSERT_TRUE(document.load_string(c.element));
     StandList stands;
-    EXPECT_EQ(gf_readParkpos(document.first_child(), "P", 1, stands), c.added) << c.element;
+    EXPECT_EQ(gf_readParkpos(read->element, "P", 1, stands), c.added) << c.element;
     EXPECT_EQ(stands.size(), c.added ? 1u : 0u);
     const auto lines = log.lines();
     if (*c.warning)
@@ -305,17 +331,16 @@ TEST(AirportFile, ReadingParkposElements) {
 TEST(AirportFile, ReadingOptionsOfAStand) {
   ReferenceData reference;
   LogCapture log;
-  pugi::xml_document document;
-  ASSERT_TRUE(document.load_string(R"(<parkpos latitude="52.3" longitude="4.7" radius="20" heading="180"
+  const auto read = parkposOf(R"(<parkpos latitude="52.3" longitude="4.7" radius="20" heading="180"
       cargo="yes" ramp="0" heli="False">
     <opt reg="G-EZAA" airl="EZY" type="A319" day="2" hh="3,4" cs="EZY1"/>
     <note/>
     <opt reg="G-EZAB" airl="EZY" type="A319" soft="Y" day="8" hh="3"/>
     <opt reg="G-EZAC" airl="EZY" type="A319" soft="no" day="7" hh="47,x"/>
     <opt reg="G-EZAD" day="0"/>
-  </parkpos>)"));
+  </parkpos>)");
   StandList stands;
-  ASSERT_TRUE(gf_readParkpos(document.first_child(), "B7", 0, stands));
+  ASSERT_TRUE(gf_readParkpos(read->element, "B7", 0, stands));
   const auto& s = stands[0];
   EXPECT_EQ(s.name, "B7");
   EXPECT_DOUBLE_EQ(s.heading, 180.0 * degToRad);

@@ -280,6 +280,21 @@ TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   EXPECT_EQ(MAX_FIT.get(), 47);
   EXPECT_EQ(standList.size(), 3u);
 
+  // A file broken only at its very end: nothing of it is applied, neither its settings nor
+  // the options before the break.
+  {
+    auto text = standFile({{"airport_name", "Schiphol"}, {"MAX_FIT", "3"}},
+                          R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)");
+    text.resize(text.rfind('>'));
+    writeFile(learnedPath(), text);
+  }
+  EXPECT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_TRUE(log.contains(gf_pathText(learnedPath()) +
+                           " found, but could not be loaded, saved as *.0.xml: Error parsing end element tag"));
+  EXPECT_EQ(MAX_FIT.get(), 47);
+  EXPECT_TRUE(stand("A3").options.empty());
+
   // A file without its provenance.
   writeFile(learnedPath(), standFile({{"MAX_FIT", "3"}}, "", ""));
   EXPECT_EQ(readEham(), "");

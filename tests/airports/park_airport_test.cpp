@@ -114,6 +114,14 @@ TEST(ParkAirport, EarlyResultsAndRefusedFiles) {
   localFile("EHAM", "<broken");
   const auto name = gf_pathText(myThirdpartyFolder / "EHAM.xml");
   EXPECT_EQ(readPark("EHAM"), name + ": could not load file: " + name);
+  // Broken only after its stands, and with a stand id twice: refused whole before a stand is read.
+  localFile("EHAM", standFile({{"altitude", "-11"}, {"RT_traffic_week", "30"}},
+                              R"(<parkpos id="A1" latitude="52.3" longitude="4.7"/>
+<parkpos id="A1" latitude="52.3" longitude="4.7"/>)") +
+                        "<");
+  EXPECT_EQ(readPark("EHAM"), name + ": could not load file: " + name);
+  EXPECT_TRUE(standList.empty());
+  EXPECT_EQ(rtTrafficWeek, 0);
   for (const auto* meta : {R"(<meta><info name="author" value="x"/><info name="version" value="1"/></meta>)",
                            R"(<meta><info name="date" value="x"/><info name="version" value="1"/></meta>)", ""}) {
     localFile("EHAM", standFile({{"altitude", "-11"}}, R"(<parkpos id="A1" latitude="52.3" longitude="4.7"/>)", meta));

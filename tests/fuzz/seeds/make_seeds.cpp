@@ -263,6 +263,23 @@ void lf_standSeeds(const fs::path& seeds, const fs::path& data, const fs::path& 
   const auto learnedText = lf_read(learnedFile);
   lf_write(seeds / "stand_file" / "stock_and_learned", lf_join({stock, learnedText}));
   lf_write(seeds / "learned_file" / "learned", learnedText);
+  // One as a user edits it by hand: another declaration, comments, a DOCTYPE, both quotes,
+  // entities, CDATA, line ends and tabs in values.
+  const auto metaEnd = learnedText.find("</meta>");
+  if (metaEnd == std::string::npos) throw std::runtime_error("a learned file without its meta block");
+  const auto byHand =
+      "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<!DOCTYPE x [<!ENTITY e 'v'>]>\r\n<!-- edited -->" +
+      learnedText.substr(learnedText.find("<meta>"), metaEnd + 7 - learnedText.find("<meta>")) +
+      "\r\n<parameters><parameter name='airport_name' value='Los Angeles Intl'/>"
+      "<parameter name=\"MAX_FIT\" value=\" 0x10\"/></parameters>\r\n<parkpositions><![CDATA[ ]]>"
+      "<parkpos id='" +
+      learned.stands.front().name +
+      "' radius_change='y' radius='2&#48;.5'>"
+      "<opt reg='N&#x39;01AA' airl=\"A&amp;L\" type='B738' day='2' hh='1,2&#44;3' cs='AAL1:AAL2\t'/>"
+      "<?pi?><opt reg=\"F-\xc9T\" airl='AF&lt;' type='A320' soft='1' day='3' hh='4\r\n'/></parkpos>"
+      "<parkpos id='NEW' manual='true' latitude='33.94' longitude='-118.4' radius='20'/></parkpositions>\r\n";
+  lf_write(seeds / "learned_file" / "learned_by_hand", byHand);
+  lf_write(seeds / "stand_file" / "stock_and_learned_by_hand", lf_join({stock, byHand}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "airports/airport_files.h"
 #include "airports/learned_writer.h"
 #include "airports/park_airport.h"
+#include "airports/stand_file_reader.h"
 #include "core/shell/requests.h"
 #include "core/shell/week_clock.h"
 #include "live_traffic_setup.h"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 #include <pugixml.hpp>
+#include <span>
 #include <vector>
 
 namespace fuzz_support {
@@ -34,6 +37,63 @@ inline bool sameStands(const StandList& a, const StandList& b) {
       return false;
   }
   return true;
+}
+
+// The stand file readers read a file as its document reads: the same refusal, or the same
+// meta entries, header values and `parkpos` elements with their `opt` children.
+inline void sameAsDocument(const std::filesystem::path& path) {
+  pugi::xml_document document;
+  const auto loaded = document.load_file(path.c_str());
+  auto bytes = gf_loadXmlBytes(path);
+  const auto head = gf_readStandFileHead(bytes);
+  HVM_REQUIRE(head.status == loaded.status);
+  if (!loaded) return;
+
+  // Names that an XPath literal can hold.
+  const auto quotable = [](std::string_view name) { return name.find('\'') == std::string_view::npos; };
+  std::vector<std::string> metaNames{"author", "date", "version", "copyright", "P3D"};
+  for (const auto info : document.child("meta").children("info")) metaNames.push_back(info.attribute("name").value());
+  for (const auto& name : metaNames) {
+    if (!quotable(name)) continue;
+    const auto info = document.select_node(fmt::format("/meta/info[@name='{}']", name).c_str()).node();
+    StringParameter key(name, "?");
+    HVM_REQUIRE(gf_readMetaInfo(head, key) == static_cast<bool>(info));
+    HVM_REQUIRE(key.get() == (info ? info.attribute("value").as_string() : ""));
+  }
+  std::vector<std::string> names{"altitude", "publisher", "airport_name", "handmade", "Qf_real", "RT_traffic_week"};
+  for (const auto parameter : document.child("parameters").children("parameter"))
+    names.push_back(parameter.attribute("name").value());
+  for (const auto& name : names) {
+    if (!quotable(name)) continue;
+    HVM_REQUIRE(gf_getStringParameter(document, name) == gf_getStringParameter(head, name));
+    HVM_REQUIRE(gf_getIntParameter(document, name) == gf_getIntParameter(head, name));
+    HVM_REQUIRE(gf_getBoolParameter(document, name) == gf_getBoolParameter(head, name));
+  }
+
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
+  const auto ofDocument = [](pugi::xml_node element) {
+    Attributes attributes;
+    for (const auto a : element.attributes()) attributes.emplace_back(a.name(), a.value());
+    return attributes;
+  };
+  const auto ofReader = [](std::span<const XmlAttribute> element) {
+    Attributes attributes;
+    for (const auto& a : element) attributes.emplace_back(a.name, a.value);
+    return attributes;
+  };
+  std::vector<Attributes> fromDocument;
+  for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
+    fromDocument.push_back(ofDocument(parkpos));
+    for (const auto opt : parkpos.children("opt")) fromDocument.push_back(ofDocument(opt));
+    fromDocument.push_back({}); // the end of the stand
+  }
+  std::vector<Attributes> fromReader;
+  gf_forEachParkpos(bytes, [&](const ParkposElement& parkpos) {
+    fromReader.push_back(ofReader(parkpos.attributes));
+    for (std::size_t i = 0; i < parkpos.optCount(); ++i) fromReader.push_back(ofReader(parkpos.opt(i)));
+    fromReader.push_back({});
+  });
+  HVM_REQUIRE(fromReader == fromDocument);
 }
 
 inline void resetParkAirport() {
@@ -70,6 +130,8 @@ inline void readStandFiles(std::string_view parkFile, std::string_view learnedFi
   const auto publisher = gf_getStringParameter(document, "publisher").value_or("");
   const auto learned = gf_learnedFilePath(gf_findAirportFile("KLAX"), publisher);
   if (!learned.empty()) fuzz_support::writeFile(learned, learnedFile);
+  sameAsDocument(standFile);
+  if (!learned.empty()) sameAsDocument(learned);
 
   resetParkAirport();
   const auto firstError = lf_readParkedFile();

@@ -1,0 +1,114 @@
+// The park airport's first read in a process: time and peak memory of one read of a park
+// file of 500 stands whose learned file holds 100,000 options, in a process that has read
+// nothing before. Run it afresh for every figure:
+//   hvm_first_read write FOLDER   makes the files in FOLDER (once)
+//   hvm_first_read read FOLDER    reads them once and prints
+//                                 "ms <time> cpu_ms <time> maxrss_kb <before> <after> stands <n> options <n>"
+// The peak memory counts the pages of a file the reader maps, which the system's file cache
+// holds anyway.
+// Goal: the first read in at most 200 ms.
+#include "airports/park_airport.h"
+#include "core/files.h"
+#include "core/settings/file_names.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* meta = R"(<meta><info name="author" value="Hivemoor"/><info name="version" value="11.0.3"/>)"
+                             R"(<info name="date" value="Dec 08, 2026"/></meta>)";
+constexpr int standCount = 500;
+constexpr int optionCount = 100000;
+
+// The same files as the readParkAirport500 benchmark's.
+void writeFiles() {
+  fs::create_directories(myThirdpartyFolder);
+  fs::create_directories(learnedThirdpartyFolder / "P");
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> offset(-0.01, 0.01);
+  std::uniform_real_distribution<double> radius(10.0, 40.0);
+  std::ofstream park(myThirdpartyFolder / "BNCH.xml");
+  park << "<?xml version=\"1.0\"?>\n"
+       << meta << "\n<parameters>\n"
+       << "<parameter name=\"altitude\" value=\"125\"/><parameter name=\"publisher\" value=\"P\"/>\n"
+       << "<parameter name=\"airport_name\" value=\"Bench\"/></parameters>\n<parkpositions>\n";
+  for (int k = 0; k < standCount; ++k)
+    park << fmt::format(R"(<parkpos id="S{}" latitude="{:.6f}" longitude="{:.6f}" heading="90" radius="{}"/>)", k,
+                        33.94 + offset(engine), -118.40 + offset(engine), radius(engine))
+         << '\n';
+  park << "</parkpositions>\n";
+  std::ofstream learned(learnedThirdpartyFolder / "P" / "BNCH.xml");
+  learned << "<?xml version=\"1.0\"?>\n"
+          << meta << "\n<parameters>\n"
+          << "<parameter name=\"airport_name\" value=\"Bench\"/><parameter name=\"MAX_FIT\" value=\"20\"/>\n"
+          << "</parameters>\n<parkpositions>\n";
+  const int perStand = optionCount / standCount;
+  for (int k = 0; k < standCount; ++k) {
+    learned << fmt::format("<parkpos id=\"S{}\">\n", k);
+    for (int o = 0; o < perStand; ++o)
+      learned << fmt::format(R"(<opt reg="N{}{}" airl="UAL" type="B738" day="{}" hh="{},{}" cs="UAL{}"/>)", k, o,
+                             o % 7 + 1, o % 47, o % 47 + 1, o)
+              << '\n';
+    learned << "</parkpos>\n";
+  }
+  learned << "</parkpositions>\n";
+}
+
+rusage usageNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage;
+}
+
+double cpuMs(const rusage& usage) {
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+int readOnce() {
+  const auto before = usageNow();
+  const auto start = std::chrono::steady_clock::now();
+  currentParkAirport.code = "BNCH";
+  const auto result =
+      gf_readApf(gf_pathText(myThirdpartyFolder / "BNCH.xml"), parkAirportFileInfo, qualityFactors, standList);
+  const auto end = std::chrono::steady_clock::now();
+  const auto after = usageNow();
+  if (!result.empty()) {
+    std::fprintf(stderr, "%s\n", result.c_str());
+    return 1;
+  }
+  std::size_t options = 0;
+  for (const auto& stand : standList) options += stand.options.size();
+  std::printf("ms %.2f cpu_ms %.2f maxrss_kb %ld %ld stands %zu options %zu\n",
+              std::chrono::duration<double, std::milli>(end - start).count(), cpuMs(after) - cpuMs(before),
+              before.ru_maxrss, after.ru_maxrss, standList.size(), options);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: hvm_first_read write|read FOLDER\n");
+    return 2;
+  }
+  const std::string what = argv[1];
+  fs::create_directories(argv[2]);
+  fs::current_path(argv[2]);
+  if (what == "write") {
+    writeFiles();
+    return 0;
+  }
+  return readOnce();
+}
