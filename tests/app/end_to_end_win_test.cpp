@@ -6,12 +6,10 @@
 // ends the program; started again it reconnects; Close ends it within 10 s with nothing of it
 // left in the simulator.
 #include "core/settings_fixture.h"
-#include "installation.h"
-#include "p3d_install.h"
 #include "program_driver_win.h"
 #include "standin.h"
 #include "standin_launcher.h"
-#include "support/test_socket.h"
+#include "standin_world_win.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +18,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <shlobj.h>
 #include <thread>
 
 using namespace program_driver;
@@ -31,77 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A TCP port nothing listens on now.
-std::uint16_t lf_freePort() {
-  std::uint16_t port = 0;
-  const auto listener = testing_support::socket::listenOnLoopback(port);
-  testing_support::socket::closeSocket(listener);
-  return port;
-}
+using standin_world::SimObject;
 
-// RealTraffic is found by its program file in the application-data folder: a marker stands
-// in for it while the test runs, and goes with it unless it was there before.
-class RealTrafficMarker {
-public:
-  RealTrafficMarker() {
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) return;
-    file_ = fs::path(buffer) / "InsideSystems" / "RealTraffic.jar";
-    if (fs::exists(file_)) return;
-    fs::create_directories(file_.parent_path());
-    testing_support::writeFile(file_, "jar");
-    made_ = true;
-  }
-  RealTrafficMarker(const RealTrafficMarker&) = delete;
-  RealTrafficMarker& operator=(const RealTrafficMarker&) = delete;
-  ~RealTrafficMarker() {
-    std::error_code ignored;
-    if (made_) fs::remove(file_, ignored);
-  }
-
-private:
-  fs::path file_;
-  bool made_ = false;
-};
-
-// The program finds the scenery library in the program-data folder that it inherits.
-class ScopedProgramData {
-public:
-  explicit ScopedProgramData(const fs::path& folder) {
-    wchar_t buffer[MAX_PATH * 2] = {};
-    const DWORD length = GetEnvironmentVariableW(L"ProgramData", buffer, MAX_PATH * 2);
-    if (length > 0 && length < MAX_PATH * 2) before_ = buffer;
-    SetEnvironmentVariableW(L"ProgramData", folder.c_str());
-  }
-  ScopedProgramData(const ScopedProgramData&) = delete;
-  ScopedProgramData& operator=(const ScopedProgramData&) = delete;
-  ~ScopedProgramData() { SetEnvironmentVariableW(L"ProgramData", before_ ? before_->c_str() : nullptr); }
-
-private:
-  std::optional<std::wstring> before_;
-};
-
-struct SimObject {
-  std::uint32_t id = 0;
-  std::string title;
-  std::string atcId;
-  int createdBy = 0;
-  std::uint64_t positions = 0;
-  bool removed = false;
-};
-
-// What the stand-in simulator holds now: the aircraft its clients created.
-std::vector<SimObject> lf_objects(StandinProcess& simulator) {
-  std::vector<SimObject> objects;
-  const auto table = nlohmann::json::parse(simulator.command("objects"), nullptr, false);
-  if (!table.is_array()) return objects;
-  for (const auto& o : table) {
-    if (o.value("user", false) || o.value("createdBy", 0) == 0) continue;
-    objects.push_back({o.value("id", 0u), o.value("title", std::string{}), o.value("atcId", std::string{}),
-                       o.value("createdBy", 0), o.value("positions", std::uint64_t{0}), o.value("removed", false)});
-  }
-  return objects;
-}
+std::uint16_t lf_freePort() { return standin_world::freePort(); }
+std::vector<SimObject> lf_objects(StandinProcess& simulator) { return standin_world::objects(simulator); }
 
 // Aircraft of this connection that the simulator still shows and that have been moved.
 std::size_t lf_movingAircraft(StandinProcess& simulator, int connection) {
@@ -120,28 +50,10 @@ std::size_t lf_liveAircraftShown(StandinProcess& simulator, int connection) {
   return shown;
 }
 
-int lf_openSessions(StandinProcess& simulator) {
-  // "ok ALL OPEN"
-  const auto answer = simulator.command("sessions");
-  int all = 0;
-  int open = 0;
-  if (std::sscanf(answer.c_str(), "ok %d %d", &all, &open) != 2) return -1;
-  return open;
-}
+int lf_openSessions(StandinProcess& simulator) { return standin_world::sessions(simulator).open; }
+int lf_sessionCount(StandinProcess& simulator) { return standin_world::sessions(simulator).all; }
 
-int lf_sessionCount(StandinProcess& simulator) {
-  const auto answer = simulator.command("sessions");
-  int all = 0;
-  int open = 0;
-  if (std::sscanf(answer.c_str(), "ok %d %d", &all, &open) != 2) return -1;
-  return all;
-}
-
-std::size_t lf_count(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-  return found;
-}
+std::size_t lf_count(const std::string& text, const std::string& part) { return standin_world::countOf(text, part); }
 
 } // namespace
 
@@ -149,31 +61,19 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
   TempDir program{"hvm-e2e"};
   TempDir settings{"hvm-e2e-settings"};
   TempDir world{"hvm-e2e-world"};
-  fs::create_directory(program / "docs");
-  fs::copy(windowsPath(HVM_BUILT_INPUT_DIR), program / "input", fs::copy_options::recursive);
+  standin_world::prepareProgramFolder(program.path());
 
   // The stand-in installation: liveries of the recordings' airlines and types, and add-on
   // scenery with the real gates of KLAX registered in the scenery library.
-  p3dinstall::Options installation;
-  installation.root = world / "p3d";
-  installation.aircraftFiles = 2;
-  installation.hostile = false;
-  installation.recordingsFleet = true;
-  installation.appDataFolder = world / "AppData";
-  installation.programDataFolder = world / "ProgramData";
-  const auto manifest = p3dinstall::gf_writeInstallation(installation);
+  const auto manifest = standin_world::writeKlaxInstallation(world.path());
   std::set<std::string> scannedTitles;
   for (const auto& livery : manifest.liveries) scannedTitles.insert(livery.title);
   const auto programData = world / "ProgramData";
-  bglwriter::writeInstallationScenery(
-      {manifest.simFolder, programData / "Lockheed Martin" / "Prepar3D v5", windowsPath(HVM_DATA_DIR "/stands")});
 
   // The stand-in simulator on a port of its own, the pilot parked at gate B3.
   StandinProcess simulator({"--no-pipe", "--ipv4", "0"});
   ASSERT_EQ(simulator.command("teleport 0.216"), "ok");
-  testing_support::writeFile(
-      program / "SimConnect.cfg",
-      fmt::format("[SimConnect]\r\nProtocol=IPv4\r\nAddress=127.0.0.1\r\nPort={}\r\n", simulator.ipv4Port()));
+  standin_world::writeSimConnectCfg(program.path(), static_cast<std::uint16_t>(simulator.ipv4Port()));
 
   // What the user set: the installation, its livery folders by hand, both scans, plausible
   // parked aircraft for an airport that has learned nothing yet, and a RealTraffic port no
@@ -189,8 +89,8 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     entries.emplace_back(fmt::format("lfolder{}", i), manifest.liveryFolders[i]);
   settings_testing::writeSettings(settings / "parameters.xml", entries);
 
-  RealTrafficMarker realTrafficInstalled;
-  ScopedProgramData programDataFolder(programData);
+  standin_world::RealTrafficMarker realTrafficInstalled;
+  standin_world::ScopedProgramData programDataFolder(programData);
   const auto log = [&] { return readFile(program / "Log.txt"); };
   const auto logHas = [&](const std::string& text, std::size_t times = 1, int seconds = 60) {
     return eventually([&] { return lf_count(log(), text) >= times; }, std::chrono::seconds(seconds));
