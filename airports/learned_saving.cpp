@@ -23,8 +23,12 @@ bool lf_isDefaultOccupant(const StandOptionData& option) {
   return option.base == 1 && !option.real && option.registration.starts_with("REGFAKE");
 }
 
-AirportFileData lf_fileData() {
-  AirportFileData data;
+// Fills `data` anew; the stands and options of what it held before are copied into where
+// they lie, so a renewal of a large airport touches no fresh memory.
+void lf_fillFileData(AirportFileData& data) {
+  auto stands = std::move(data.stands);
+  data = {};
+  data.stands = std::move(stands);
   data.code = currentParkAirport.code;
   data.airport_name = parkAirportFileInfo.airport_name;
   data.publisher = parkAirportFileInfo.publisher;
@@ -46,7 +50,7 @@ AirportFileData lf_fileData() {
   const auto saved = [](const StandOptionData& option) {
     return parkFileHandmade ? !lf_isDefaultOccupant(option) : option.base != 1;
   };
-  data.stands.reserve(standList.size());
+  std::size_t taken = 0;
   for (const auto& stand : standList) {
     const bool withOptions = std::any_of(stand.options.begin(), stand.options.end(), saved);
     const bool keptOptions = merged && parkLearnedFile.keptOptions.contains(stand.name);
@@ -55,7 +59,8 @@ AirportFileData lf_fileData() {
       continue;
     // What the file shows of the stand, without the stays and marks of live traffic: the
     // snapshot is taken inside a tick, so it copies no more than it must.
-    StandData copy;
+    if (taken == data.stands.size()) data.stands.emplace_back();
+    StandData& copy = data.stands[taken++];
     copy.name = stand.name;
     copy.lat = stand.lat;
     copy.lon = stand.lon;
@@ -68,26 +73,30 @@ AirportFileData lf_fileData() {
     copy.manual = stand.manual;
     copy.radius_change = stand.radius_change;
     copy.cargo_change = stand.cargo_change;
+    copy.options.clear();
     copy.options.reserve(stand.options.size());
     std::copy_if(stand.options.begin(), stand.options.end(), std::back_inserter(copy.options), saved);
-    data.stands.push_back(std::move(copy));
   }
+  data.stands.resize(taken);
   if (merged) {
     data.keptParkpos = parkLearnedFile.keptParkpos;
     data.keptOptions = parkLearnedFile.keptOptions;
   }
-  return data;
 }
 
 } // namespace
 
+void gf_takeLearnedSnapshot(LearnedSnapshot& into) {
+  lf_fillFileData(into.data);
+  into.path = parkLearnedFile.path;
+  into.notMerged = parkLearnedFile.state == LearnedFileState::NotMerged;
+  into.updates = standUpdateCount;
+  into.paramChanged = learnedParamChanged.load();
+}
+
 LearnedSnapshot gf_learnedSnapshot() {
   LearnedSnapshot snapshot;
-  snapshot.data = lf_fileData();
-  snapshot.path = parkLearnedFile.path;
-  snapshot.notMerged = parkLearnedFile.state == LearnedFileState::NotMerged;
-  snapshot.updates = standUpdateCount;
-  snapshot.paramChanged = learnedParamChanged.load();
+  gf_takeLearnedSnapshot(snapshot);
   return snapshot;
 }
 
@@ -116,7 +125,9 @@ bool gf_writeLearnedSnapshot(const LearnedSnapshot& snapshot) {
 }
 
 void gf_saveLearnedAirport() {
-  learnedWriter.handOver(gf_learnedSnapshot());
+  auto snapshot = learnedWriter.takeSpare();
+  gf_takeLearnedSnapshot(snapshot);
+  learnedWriter.handOver(std::move(snapshot));
   // The snapshot carries the count: what it holds is saved, or kept to be saved, with it.
   standUpdateCount = 0;
   learnedParamChanged.store(false);

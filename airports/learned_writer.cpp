@@ -64,6 +64,12 @@ std::vector<std::filesystem::path> LearnedWriter::unsaved() const {
 void LearnedWriter::clear() {
   std::lock_guard lock(mutex_);
   waiting_.clear();
+  spare_ = {};
+}
+
+LearnedSnapshot LearnedWriter::takeSpare() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(spare_, {});
 }
 
 void LearnedWriter::lf_startLocked() {
@@ -93,7 +99,10 @@ void LearnedWriter::lf_run() {
       gf_logWarning(fmt::format("{}: {}", "LearnedWriter", e.what()));
     }
     lock.lock();
-    if (saved) continue;
+    if (saved) {
+      spare_ = std::move(entry.snapshot);
+      continue;
+    }
     // A newer snapshot of the file that came meanwhile holds everything this one held.
     const auto newer = std::find_if(waiting_.begin(), waiting_.end(),
                                     [&](const Entry& e) { return e.snapshot.path == entry.snapshot.path; });

@@ -48,8 +48,12 @@ public:
   std::vector<std::filesystem::path> finish();
   // The paths of the snapshots kept because they could not be written.
   std::vector<std::filesystem::path> unsaved() const;
-  // Forgets every waiting snapshot (after finish(), at the end of a test).
+  // Forgets every waiting snapshot and the spare (after finish(), at the end of a test).
   void clear();
+  // The latest snapshot written, for the next one to be taken into: its memory is in use
+  // already, where fresh memory for a large airport costs more than copying into it. An
+  // empty snapshot when there is none.
+  LearnedSnapshot takeSpare();
 
 private:
   struct Entry {
@@ -64,6 +68,7 @@ private:
   mutable std::mutex mutex_;
   std::condition_variable idle_;
   std::list<Entry> waiting_;
+  LearnedSnapshot spare_;
   bool running_ = false; // the thread has work; it ends when it has none
   std::jthread thread_;  // last: joined before the rest goes
 };

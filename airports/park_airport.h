@@ -65,6 +65,8 @@ struct LearnedSnapshot;
 // What the learned file is to hold now, with the update count and the parameter-changed
 // flag it saves.
 LearnedSnapshot gf_learnedSnapshot();
+// The same taken into an earlier snapshot, whose memory it uses again.
+void gf_takeLearnedSnapshot(LearnedSnapshot& into);
 // Writes a snapshot into the learned file and says so in the message line. Never replaces a
 // learned file that was neither merged whole nor kept aside. False when nothing could be
 // written. Any thread: it reads nothing but the snapshot.

@@ -142,6 +142,45 @@ TEST(LearnedSaving, HandmadeFileWithEveryStandAndOption) {
   EXPECT_NE(file.find(R"(<parkpos id="A2" latitude="52.300000")"), std::string::npos);
 }
 
+// A renewal takes its snapshot into the memory of the one written before it: what that
+// one held beyond the airport's state now, more stands, options, kept entries, the handmade
+// quality, is gone from it, and it is written as a fresh snapshot is.
+TEST(LearnedSaving, ASnapshotTakenIntoAnEarlierOneIsWrittenAsAFreshOne) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  ReferenceData reference;
+  loadedPark("stock", learnedStockFolder / "EHAM.xml");
+  const auto aircraft = makeAircraft("EZY", "A319");
+  for (std::int32_t day = 1; day <= 7; ++day)
+    ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {day, 20}, "EZY1", "G-EZAA"));
+  standList[1].radius_change = true;
+  parkFileHandmade = true;
+  parkLearnedFile.state = LearnedFileState::Merged;
+  parkLearnedFile.keptParkpos = {R"(<parkpos id="Z9" latitude="52.31" longitude="4.79" />)"};
+  parkLearnedFile.keptOptions = {{"A3", {R"(<opt reg="G-EZAB" day="0" hh="1" />)"}}};
+  standUpdateCount = 7;
+  ASSERT_TRUE(saveAndWait());
+  auto earlier = learnedWriter.takeSpare();
+  ASSERT_EQ(earlier.data.stands.size(), 3u) << "the written snapshot is kept for the next";
+  EXPECT_TRUE(learnedWriter.takeSpare().data.stands.empty()) << "and taken once";
+
+  standList[2].options.clear();
+  standList[1].radius_change = false;
+  parkFileHandmade = false;
+  parkLearnedFile.keptParkpos.clear();
+  parkLearnedFile.keptOptions.clear();
+  ASSERT_TRUE(gf_createStandOption(standList[0], aircraft, false, {2, 10}, "EZY2", "G-EZAC"));
+  standUpdateCount = 1;
+  gf_takeLearnedSnapshot(earlier);
+  auto fresh = gf_learnedSnapshot();
+  earlier.path = world.root() / "earlier.xml";
+  fresh.path = world.root() / "fresh.xml";
+  ASSERT_TRUE(gf_writeLearnedSnapshot(earlier));
+  ASSERT_TRUE(gf_writeLearnedSnapshot(fresh));
+  EXPECT_EQ(readFile(earlier.path), readFile(fresh.path));
+  EXPECT_EQ(parkposTexts(earlier.path), std::vector<std::string>{"A1 G-EZAC/2/10"});
+}
+
 // A learned file that could be neither read whole nor kept aside is never replaced, and
 // nothing is written beside it.
 TEST(LearnedSaving, UnreadLearnedFileIsNeverReplaced) {
