@@ -64,6 +64,7 @@ struct AddonOutputs {
   // end, before the manifest records them, rather than one by one.
   FlushBatch written;
   std::mutex claimMutex; // held while a file new to the manifest is added to it
+  std::ofstream claims;  // the manifest, open for those additions while the scan runs
 };
 
 AddonOutputs addonOutputs;
@@ -197,10 +198,24 @@ std::string lf_standFileMadeOf(const AirportFileData& data, const std::vector<Bg
 // at the scan's end; a line cut short by a crash names no file of the scan's.
 bool lf_claimInManifest(const std::string& text) {
   std::lock_guard lock(addonOutputs.claimMutex);
-  std::ofstream manifest(gf_addonManifestFile(), std::ios::binary | std::ios::app);
+  auto& manifest = addonOutputs.claims;
+  if (!manifest.is_open()) {
+    manifest.clear();
+    manifest.open(gf_addonManifestFile(), std::ios::binary | std::ios::app);
+  }
   manifest << '\n' << text << '\n';
   manifest.flush();
-  return static_cast<bool>(manifest);
+  if (manifest) return true;
+  // The next file tries again on a fresh handle.
+  manifest.close();
+  return false;
+}
+
+// The manifest is replaced whole at the scan's end, which a file held open would prevent.
+void lf_closeClaims() {
+  std::lock_guard lock(addonOutputs.claimMutex);
+  addonOutputs.claims.close();
+  addonOutputs.claims.clear();
 }
 
 // Writes one file of a plan, unless the file there is the one this plan would write.
@@ -288,6 +303,7 @@ void gf_beginAddonOutputs(PublisherOf publisherOf) {
   addonOutputs.forgotten.clear();
   addonOutputs.writeFailures = 0;
   addonOutputs.written.clear();
+  lf_closeClaims();
   airportGenerated = false;
   TextLinesFile manifest{gf_addonManifestFile(), {}};
   // "path<TAB>made<TAB>size<TAB>time"; a line of a path alone is a file of the scan's too.
@@ -409,6 +425,7 @@ bool gf_finishAddonOutputs(bool complete) {
     else
       manifest[old] = stamp;
   }
+  lf_closeClaims();
   std::vector<std::string> lines;
   lines.reserve(manifest.size());
   for (const auto& [file, stamp] : manifest) {
