@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -164,6 +165,19 @@ private:
   }
   std::uint64_t hash_ = 14695981039346656037ull;
 };
+
+// In name order, equal names as they came: their numbers are sorted, and each stand is then
+// moved once.
+void lf_sortByName(std::vector<BglStand>& stands) {
+  std::vector<std::uint32_t> order(stands.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return stands[a].name < stands[b].name; });
+  std::vector<BglStand> sorted;
+  sorted.reserve(stands.size());
+  for (const auto k : order) sorted.push_back(std::move(stands[k]));
+  stands = std::move(sorted);
+}
 
 std::string lf_linkMadeOf(const std::string& target) {
   Fingerprint made;
@@ -328,8 +342,7 @@ bool lf_processAirportRecord(BglAirport airport, const std::string& bglPath, Sce
   data.BGLpath = bglPath;
   data.publisher = addonOutputs.publisherOf ? addonOutputs.publisherOf(bglPath) : std::string("unknown");
   // Sorted by name before they become stand records, which are heavy to move.
-  std::stable_sort(airport.stands.begin(), airport.stands.end(),
-                   [](const BglStand& a, const BglStand& b) { return a.name < b.name; });
+  lf_sortByName(airport.stands);
 
   const bool isSimaddon = data.publisher == simaddon;
   const auto& folder = isSimaddon ? myOrbxFolder : myThirdpartyFolder;
