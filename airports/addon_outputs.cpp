@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -64,6 +65,7 @@ struct AddonOutputs {
   // end, before the manifest records them, rather than one by one.
   FlushBatch written;
   std::mutex claimMutex; // held while a file new to the manifest is added to it
+  std::ofstream claims;  // the manifest, open for those additions while the scan runs
 };
 
 AddonOutputs addonOutputs;
@@ -164,6 +166,19 @@ private:
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+// In name order, equal names as they came: their numbers are sorted, and each stand is then
+// moved once.
+void lf_sortByName(std::vector<BglStand>& stands) {
+  std::vector<std::uint32_t> order(stands.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return stands[a].name < stands[b].name; });
+  std::vector<BglStand> sorted;
+  sorted.reserve(stands.size());
+  for (const auto k : order) sorted.push_back(std::move(stands[k]));
+  stands = std::move(sorted);
+}
+
 std::string lf_linkMadeOf(const std::string& target) {
   Fingerprint made;
   made.add(std::string_view("link"));
@@ -197,10 +212,24 @@ std::string lf_standFileMadeOf(const AirportFileData& data, const std::vector<Bg
 // at the scan's end; a line cut short by a crash names no file of the scan's.
 bool lf_claimInManifest(const std::string& text) {
   std::lock_guard lock(addonOutputs.claimMutex);
-  std::ofstream manifest(gf_addonManifestFile(), std::ios::binary | std::ios::app);
+  auto& manifest = addonOutputs.claims;
+  if (!manifest.is_open()) {
+    manifest.clear();
+    manifest.open(gf_addonManifestFile(), std::ios::binary | std::ios::app);
+  }
   manifest << '\n' << text << '\n';
   manifest.flush();
-  return static_cast<bool>(manifest);
+  if (manifest) return true;
+  // The next file tries again on a fresh handle.
+  manifest.close();
+  return false;
+}
+
+// The manifest is replaced whole at the scan's end, which a file held open would prevent.
+void lf_closeClaims() {
+  std::lock_guard lock(addonOutputs.claimMutex);
+  addonOutputs.claims.close();
+  addonOutputs.claims.clear();
 }
 
 // Writes one file of a plan, unless the file there is the one this plan would write.
@@ -288,6 +317,7 @@ void gf_beginAddonOutputs(PublisherOf publisherOf) {
   addonOutputs.forgotten.clear();
   addonOutputs.writeFailures = 0;
   addonOutputs.written.clear();
+  lf_closeClaims();
   airportGenerated = false;
   TextLinesFile manifest{gf_addonManifestFile(), {}};
   // "path<TAB>made<TAB>size<TAB>time"; a line of a path alone is a file of the scan's too.
@@ -312,8 +342,7 @@ bool lf_processAirportRecord(BglAirport airport, const std::string& bglPath, Sce
   data.BGLpath = bglPath;
   data.publisher = addonOutputs.publisherOf ? addonOutputs.publisherOf(bglPath) : std::string("unknown");
   // Sorted by name before they become stand records, which are heavy to move.
-  std::stable_sort(airport.stands.begin(), airport.stands.end(),
-                   [](const BglStand& a, const BglStand& b) { return a.name < b.name; });
+  lf_sortByName(airport.stands);
 
   const bool isSimaddon = data.publisher == simaddon;
   const auto& folder = isSimaddon ? myOrbxFolder : myThirdpartyFolder;
@@ -409,6 +438,7 @@ bool gf_finishAddonOutputs(bool complete) {
     else
       manifest[old] = stamp;
   }
+  lf_closeClaims();
   std::vector<std::string> lines;
   lines.reserve(manifest.size());
   for (const auto& [file, stamp] : manifest) {

@@ -9,6 +9,8 @@
 #include "core/settings/settings_file.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -28,7 +30,8 @@ bool lf_appendAttribute(pugi::xml_node element, const char* name, const std::str
 }
 
 bool lf_appendBoolAttribute(pugi::xml_node element, const char* name, bool value) {
-  return lf_appendAttribute(element, name, lf_boolText(value));
+  auto attribute = element.append_attribute(name);
+  return attribute && attribute.set_value(lf_boolText(value));
 }
 
 bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data, AirportFileMode mode) {
@@ -54,11 +57,52 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
+// The text "{:.Nf}" makes of a number of up to 9 decimals: the exact value rounded to the
+// nearest, halves to the even digit. Numbers of stand positions and sizes take the short
+// way, through one product and a whole number; the product is off by at most half its
+// last bit, so a fraction that close to a half, and any number too large for a whole
+// number of that product, goes the long way, which is exact for every number.
+std::string_view lf_fixedText(std::array<char, 48>& text, double value, int decimals) {
+  constexpr std::array<double, 10> scales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  constexpr double wholeLimit = 4503599627370496.0; // 2^52: every double below is exact to the half
+  const double scaled = std::abs(value) * scales[static_cast<std::size_t>(decimals)];
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole; // exact
+  const double margin = scaled * 0x1p-50 + 0x1p-60;
+  if (!(scaled < wholeLimit) || std::abs(fraction - 0.5) <= margin) {
+    const auto made = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    if (made.ec != std::errc{}) return {};
+    return {text.data(), static_cast<std::size_t>(made.ptr - text.data())};
+  }
+  const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), rounded).ptr;
+  const auto count = static_cast<int>(end - digits.data());
+  char* out = text.data();
+  if (std::signbit(value)) *out++ = '-';
+  if (count <= decimals) *out++ = '0'; // nothing before the point
+  const auto before = std::max(0, count - decimals);
+  out = std::copy(digits.data(), digits.data() + before, out);
+  if (decimals > 0) *out++ = '.';
+  for (int k = count; k < decimals; ++k) *out++ = '0';
+  out = std::copy(digits.data() + before, end, out);
+  return {text.data(), static_cast<std::size_t>(out - text.data())};
+}
+
+// A number written with fixed decimals, made in place: a generated file holds thousands.
+bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals) {
+  std::array<char, 48> text{};
+  const auto made = lf_fixedText(text, value, decimals);
+  if (made.empty()) return lf_appendAttribute(element, name, fmt::format("{:.{}f}", value, decimals));
+  auto attribute = element.append_attribute(name);
+  return attribute && attribute.set_value(made.data(), made.size());
+}
+
 void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
-  lf_appendAttribute(parkpos, "latitude", fmt::format("{:.6f}", stand.lat));
-  lf_appendAttribute(parkpos, "longitude", fmt::format("{:.6f}", stand.lon));
-  lf_appendAttribute(parkpos, "heading", fmt::format("{:.1f}", stand.heading * radToDeg));
-  lf_appendAttribute(parkpos, "radius", fmt::format("{:.1f}", stand.radius * metresPerNm));
+  lf_appendFixed(parkpos, "latitude", stand.lat, 6);
+  lf_appendFixed(parkpos, "longitude", stand.lon, 6);
+  lf_appendFixed(parkpos, "heading", stand.heading * radToDeg, 1);
+  lf_appendFixed(parkpos, "radius", stand.radius * metresPerNm, 1);
   if (stand.heli)
     lf_appendAttribute(parkpos, "heli", "true");
   else

@@ -100,8 +100,28 @@ bool gf_writeReplacing(const fs::path& target, std::ios::openmode mode,
   return written;
 }
 
+namespace {
+
+// The document's text in memory first: one write to the file, rather than one through the
+// stream for every piece of text the document is made of.
+class TextWriter : public pugi::xml_writer {
+public:
+  explicit TextWriter(std::string& text) : text_(text) {}
+  void write(const void* data, std::size_t size) override { text_.append(static_cast<const char*>(data), size); }
+
+private:
+  std::string& text_;
+};
+
+} // namespace
+
 bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
-  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) { document.save(file); });
+  std::string text;
+  TextWriter writer(text);
+  document.save(writer);
+  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  });
 }
 
 bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path) {

@@ -181,7 +181,7 @@ bool gf_writeTextToFile(std::string_view text, const std::filesystem::path& path
 
 bool gf_writeLinesToFile(const std::vector<std::string>& lines, const std::filesystem::path& path) {
   return gf_writeReplacing(path, {}, [&](std::ostream& file) {
-    for (const auto& line : lines) file << line << '\n' << std::flush;
+    for (const auto& line : lines) file << line << '\n';
   });
 }
 

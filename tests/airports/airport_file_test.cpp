@@ -191,6 +191,42 @@ TEST(AirportFile, GeneratedFileWithAHelipad) {
 )");
 }
 
+// Positions are written to the nearest sixth decimal of the number's exact value, halves to
+// the even digit, whatever its size.
+TEST(AirportFile, GeneratedPositionsRoundToTheNearestDecimal) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {52.3, "52.300000"},
+      {0.000123, "0.000123"},
+      {0.0, "0.000000"},
+      {0.0078125, "0.007812"},   // exactly halfway: the even digit
+      {0.0234375, "0.023438"},   // exactly halfway, upwards to the even digit
+      {1.0000005, "1.000001"},   // the nearest double lies a little above halfway
+      {12.3456785, "12.345678"}, // and this one a little below
+      {-0.0000001, "-0.000000"},
+      {-0.0, "-0.000000"},
+      {179.9999996, "180.000000"},
+      {-1e40, "-10000000000000000303786028427003666890752.000000"}, // longer than any position
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    AirportFileData data;
+    data.airport_name = "Test";
+    data.publisher = "unknown";
+    data.stands = {StandData("A1", {}, c.value, -c.value, 0.0, 20.0, false, false, false)};
+    ASSERT_TRUE(gf_writeAirportFile(data, dir / "TEST.xml", AirportFileMode::Generated));
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file((dir / "TEST.xml").c_str()));
+    const auto parkpos = document.child("parkpositions").child("parkpos");
+    EXPECT_STREQ(parkpos.attribute("latitude").value(), c.text) << c.value;
+    const std::string negated = c.text[0] == '-' ? std::string(c.text + 1) : "-" + std::string(c.text);
+    EXPECT_EQ(parkpos.attribute("longitude").value(), negated) << c.value;
+  }
+}
+
 TEST(AirportFile, HandmadeLearnedFileCarriesEveryStandInFull) {
   ReferenceData reference;
   AirportSettingsGuard settings;
