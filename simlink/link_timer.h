@@ -14,7 +14,8 @@ public:
 void gf_linkSleepUntil(std::chrono::steady_clock::time_point until);
 
 // What the client library signals whenever a message arrives or the connection is lost, so
-// that the dispatch loop wakes at once instead of at its next millisecond.
+// that the dispatch loop sleeps until there is something to do instead of waking every
+// millisecond to look.
 class MessageSignal {
 public:
   MessageSignal();
@@ -23,9 +24,15 @@ public:
   MessageSignal& operator=(const MessageSignal&) = delete;
   // For SimConnect_Open; null where the platform has none.
   void* handle() const { return handle_; }
+  // Whether the library can signal: without, the loop has to look every millisecond.
+  bool signals() const { return handle_ != nullptr; }
   // Until the time or the signal, whichever comes first.
   void waitUntil(std::chrono::steady_clock::time_point until);
 
 private:
   void* handle_ = nullptr;
 };
+
+// Sets an event given to SimConnect_Open, as the client library does when a message arrives;
+// null sets nothing. For stand-ins of the library.
+void gf_signalMessageEvent(void* event);
