@@ -1,6 +1,7 @@
 #pragma once
-// The dispatch loop's clock: while a connection is open the link polls every millisecond,
-// which on Windows needs the system timer at 1 ms resolution.
+// The dispatch loop's clock: while a connection is open the link waits for the client
+// library's signal, or looks every millisecond where there is none; the system timer at 1 ms
+// resolution keeps its waits as short as asked.
 #include <chrono>
 
 class TimerResolution {
