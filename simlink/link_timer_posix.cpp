@@ -15,3 +15,5 @@ MessageSignal::MessageSignal() = default;
 MessageSignal::~MessageSignal() = default;
 
 void MessageSignal::waitUntil(std::chrono::steady_clock::time_point until) { gf_linkSleepUntil(until); }
+
+void gf_signalMessageEvent(void*) {}

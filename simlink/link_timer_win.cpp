@@ -32,3 +32,7 @@ void MessageSignal::waitUntil(std::chrono::steady_clock::time_point until) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   WaitForSingleObject(static_cast<HANDLE>(handle_), static_cast<DWORD>(ms));
 }
+
+void gf_signalMessageEvent(void* event) {
+  if (event != nullptr) SetEvent(static_cast<HANDLE>(event));
+}

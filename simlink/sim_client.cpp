@@ -27,6 +27,8 @@ constexpr auto openRetry = 100ms;
 constexpr auto dispatchStep = 1ms;
 // How often the lists of objects waiting to be identified are looked through.
 constexpr auto ageingStep = 1s;
+// How soon a stop request is seen while no message comes.
+constexpr auto stopCheck = 50ms;
 
 enum class SessionEnd {
   stopped,       // the run asked the thread to stop
@@ -76,7 +78,11 @@ SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient
       lf_ageOwnObjects();
       lastAgeing = returned;
     }
-    arrived.waitUntil(returned + dispatchStep);
+    // Where the library signals every message, the thread sleeps until one comes (a Frame is
+    // handled the moment it is there) or it looks for a stop request: a wake-up every
+    // millisecond would only compete with the Frames' own for the processor. (No stop
+    // callback wakes it: this toolchain's stop callbacks can hang their thread's end.)
+    arrived.waitUntil(returned + (arrived.signals() ? stopCheck : dispatchStep));
   }
   return SessionEnd::stopped;
 }

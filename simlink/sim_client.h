@@ -1,7 +1,7 @@
 #pragma once
 // The simulator link's own thread: it waits until the simulator accepts a connection,
 // declares what the program reads, writes and hears, and then hands everything the
-// simulator sends to the dispatch every millisecond until the run stops it.
+// simulator sends to the dispatch as it arrives until the run stops it.
 #include <stop_token>
 #include <thread>
 

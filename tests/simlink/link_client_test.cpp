@@ -5,9 +5,14 @@
 #include "core/settings/parameters.h"
 #include "link_fixture.h"
 #include "simlink/dispatch.h"
+#include "simlink/link_timer.h"
 #include "simlink/sim_client.h"
 #include "simlink/user_state.h"
 #include "support/sim_messages.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -154,6 +159,25 @@ TEST_F(LinkClient, ASessionRegistersRunsAndClosesOnItsStop) {
   EXPECT_FALSE(mainWindow.snapshot().simConnected);
   EXPECT_TRUE(log.contains("SimConnect closed ok"));
   EXPECT_FALSE(runState.stopRequested.load()) << "the run stopped the link, not the other way round";
+}
+
+TEST_F(LinkClient, BetweenMessagesTheThreadSleepsUntilOneComes) {
+  if (!MessageSignal().signals()) GTEST_SKIP() << "without the library's signal the thread looks every millisecond";
+  fake.queueMessage(msg::openReply("Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v5", 5, 4, 9, 28482));
+  fake.queueMessage(msg::event(201, 1));
+  std::atomic<int> dispatches{0};
+  fake.setOnDispatch([&] { ++dispatches; });
+  start();
+  ASSERT_TRUE(FakeSimConnect::waitFor([] { return runState.flightRunning.load(); }));
+  dispatches = 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Woken only now and then to look for a stop request: every millisecond would be 500 times.
+  EXPECT_LE(dispatches.load(), 25);
+  // A message that arrives meanwhile is handled without waiting for that look.
+  fake.queueMessage(msg::event(201, 0));
+  EXPECT_TRUE(FakeSimConnect::waitFor([] { return !runState.flightRunning.load(); }));
+  stopAndJoin();
+  EXPECT_EQ(fake.count("Close"), 1u);
 }
 
 TEST_F(LinkClient, ALostSimulatorOrItsQuitEndsTheRun) {

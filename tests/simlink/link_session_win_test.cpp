@@ -147,6 +147,15 @@ TEST(LinkSessionWin, FromTheOpenToTheSimulatorGoingAway) {
   EXPECT_TRUE(standin.stop());
 
   const auto lines = readRecord(record);
+  // Each frame that brought positions is in the record with its latency.
+  int timedFrames = 0;
+  for (const auto& line : lines) {
+    if (!line.contains("frameLatencyMs")) continue;
+    ++timedFrames;
+    EXPECT_GE(line["positions"].get<int>(), 1) << line.dump();
+    EXPECT_GE(line["frameLatencyMs"].get<double>(), 0.0) << line.dump();
+  }
+  EXPECT_GE(timedFrames, framesWithPositions);
   const auto packets = packetsOf(lines);
   ASSERT_GT(packets.size(), 80u);
   for (const auto& p : packets) EXPECT_TRUE(p["valid"].get<bool>()) << p.dump();

@@ -1,5 +1,7 @@
 #include "support/fake_simconnect.h"
 
+#include "simlink/link_timer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -34,16 +36,27 @@ std::string lf_text(const char* text) { return text == nullptr ? std::string() :
 
 // The functions simCalls points to while a fake is installed.
 struct FakeSimConnectCalls {
-  static SimConnectResult open(SimConnectClient** handle, const char* name, void*, std::uint32_t, void*,
+  static SimConnectResult open(SimConnectClient** handle, const char* name, void*, std::uint32_t, void* event,
                                std::uint32_t configIndex) {
     if (handle == nullptr) return simconnectInvalidArg;
     *handle = nullptr;
     const SimConnectResult result =
         current->lf_record(lf_call("Open", current->handle(), {configIndex}, {lf_text(name)}));
-    if (result == simconnectOk) *handle = current->handle();
+    if (result == simconnectOk) {
+      *handle = current->handle();
+      std::lock_guard lock(current->mutex_);
+      current->event_ = event;
+    }
     return result;
   }
-  static SimConnectResult close(SimConnectClient* handle) { return current->lf_record(lf_call("Close", handle)); }
+  // The event belongs to the caller, which may free it once the connection is closed.
+  static SimConnectResult close(SimConnectClient* handle) {
+    {
+      std::lock_guard lock(current->mutex_);
+      current->event_ = nullptr;
+    }
+    return current->lf_record(lf_call("Close", handle));
+  }
   static SimConnectResult callDispatch(SimConnectClient* handle, SimConnectDispatchProc dispatch, void* context) {
     return current->lf_dispatch(handle, dispatch, context);
   }
@@ -192,11 +205,13 @@ void FakeSimConnect::setResultRule(std::function<std::optional<SimConnectResult>
 void FakeSimConnect::queueMessage(std::vector<std::uint8_t> message) {
   std::lock_guard lock(mutex_);
   queued_.push_back(std::move(message));
+  gf_signalMessageEvent(event_);
 }
 
 void FakeSimConnect::setDispatchResult(SimConnectResult result) {
   std::lock_guard lock(mutex_);
   dispatchResult_ = result;
+  gf_signalMessageEvent(event_);
 }
 
 void FakeSimConnect::setOnDispatch(std::function<void()> action) {

@@ -47,9 +47,11 @@ public:
   // Decides the result of a call before the per-operation results; empty to go on.
   void setResultRule(std::function<std::optional<SimConnectResult>(const SimCall&)> rule);
 
-  // Delivered by the next SimConnect_CallDispatch, in order.
+  // Delivered by the next SimConnect_CallDispatch, in order. Sets the event SimConnect_Open
+  // was given, as a message arriving does.
   void queueMessage(std::vector<std::uint8_t> message);
-  // What SimConnect_CallDispatch returns after delivering (a lost connection's status).
+  // What SimConnect_CallDispatch returns after delivering (a lost connection's status); sets
+  // the event as a connection lost does.
   void setDispatchResult(SimConnectResult result);
   // Run by every SimConnect_CallDispatch before it delivers, on the dispatching thread.
   void setOnDispatch(std::function<void()> action);
@@ -78,6 +80,7 @@ private:
   std::vector<Planned> planned_;
   std::function<std::optional<SimConnectResult>(const SimCall&)> rule_;
   std::vector<std::vector<std::uint8_t>> queued_;
+  void* event_ = nullptr; // the event of the open connection
   SimConnectResult dispatchResult_ = simconnectOk;
   std::function<void()> onDispatch_;
   std::uint32_t packetCounter_ = 0;

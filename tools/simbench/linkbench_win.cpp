@@ -156,10 +156,12 @@ int main(int argc, char** argv) {
     std::string counts = "frame-match";
     for (std::size_t i = firstFrame; i < calls; ++i) counts += fmt::format(" {}", holds[i].positions);
     std::istringstream latency(standin.command(counts));
-    std::size_t frames = 0, left = 0;
-    double p50 = 0, p99 = 0, max = 0;
-    latency >> ok >> frames >> p50 >> p99 >> max >> left;
+    std::size_t frames = 0, left = 0, warmFrames = 0, lateFrames = 0;
+    double p50 = 0, p99 = 0, max = 0, warmP50 = 0, warmP99 = 0, warmMax = 0;
+    latency >> ok >> frames >> p50 >> p99 >> max >> left >> warmFrames >> warmP50 >> warmP99 >> warmMax >> lateFrames;
     if (ok != "ok" || left != 0) throw std::runtime_error("the positions do not line up with the Frames");
+    std::string late;
+    for (std::string frame; latency >> frame;) late += " " + frame;
     std::vector<double> full, sending;
     for (std::size_t i = firstFrame; i < calls; ++i) {
       if (holds[i].positions != static_cast<std::size_t>(aircraft)) continue;
@@ -172,9 +174,12 @@ int main(int argc, char** argv) {
                aircraft, lf_percentile(full, 0.5), lf_percentile(full, 0.99), lf_percentile(full, 1.0), full.size());
     fmt::print("Frame handler in all (sending included): p50 {:.0f} us, p99 {:.0f} us\n", lf_percentile(sending, 0.5),
                lf_percentile(sending, 0.99));
-    fmt::print("Frame sent -> last position of that frame received: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms "
-               "({} frames with positions, {} positions unmatched)\n",
+    fmt::print("Frame sent -> last position of that frame received, whole run: p50 {:.2f} ms, p99 {:.2f} ms, max "
+               "{:.2f} ms ({} frames with positions, {} positions unmatched)\n",
                p50, p99, max, frames, left);
+    fmt::print("the same after the first second: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms ({} frames)\n", warmP50,
+               warmP99, warmMax, warmFrames);
+    fmt::print("frames later than 4 ms: {} (frame:ms{})\n", lateFrames, late);
     link.request_stop();
     link.join();
     gf_setFrameProbe(nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <fmt/format.h>
+#include <optional>
 #include <sstream>
 
 namespace standin {
@@ -22,6 +23,9 @@ enum : std::uint32_t {
 constexpr std::uint32_t largestPacket = 65536;
 // The definition id under which the link sends its positions.
 constexpr std::uint32_t positionDefinition = 402;
+// Frame timing: the start-up left out of the steady state's figures, and what counts as late.
+constexpr auto warmUp = std::chrono::seconds(1);
+constexpr double lateMs = 4.0;
 
 std::string lf_lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -130,6 +134,10 @@ void Simulator::lf_readLoop(Session& session) {
     }
     const auto arrived = std::chrono::steady_clock::now();
     buffer.insert(buffer.end(), chunk.begin(), chunk.begin() + n);
+    // The answers to every packet of this read leave in one write, as a simulator answers a
+    // burst: one write per answer (500 range replies) would keep this thread from reading
+    // the next frame's positions for as long as the writes take.
+    Bytes replies;
     while (buffer.size() - start >= 4) {
       const std::uint32_t size = readU32(buffer, start);
       if (size < 16 || size > largestPacket) {
@@ -142,8 +150,9 @@ void Simulator::lf_readLoop(Session& session) {
       const Bytes packet(buffer.begin() + static_cast<std::ptrdiff_t>(start),
                          buffer.begin() + static_cast<std::ptrdiff_t>(start + size));
       start += size;
-      lf_handle(session, packet, arrived);
+      lf_handle(session, packet, arrived, replies);
     }
+    if (!replies.empty()) lf_send(session, replies);
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
     start = 0;
   }
@@ -208,7 +217,8 @@ bool Simulator::lf_fastPosition(Session& session, const Bytes& bytes, std::chron
   return true;
 }
 
-void Simulator::lf_handle(Session& session, const Bytes& bytes, std::chrono::steady_clock::time_point arrived) {
+void Simulator::lf_handle(Session& session, const Bytes& bytes, std::chrono::steady_clock::time_point arrived,
+                          Bytes& joined) {
   if (lf_fastPosition(session, bytes, arrived)) return;
   Packet packet = parsePacket(bytes);
   const bool position = packet.code == 0x10 && packet.fields.value("definitionId", 0u) == positionDefinition;
@@ -252,7 +262,7 @@ void Simulator::lf_handle(Session& session, const Bytes& bytes, std::chrono::ste
     if (!packet.valid()) ++invalidPackets_;
   }
   counted_.notify_all();
-  for (const auto& reply : replies) lf_send(session, reply);
+  for (const auto& reply : replies) joined.insert(joined.end(), reply.begin(), reply.end());
 }
 
 const Aircraft* Simulator::lf_object(std::uint32_t objectId) const {
@@ -301,18 +311,24 @@ void Simulator::lf_applyEvent(Aircraft& a, const std::string& eventName, std::ui
   a.events.emplace_back(eventName, data);
 }
 
-void Simulator::lf_finishFrame(const Session::FrameTiming& frame) {
-  if (frame.positions == 0) return;
+void Simulator::lf_finishFrame(const Session& session, const Session::FrameTiming& frame) {
+  if (!frame.open || frame.positions == 0) return;
   const double ms = std::chrono::duration<double, std::milli>(frame.lastPosition - frame.sentAt).count();
-  std::lock_guard lock(latencyMutex_);
-  if (frameLatencies_.size() < 1000000) frameLatencies_.emplace_back(ms, frame.positions);
+  {
+    std::lock_guard lock(latencyMutex_);
+    if (frameLatencies_.size() < 1000000) frameLatencies_.emplace_back(ms, frame.positions);
+  }
+  // Every frame that brought positions: how long after its Frame left the last one came.
+  lf_record(
+      {{"conn", session.number}, {"frameLatencyMs", std::round(ms * 1000.0) / 1000.0}, {"positions", frame.positions}});
 }
 
-void Simulator::lf_frameSent(Session& session, std::chrono::steady_clock::time_point now) {
-  if (session.frame.open) lf_finishFrame(session.frame);
+Session::FrameTiming Simulator::lf_frameSent(Session& session, std::chrono::steady_clock::time_point now) {
+  const Session::FrameTiming finished = session.frame;
   session.frame = {true, now, now, 0};
   ++session.framesSent;
   if (session.tracing) session.tracedFrames.push_back(now);
+  return finished;
 }
 
 void Simulator::lf_positionArrived(Session& session, std::chrono::steady_clock::time_point arrived) {
@@ -322,6 +338,18 @@ void Simulator::lf_positionArrived(Session& session, std::chrono::steady_clock::
   }
   if (session.tracing) session.tracedPositions.push_back(arrived);
 }
+
+namespace {
+
+// "FRAMES P50 P99 MAX" of frame times in ms; "0 0 0 0" for none.
+std::string lf_latencyFigures(std::vector<double> times) {
+  if (times.empty()) return "0 0 0 0";
+  std::sort(times.begin(), times.end());
+  auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
+  return fmt::format("{} {:.3f} {:.3f} {:.3f}", times.size(), at(0.5), at(0.99), times.back());
+}
+
+} // namespace
 
 std::string Simulator::lf_frameMatch(std::istream& counts) {
   std::shared_ptr<Session> traced;
@@ -333,7 +361,9 @@ std::string Simulator::lf_frameMatch(std::istream& counts) {
   std::lock_guard lock(traced->stateMutex);
   // The client's frames answer the Frames in their order: the n-th count is the number of
   // positions it sent for the n-th Frame traced, and they arrived in that order too.
-  std::vector<double> times;
+  std::vector<double> times, warm;
+  std::vector<std::string> late;
+  std::optional<std::chrono::steady_clock::time_point> firstSent;
   std::size_t next = 0;
   std::size_t frameIndex = 0;
   std::uint64_t count = 0;
@@ -341,17 +371,22 @@ std::string Simulator::lf_frameMatch(std::istream& counts) {
     if (frameIndex >= traced->tracedFrames.size() || next + count > traced->tracedPositions.size()) break;
     if (count > 0) {
       next += count;
-      times.push_back(std::chrono::duration<double, std::milli>(traced->tracedPositions[next - 1] -
-                                                                traced->tracedFrames[frameIndex])
-                          .count());
+      const auto sent = traced->tracedFrames[frameIndex];
+      const double ms = std::chrono::duration<double, std::milli>(traced->tracedPositions[next - 1] - sent).count();
+      times.push_back(ms);
+      if (!firstSent) firstSent = sent;
+      // The first second of positions is the start-up; what follows is the steady state.
+      if (sent - *firstSent >= warmUp) warm.push_back(ms);
+      if (ms > lateMs && late.size() < 20) late.push_back(fmt::format("{}:{:.1f}", times.size() - 1, ms));
     }
     ++frameIndex;
   }
   const std::size_t left = traced->tracedPositions.size() - next;
-  if (times.empty()) return fmt::format("ok 0 0 0 0 {}", left);
-  std::sort(times.begin(), times.end());
-  auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
-  return fmt::format("ok {} {:.3f} {:.3f} {:.3f} {}", times.size(), at(0.5), at(0.99), times.back(), left);
+  const auto lateCount = std::count_if(times.begin(), times.end(), [](double ms) { return ms > lateMs; });
+  std::string answer =
+      fmt::format("ok {} {} {} {}", lf_latencyFigures(times), left, lf_latencyFigures(warm), lateCount);
+  for (const auto& l : late) answer += " " + l;
+  return answer;
 }
 
 nlohmann::json Simulator::lf_objectTable() {
@@ -659,6 +694,7 @@ void Simulator::lf_timerLoop(Session& session) {
     const auto now = clock::now();
     std::vector<Bytes> due;
     auto wakeAt = now + std::chrono::milliseconds(100);
+    Session::FrameTiming finished;
     {
       std::lock_guard world(worldMutex_);
       std::lock_guard state(session.stateMutex);
@@ -668,7 +704,7 @@ void Simulator::lf_timerLoop(Session& session) {
         const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / rate));
         if (now >= nextFrame) {
           due.push_back(frameMessage(frame->second, static_cast<float>(rate)));
-          lf_frameSent(session, now);
+          finished = lf_frameSent(session, now);
           nextFrame = now - nextFrame > period * 10 ? now + period : nextFrame + period;
         }
         wakeAt = std::min(wakeAt, nextFrame);
@@ -695,6 +731,7 @@ void Simulator::lf_timerLoop(Session& session) {
       });
     }
     for (const auto& m : due) lf_send(session, m);
+    lf_finishFrame(session, finished);
     std::unique_lock lock(waitMutex);
     session.wake.wait_until(lock, wakeAt, [&] { return !session.open.load(); });
   }
@@ -798,7 +835,9 @@ std::string Simulator::command(const std::string& line) {
   }
   if (verb == "frame-match") {
     // The client's count of positions sent for each traced Frame, in order: ok FRAMES P50 P99
-    // MAX (ms, from a Frame leaving to its last position arriving) LEFT (positions unmatched).
+    // MAX (ms, from a Frame leaving to its last position arriving) LEFT (positions unmatched),
+    // then FRAMES P50 P99 MAX of the frames after the first second of positions, the number of
+    // frames later than 4 ms and the first of them as INDEX:MS.
     return lf_frameMatch(in);
   }
   if (verb == "frame-rate") {

@@ -147,7 +147,9 @@ public:
 private:
   void lf_readLoop(Session& session);
   void lf_timerLoop(Session& session);
-  void lf_handle(Session& session, const Bytes& bytes, std::chrono::steady_clock::time_point arrived);
+  // Appends the answers to the packet to replies, which the reader sends once the packets of
+  // its read are handled.
+  void lf_handle(Session& session, const Bytes& bytes, std::chrono::steady_clock::time_point arrived, Bytes& replies);
   // The many positions of a frame without decoding them into a record: true when handled.
   bool lf_fastPosition(Session& session, const Bytes& bytes, std::chrono::steady_clock::time_point arrived);
   // Answers one valid packet; false when the packet is left out of the record (a position
@@ -165,10 +167,12 @@ private:
   void lf_violation(const Session& session, const Packet& packet, std::uint32_t objectId, const char* why);
   void lf_applyEvent(Aircraft& a, const std::string& eventName, std::uint32_t data);
   void lf_settle(Aircraft& a) const;
-  // The frame timing; both called holding the session's state mutex.
-  void lf_frameSent(Session& session, std::chrono::steady_clock::time_point now);
+  // The frame timing; both called holding the session's state mutex. lf_frameSent gives the
+  // frame it finished, which lf_finishFrame keeps and records once the locks are released
+  // (the record's writes must not hold up the positions of the next frame).
+  Session::FrameTiming lf_frameSent(Session& session, std::chrono::steady_clock::time_point now);
   void lf_positionArrived(Session& session, std::chrono::steady_clock::time_point arrived);
-  void lf_finishFrame(const Session::FrameTiming& frame);
+  void lf_finishFrame(const Session& session, const Session::FrameTiming& frame);
   std::string lf_frameMatch(std::istream& counts);
   nlohmann::json lf_objectTable();
   void lf_record(const nlohmann::json& line);
