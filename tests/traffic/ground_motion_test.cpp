@@ -319,7 +319,8 @@ double driveAlong(LiveAircraft& ac, std::int32_t limit) {
 
 TEST_F(GroundMotion, TheDriveIntoTheStandFollowsTheNoseAndEndsOnTheStandsHeading) {
   // Stopped facing 111 deg, a stand 43 m away at 304 deg facing 72 deg (a gate behind it),
-  // and one ahead and to the right that its nose's line meets behind the stand.
+  // one ahead and to the right that its nose's line meets behind the stand, and one 6 m
+  // away.
   struct Case {
     const char* name;
     GeoPosition stand;
@@ -328,6 +329,7 @@ TEST_F(GroundMotion, TheDriveIntoTheStandFollowsTheNoseAndEndsOnTheStandsHeading
   const Case cases[] = {
       {"behind", gf_destinationPoint(metresAt(0, 0), 304 * degToRad, 43 / 0.3048), 72},
       {"ahead", metresAt(-40, 60), 180},
+      {"close", metresAt(-2, 6), 72},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -548,14 +548,18 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
   };
   const auto finalLeg = [&](Metres start) { legTo(stand, start, walkingKt); };
   ac.groundTurnPending = false;
-  // Near the stand, or no room for a curve: straight in at walking pace, the nose turning to
-  // the stand's heading on the way.
+  // Near the stand: at walking pace onto the stand's line just behind it, then in along that
+  // line, the nose settling on the stand's heading on the way.
   if (distance < 2.0 * minLeadMetres) {
     ac.feedPoints.back().groundSpeed = 0.0;
-    lf_turnFirst(ac, s.heading);
-    const std::int32_t turnTicks = lf_spotTurnTicks(info, std::fabs(lf_turnTo(heading, s.heading)) * radToDeg);
-    const std::int32_t walkTicks = lf_legTicks(distance / metresPerNm, walkingKt);
-    due = lf_afterTicks(due, std::max({turnTicks, walkTicks, 25}));
+    const double toLine = lf_bearing(lineStart);
+    lf_turnFirst(ac, toLine);
+    const std::int32_t turnTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(toLine, heading));
+    due = lf_afterTicks(due, std::max({turnTicks, lf_legTicks(lf_length(lineStart) / metresPerNm, walkingKt), 25}));
+    path.push_back(lf_pathPoint(base, flat.at(lineStart), 0.0, due));
+    lf_checkPoint(path.back());
+    const std::int32_t alignTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(s.heading, toLine));
+    due = lf_afterTicks(due, std::max({alignTicks, lf_legTicks(lead / metresPerNm, walkingKt), 25}));
     path.push_back(lf_pathPoint(base, flat.at(stand), 0.0, due));
     lf_checkPoint(path.back());
     return path;
