@@ -448,9 +448,10 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
     const double slower = std::min(first.groundSpeed, second.groundSpeed);
     const double turnSpeed = slower > 0.0 ? slower : speed;
     ticks = std::max(ticks, lf_legTicks(lf_curveFastestNm(ac.curve) / curveSpeedMargin, turnSpeed));
-    // An aircraft running late does not rush a curve: it may fall that much further behind.
+    // An aircraft running late at taxi speed does not rush a curve: it may fall that much
+    // further behind. One starting from a stop keeps to the window.
     const std::int64_t behind = static_cast<std::int64_t>(gf_tickCounter()) + ticks - second.dueTick;
-    if (behind > ac.maxLateTicks)
+    if (slower > walkingKt && behind > ac.maxLateTicks)
       ac.maxLateTicks = static_cast<std::int32_t>(std::min<std::int64_t>(behind, maxCurveLate));
   }
   // A turn too sharp for an arc takes the nose's time, however short the way.
