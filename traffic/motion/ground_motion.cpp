@@ -36,8 +36,11 @@ constexpr double curveSpeedMargin = 1.4;
 constexpr double arcMinTurnDeg = 10.0;
 // A turn onto the next leg of more than this that no arc fits is made nearly on the spot.
 constexpr double spotTurnMinDeg = 25.0;
+// Faster than this the aircraft is on a runway and goes on as its reports say.
 constexpr double spotTurnMaxKt = 40.0;
+// How late, in ticks, the points after such a turn may fall due, besides the turn's own time.
 constexpr std::int32_t lateAfterSpotTurn = 2000;
+// The latest a curve run at taxi speed may end after its point's due tick.
 constexpr std::int32_t maxCurveLate = 6000;
 // Past this the arc onto the next leg would swing wide of it; the aircraft turns at the point.
 constexpr double arcMaxTurn = 150.0 * degToRad;
@@ -579,6 +582,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
   const bool direct = ahead > 1.0 && ahead < reach && behind > lead + 1.0 && behind < reach &&
                       std::fabs(lf_turnTo(heading, s.heading)) <= maxStandCurveTurn;
   Metres control = lf_plus(start, lf_along(heading, std::max(ahead, 0.0)));
+  bool turnsFirst = false;
   if (!direct) {
     // Toward a point on the stand's line well behind the stand, turning nearly on the spot.
     control = lf_minus(stand, lf_along(s.heading, lead + std::max(distance / 2.0, 10.0)));
@@ -590,6 +594,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
       due = lf_afterTicks(due, turnTicks);
       path.push_back(lf_pathPoint(base, flat.at(start), 0.0, due));
       lf_checkPoint(path.back());
+      turnsFirst = true;
     }
     lf_turnFirst(ac, nose);
   }
@@ -619,7 +624,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
   FeedPoint corner = lf_pathPoint(base, flat.at(control), 0.0, cornerDue + (due - cornerDue) / 2);
   lf_checkPoint(corner);
   path.insert(path.end() - 1, corner);
-  if (direct && here) {
+  if (!turnsFirst && here) {
     // The curve starts where the aircraft is: its corner point is not a point to reach.
     const Flat fromAircraft{ac.lat, ac.lon};
     const GeoPosition c = flat.at(control);
