@@ -145,8 +145,9 @@ TEST_F(GroundMotion, ALegIsTimedByItsSpeedWithinTheWindowUnlessPredicted) {
   EXPECT_EQ(ac.maxEarlyTicks, 2000);
   EXPECT_EQ(ac.maxLateTicks, 2000);
   const double rate = ac.aircraft.aircraftInfo.turnRate;
-  // m = round(120 / rate / 100) = 982 ticks; r = 1944 / 982; the rate grows by min(r, 3).
-  EXPECT_NEAR(ac.aircraft.aircraftInfo.currentTurnRate, rate * 1944.0 / 982.0, 1e-12);
+  // m = round(120 / rate / 100) = 982 ticks; r = 1944 / 982 would make it 1.98 times the
+  // size's rate; a turn this sharp without a curve is made at the tightest, 2.5 times.
+  EXPECT_NEAR(ac.aircraft.aircraftInfo.currentTurnRate, rate * 2.5, 1e-12);
 }
 
 TEST_F(GroundMotion, AStopIsKeptAtTheTimeTheFeedGaveIt) {
@@ -296,30 +297,69 @@ TEST_F(GroundMotion, AParkedAircraftLeavesForwardWhenItsReportsLieAheadElseItPus
   EXPECT_TRUE(log.contains("41      : TAX1     pulling out"));
 }
 
-TEST_F(GroundMotion, TheDriveIntoTheStandEndsInAStopHalfASecondLater) {
-  const std::int32_t now = gf_tickCounter();
-  LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 3, now)});
-  ac.extensionLeft = 4;
-  const GeoPosition s = metresAt(30, 0);
-  drive2Stand(ac, {s.latitude, s.longitude, 90 * degToRad});
-  ASSERT_EQ(ac.feedPoints.size(), 3u);
-  // 30 m at the Large's 4 kt: 1458 ticks.
-  const FeedPoint& in = ac.feedPoints[1];
-  const FeedPoint& stop = ac.feedPoints[2];
-  EXPECT_DOUBLE_EQ(ac.feedPoints[0].groundSpeed, 4.0);
-  EXPECT_EQ(in.dueTick, now + 1458);
-  EXPECT_FALSE(in.extraFlag);
-  EXPECT_DOUBLE_EQ(in.track, 90.0);
-  EXPECT_DOUBLE_EQ(in.groundSpeed, 4.0);
-  EXPECT_EQ(stop.dueTick, now + 1508);
-  EXPECT_TRUE(stop.extraFlag);
-  EXPECT_DOUBLE_EQ(stop.groundSpeed, 0.0);
-  EXPECT_EQ(stop.latitude, s.latitude);
-  EXPECT_DOUBLE_EQ(ac.groundTargetHeading, 90 * degToRad);
-  EXPECT_EQ(ac.extensionLeft, 0); // reports are awaited again
+// Drives `ac` along its stream, taking each point as it falls due, until it stands or
+// `limit` ticks have passed; the largest difference of nose and track above walking pace.
+double driveAlong(LiveAircraft& ac, std::int32_t limit) {
+  double largest = 0.0;
+  for (std::int32_t i = 0; i < limit && ac.feedPoints.size() >= 2; ++i) {
+    setTick(gf_tickCounter() + 1);
+    if (gf_tickCounter() >= ac.feedPoints.front().dueTick) takeNextPoint(ac);
+    if (ac.feedPoints.front().extraFlag) continue;
+    const double lat = ac.lat;
+    const double lon = ac.lon;
+    moveOneTick(ac);
+    const double metres = gf_distanceNm({lat, lon}, {ac.lat, ac.lon}) * 1852.0;
+    if (metres * 100.0 / 0.5144 <= 3.0) continue;
+    double off = std::fabs(std::fmod(gf_initialBearing({lat, lon}, {ac.lat, ac.lon}) - ac.heading, twoPi)) * radToDeg;
+    if (off > 180.0) off = 360.0 - off;
+    largest = std::max(largest, off);
+  }
+  return largest;
+}
 
-  // Already at the stand: the stand point is still and at least 100 ticks away.
+TEST_F(GroundMotion, TheDriveIntoTheStandFollowsTheNoseAndEndsOnTheStandsHeading) {
+  // Stopped facing 111 deg, a stand 43 m away at 304 deg facing 72 deg (a gate behind it),
+  // one ahead and to the right that its nose's line meets behind the stand, and one 6 m
+  // away.
+  struct Case {
+    const char* name;
+    GeoPosition stand;
+    double standHeadingDeg;
+  };
+  const Case cases[] = {
+      {"behind", gf_destinationPoint(metresAt(0, 0), 304 * degToRad, 43 / 0.3048), 72},
+      {"ahead", metresAt(-40, 60), 180},
+      {"close", metresAt(-2, 6), 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    const std::int32_t now = gf_tickCounter();
+    LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 0, now, true)});
+    ac.heading = 111 * degToRad;
+    ac.phase = FlightPhase::Parking;
+    ac.extensionLeft = 4;
+    drive2Stand(ac, {c.stand.latitude, c.stand.longitude, c.standHeadingDeg * degToRad});
+    EXPECT_EQ(ac.extensionLeft, 0); // reports are awaited again
+    // The stand, then the stop half a second later.
+    ASSERT_GE(ac.feedPoints.size(), 3u);
+    const FeedPoint& in = ac.feedPoints[ac.feedPoints.size() - 2];
+    const FeedPoint& stop = ac.feedPoints.back();
+    EXPECT_EQ(in.latitude, c.stand.latitude);
+    EXPECT_FALSE(in.extraFlag);
+    EXPECT_DOUBLE_EQ(in.track, c.standHeadingDeg);
+    EXPECT_TRUE(stop.extraFlag);
+    EXPECT_EQ(stop.dueTick, in.dueTick + 50);
+    EXPECT_LE(driveAlong(ac, 30000), 30.0);
+    ASSERT_EQ(ac.feedPoints.size(), 1u);
+    EXPECT_LE(gf_distanceNm({ac.lat, ac.lon}, c.stand) * 1852.0, 0.5);
+    double off = std::fabs(ac.heading * radToDeg - c.standHeadingDeg);
+    EXPECT_LE(std::min(off, 360.0 - off), 0.5);
+  }
+
+  // Already at the stand: it stands there at once.
   traffic.liveList.clear();
+  const std::int32_t now = gf_tickCounter();
   LiveAircraft& there = taxiing(hexA, 30, 0, {groundPoint(30, 0, 0, now, true)});
   drive2Stand(there, {there.feedPoints[0].latitude, there.feedPoints[0].longitude, 0.0});
   ASSERT_EQ(there.feedPoints.size(), 3u);
@@ -327,6 +367,7 @@ TEST_F(GroundMotion, TheDriveIntoTheStandEndsInAStopHalfASecondLater) {
   EXPECT_EQ(there.feedPoints[1].dueTick, now + 100);
 
   there.feedPoints.clear();
+  const GeoPosition s = metresAt(30, 0);
   drive2Stand(there, {s.latitude, s.longitude, 0.0});
   EXPECT_TRUE(there.feedPoints.empty());
   EXPECT_TRUE(log.contains("===> drive2Stand empty sz?"));
@@ -409,11 +450,7 @@ TEST_F(GroundMotion, AStandFoundJustAfterACornerIsReachedAlongTheDriveNotAlongTh
                               groundPoint(20, 20, 4, now + 1200), groundPoint(25, 20, 0, now + 1500, true)});
   takeNextPoint(ac);
   ASSERT_EQ(ac.phase, FlightPhase::Parking);
-  const std::int32_t arrival = ac.feedPoints.front().dueTick;
-  for (std::int32_t tick = now + 1; tick <= arrival; ++tick) {
-    setTick(tick);
-    moveOneTick(ac);
-  }
+  driveAlong(ac, 30000);
   EXPECT_NEAR(northOf(ac.lat), 25.0, 0.5);
   EXPECT_NEAR(eastOf(ac.lon), 20.0, 0.5);
 }

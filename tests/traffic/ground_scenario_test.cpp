@@ -96,7 +96,7 @@ TEST_F(GroundScenario, AnArrivalThatStopsShortOfItsGateIsDrivenInAndParks) {
   const StandData& g3 = stand("G3");
   EXPECT_EQ(live(arrivalHexid)->aircraft.standNumber, g3.number);
   EXPECT_TRUE(g3.takenByLive);
-  ASSERT_TRUE(runToPhase(h, arrivalHexid, FlightPhase::Parked, 10000));
+  ASSERT_TRUE(runToPhase(h, arrivalHexid, FlightPhase::Parked, 20000));
   const std::int32_t parkedAt = gf_tickCounter();
 
   EXPECT_TRUE(log.contains("G3      : AAL1331  arrived at stand"));
@@ -104,6 +104,9 @@ TEST_F(GroundScenario, AnArrivalThatStopsShortOfItsGateIsDrivenInAndParks) {
   EXPECT_LE(metresTo(last, g3), 2.0);
   EXPECT_LE(degreesOff(last.heading, 72.0), 0.5);
   EXPECT_TRUE(h.track[id].back().onGround);
+  // Stopped facing 111 deg with the gate behind it, it turns nearly on the spot and drives
+  // in nose first: at no time above walking pace does it slide sideways.
+  EXPECT_TRUE(h.slides.empty()) << h.slides.front().largestDeg << " deg at tick " << h.slides.front().startTick;
 
   // Engines off, levers idle, flaps up, the lights of a parked aircraft as the
   // settings say.

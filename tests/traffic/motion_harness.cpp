@@ -289,6 +289,8 @@ void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Prev
   if (off > slide.largestDeg) {
     slide.largestDeg = off;
     slide.speedKt = speedKt;
+    slide.phase = ac.phase;
+    slide.onCurve = ac.curve.inUse();
   }
 }
 

@@ -78,6 +78,8 @@ struct Slide {
   std::int32_t ticks = 0;
   double largestDeg = 0.0;
   double speedKt = 0.0;
+  FlightPhase phase = FlightPhase::Taxi; // at that tick
+  bool onCurve = false;                  // following a curve at that tick
 };
 
 // Reports of one aircraft cut from a recording: short-format lines (AITFC,...) read through

@@ -337,6 +337,8 @@ TEST_F(MotionScenario, WholeFlightsOfTheRecordingStayShownThroughPausesInTheirRe
       EXPECT_LT(samples.back().position.pitch, -5.0 * degToRad);
     }
     EXPECT_TRUE(h.violations.empty()) << violations(h);
+    // Its nose follows its way on the ground, at corners too that its reports give no curve.
+    EXPECT_LT(h.largestSlideDeg, 30.0) << h.slides.size() << " slides";
     traffic.liveList.clear();
   }
 }

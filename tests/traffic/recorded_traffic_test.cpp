@@ -73,8 +73,8 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
     Counts expected;
   };
   const Case cases[] = {
-      {"KLAX_20200617_2152.csv", {34, 117, 179.6, 0}},
-      {"KLAX_20210125_Test.csv", {4, 10, 92.7, 0}},
+      {"KLAX_20200617_2152.csv", {35, 1, 155.0, 0}},
+      {"KLAX_20210125_Test.csv", {4, 0, 20.3, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -96,8 +96,8 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
       vanished.push_back(fmt::format("{} ({} s)", v.callsign, (v.createdTick - v.removedTick) / 100));
     std::vector<std::string> slid;
     for (const Slide& s : h.slides)
-      slid.push_back(
-          fmt::format("{} {:.0f} deg at {:.0f} kt for {} ticks", s.callsign, s.largestDeg, s.speedKt, s.ticks));
+      slid.push_back(fmt::format("{} {:.0f} deg at {:.0f} kt for {} ticks ({}{})", s.callsign, s.largestDeg, s.speedKt,
+                                 s.ticks, gf_phaseName(s.phase), s.onCurve ? ", curve" : ""));
     const std::string found = fmt::format(
         "vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\n{}", fmt::join(vanished, ", "),
         fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created, fmt::join(h.violations, "\n"));

@@ -55,9 +55,9 @@ TEST_F(StandAssignment, TheReachIsTwentyMetresWhileReportsComeAndFiftyFiveWhenAL
     EXPECT_EQ(ac.previousPhase, FlightPhase::Taxi);
     EXPECT_EQ(ac.aircraft.standLat, standList[0].lat);
     // Cut to the point reached, then the drive into the stand and the stop.
-    ASSERT_EQ(ac.feedPoints.size(), 3u);
-    EXPECT_EQ(ac.feedPoints[1].latitude, standList[0].lat);
-    EXPECT_TRUE(ac.feedPoints[2].extraFlag);
+    ASSERT_GE(ac.feedPoints.size(), 3u);
+    EXPECT_EQ(ac.feedPoints[ac.feedPoints.size() - 2].latitude, standList[0].lat);
+    EXPECT_TRUE(ac.feedPoints.back().extraFlag);
   }
 }
 

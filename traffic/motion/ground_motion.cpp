@@ -32,6 +32,36 @@ constexpr double samePlaceDeg = 1e-8;
 constexpr double cornerSplitNm = 0.02699784017278618; // 50 m
 constexpr double stopReachNm = 0.018898488120950324;  // 35 m
 constexpr double curveSpeedMargin = 1.4;
+// A turn onto the next leg up to this many degrees is made on the leg itself.
+constexpr double arcMinTurnDeg = 10.0;
+// A turn onto the next leg of more than this that no arc fits is made nearly on the spot.
+constexpr double spotTurnMinDeg = 25.0;
+// Faster than this the aircraft is on a runway and goes on as its reports say.
+constexpr double spotTurnMaxKt = 40.0;
+// How late, in ticks, the points after such a turn may fall due, besides the turn's own time.
+constexpr std::int32_t lateAfterSpotTurn = 2000;
+// The latest a curve run at taxi speed may end after its point's due tick.
+constexpr std::int32_t maxCurveLate = 6000;
+// Past this the arc onto the next leg would swing wide of it; the aircraft turns at the point.
+constexpr double arcMaxTurn = 150.0 * degToRad;
+
+// The pace an aircraft creeps at while it turns nearly on the spot, and walks at onto its
+// stand.
+constexpr double crawlKt = 1.0;
+constexpr double walkingKt = 2.5;
+constexpr double minLeadMetres = 5.0;
+constexpr double maxLeadMetres = 15.0;
+// A stand turned farther from the nose is reached after a turn nearly on the spot.
+constexpr double maxStandCurveTurn = 150.0 * degToRad;
+// The tightest a taxiing aircraft turns, against its size's ground turn rate.
+constexpr double tightTurnFactor = 2.5;
+// The nose turns a little faster than a curve's direction at its sharpest, so as not to lag.
+constexpr double curveRateMargin = 1.2;
+
+struct Metres {
+  double east = 0.0;
+  double north = 0.0;
+};
 
 // A value a ground step cannot work with: the aircraft is taken out at once, so the same
 // point is not tried again on every tick.
@@ -133,11 +163,192 @@ void lf_readyToTaxi(AircraftData& head) {
   gf_setFlaps(head, 1);
 }
 
+std::int32_t lf_afterTicks(std::int32_t due, std::int64_t ticks) {
+  const std::int64_t after = static_cast<std::int64_t>(due) + ticks;
+  if (after > std::numeric_limits<std::int32_t>::max()) throw UnusableValue("due tick does not fit");
+  return static_cast<std::int32_t>(after);
+}
+
+// Nautical miles per unit of the curve's parameter where it runs fastest: twice its longer
+// side, at its start or its end.
+double lf_curveFastestNm(const CurveSegment& c) {
+  const double first = std::hypot(c.controlNorth, c.controlEast);
+  const double second = std::hypot(c.endNorth - c.controlNorth, c.endEast - c.controlEast);
+  return 2.0 * std::max(first, second) * nmPerMetre;
+}
+
+// Metres east and north of an origin, flat over the few hundred metres of a ground path.
+struct Flat {
+  double originLat = 0.0;
+  double originLon = 0.0;
+  double eastScale() const { return std::cos(originLat * degToRad) * metresPerDegree; }
+  Metres of(double lat, double lon) const {
+    return {eastScale() * gf_longitudeDelta(originLon, lon), (lat - originLat) * metresPerDegree};
+  }
+  GeoPosition at(Metres m) const {
+    return {originLat + m.north / metresPerDegree, gf_normalLongitude(originLon + m.east / eastScale())};
+  }
+};
+
+Metres lf_along(double heading, double metres) { return {std::sin(heading) * metres, std::cos(heading) * metres}; }
+Metres lf_plus(Metres a, Metres b) { return {a.east + b.east, a.north + b.north}; }
+Metres lf_minus(Metres a, Metres b) { return {a.east - b.east, a.north - b.north}; }
+double lf_length(Metres m) { return std::hypot(m.east, m.north); }
+double lf_bearing(Metres m) { return lf_normalised(std::atan2(m.east, m.north)); }
+
+// Signed turn from one heading to another, -pi..pi.
+double lf_turnTo(double from, double to) {
+  double d = std::fmod(to - from, twoPi);
+  if (d > std::numbers::pi) d -= twoPi;
+  if (d < -std::numbers::pi) d += twoPi;
+  return d;
+}
+
+// The curve from the current position through `control` to `end`, both metres from it.
+void lf_setCurve(LiveAircraft& ac, Metres control, Metres end) {
+  CurveSegment& c = ac.curve;
+  c.originLat = ac.lat;
+  c.originLon = ac.lon;
+  c.startParam = 0.0;
+  c.endParam = 1.0;
+  c.controlEast = control.east;
+  c.controlNorth = control.north;
+  c.endEast = end.east;
+  c.endNorth = end.north;
+}
+
+FeedPoint lf_pathPoint(const FeedPoint& from, GeoPosition at, double speedKt, std::int32_t dueTick) {
+  FeedPoint p = from;
+  p.latitude = at.latitude;
+  p.longitude = at.longitude;
+  p.groundSpeed = speedKt;
+  p.dueTick = dueTick;
+  p.extraFlag = false;
+  return p;
+}
+
+// The fastest the direction of a curve from the origin through `control` to `end` turns
+// when it is run in `seconds`, radians per second.
+double lf_curveTurnRate(Metres control, Metres end, double seconds) {
+  const Metres a = control;
+  const Metres b = lf_minus(end, control);
+  const Metres ba = lf_minus(b, a);
+  const double ba2 = ba.east * ba.east + ba.north * ba.north;
+  const double x = ba2 > 0.0 ? std::clamp(-(a.east * ba.east + a.north * ba.north) / ba2, 0.0, 1.0) : 0.0;
+  const double slowest = lf_length({a.east + x * ba.east, a.north + x * ba.north});
+  const double cross = std::fabs(a.east * b.north - a.north * b.east);
+  if (!(slowest > 1e-6) || !(seconds > 0.0)) return std::numeric_limits<double>::infinity();
+  return cross / (slowest * slowest * seconds);
+}
+
+// A corner that no curve rounds: an aircraft cannot swing its nose onto the next leg while
+// it goes on at speed, so it turns at its size's ground turn rate along an arc that leaves
+// in the direction of its nose and ends on a straight line to the next point.
+bool lf_arcIntoLeg(LiveAircraft& ac) {
+  auto& points = ac.feedPoints;
+  const FeedPoint& first = points[0];
+  const FeedPoint& next = points[1];
+  const Flat flat{ac.lat, ac.lon};
+  const Metres target = flat.of(next.latitude, next.longitude);
+  const double rate = ac.aircraft.aircraftInfo.turnRate * 100.0; // radians per second
+  const double speed = legSpeed(ac) * metresPerNm / 3600.0;      // metres per second
+  if (!(rate > 0.0) || !(speed > 0.0)) return false;
+  // At its size's own rate when the leg leaves room for it, else tighter.
+  double radius = 0.0;
+  double turn = 0.0;
+  double ahead = 0.0;
+  Metres corner;
+  bool found = false;
+  for (const double factor : {1.0, 2.0, tightTurnFactor}) {
+    radius = speed / (rate * factor);
+    // The arc's corner lies ahead of the nose; the turn it makes depends on how far ahead.
+    turn = lf_turnTo(ac.heading, lf_bearing(target));
+    for (int i = 0; i < 4 && std::fabs(turn) < arcMaxTurn; ++i) {
+      ahead = radius * std::tan(std::fabs(turn) / 2.0);
+      corner = lf_along(ac.heading, ahead);
+      turn = lf_turnTo(ac.heading, lf_bearing(lf_minus(target, corner)));
+    }
+    if (std::fabs(turn) < arcMaxTurn && ahead >= 0.5 && lf_length(lf_minus(target, corner)) >= ahead * 1.05) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  const Metres rest = lf_minus(target, corner);
+  const double restLength = lf_length(rest);
+  const Metres end = lf_plus(corner, lf_along(lf_bearing(rest), ahead));
+  const double arc = radius * std::fabs(turn);
+  const double straight = restLength - ahead;
+  const std::int64_t span = static_cast<std::int64_t>(next.dueTick) - first.dueTick;
+  if (span < 2) return false;
+  const auto due = static_cast<std::int32_t>(
+      first.dueTick +
+      std::clamp<std::int64_t>(std::llround(static_cast<double>(span) * arc / (arc + straight)), 1, span - 1));
+  const FeedPoint arcEnd = lf_pathPoint(first, flat.at(end), (first.groundSpeed + next.groundSpeed) / 2.0, due);
+  lf_checkPoint(arcEnd);
+  points.insert(points.begin() + 1, arcEnd);
+  lf_setCurve(ac, corner, end);
+  ac.curveTurn = std::fabs(turn) * radToDeg;
+  return true;
+}
+
+// Ticks the nose takes to turn `turnDeg` nearly on the spot.
+std::int32_t lf_spotTurnTicks(const AircraftInfoData& info, double turnDeg) {
+  const double rate = info.turnRate * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor);
+  return lf_checkedTicks(turnDeg * degToRad / rate) + 50;
+}
+
+// No arc fits before the next point: the aircraft turns onto its way at walking pace, nearly
+// on the spot, and goes on from there at the next point's speed; the leg to the point where the
+// turn ends is given the time of the turn.
+bool lf_turnOnTheSpot(LiveAircraft& ac, double bearing, double turnDeg) {
+  auto& points = ac.feedPoints;
+  FeedPoint& first = points[0];
+  const FeedPoint& next = points[1];
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  if (!(info.turnRate > 0.0)) return false;
+  const std::int32_t ticks = lf_spotTurnTicks(info, turnDeg);
+  const double nextMetres = gf_distanceNm(lf_at(ac), lf_at(next)) * metresPerNm;
+  const double crawlMetres = std::min(crawlKt * metresPerNm / 360000.0 * ticks, nextMetres / 2.0);
+  if (crawlMetres < 0.05) return false;
+  const Flat flat{ac.lat, ac.lon};
+  const std::int32_t start = std::max(first.dueTick, gf_tickCounter());
+  const FeedPoint turned =
+      lf_pathPoint(first, flat.at(lf_along(bearing, crawlMetres)), next.groundSpeed, lf_afterTicks(start, ticks));
+  lf_checkPoint(turned);
+  first.groundSpeed = 0.0;
+  first.dueTick = start;
+  points.insert(points.begin() + 1, turned);
+  ac.groundTargetHeading = bearing;
+  // The turn's time is made up over the legs after it, not all on the next one.
+  ac.maxLateTicks = std::max(ac.maxLateTicks, lateAfterSpotTurn + ticks);
+  return true;
+}
+
+// The nose points well away from the next point (the reports turned sharply, or the aircraft
+// was pushed back): it turns onto its way before it goes on.
+bool lf_turnOntoLeg(LiveAircraft& ac) {
+  const FeedPoint& next = ac.feedPoints[1];
+  if ((ac.phase != FlightPhase::Taxi && ac.phase != FlightPhase::Flying) || next.extraFlag) return false;
+  const double bearing = gf_initialBearing(lf_at(ac), lf_at(next));
+  const double turnDeg = std::fabs(lf_turnTo(ac.heading, bearing)) * radToDeg;
+  if (turnDeg <= arcMinTurnDeg) return false;
+  if (lf_arcIntoLeg(ac)) return true;
+  // On its take-off roll, or on the runway at speed, it goes on as its reports say; a
+  // helicopter turns on the spot before it lifts off.
+  const bool rotorcraft = ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft;
+  if (turnDeg <= spotTurnMinDeg || (ac.takingOff && !rotorcraft) || ac.feedPoints[0].groundSpeed > spotTurnMaxKt)
+    return false;
+  return lf_turnOnTheSpot(ac, bearing, turnDeg);
+}
+
 void lf_shapeTaxiLeg(LiveAircraft& ac) {
   auto& points = ac.feedPoints;
   const FeedPoint& first = points[0];
   const FeedPoint& second = points[1];
-  if (points.size() >= 3) {
+  if (lf_turnOntoLeg(ac)) {
+    // The corner at the next point is shaped when that point is reached.
+  } else if (points.size() >= 3) {
     if (points[2].extraFlag) {
       midpointOnSpeedChange(ac);
     } else {
@@ -191,12 +402,33 @@ void lf_lookForStand(LiveAircraft& ac) {
     try2Park(ac, false);
 }
 
-// Nautical miles per unit of the curve's parameter where it runs fastest: twice its longer
-// side, at its start or its end.
-double lf_curveFastestNm(const CurveSegment& c) {
-  const double first = std::hypot(c.controlNorth, c.controlEast);
-  const double second = std::hypot(c.endNorth - c.controlNorth, c.endEast - c.controlEast);
-  return 2.0 * std::max(first, second) * nmPerMetre;
+// The drive into a stand keeps its pace: a leg of it put later moves the rest of the drive
+// with it, so that the last metres onto the stand are not rushed.
+void lf_retimeDrive(LiveAircraft& ac, std::int32_t ticks) {
+  auto& points = ac.feedPoints;
+  const std::int32_t before = points[1].dueTick;
+  lf_retime(ac, ticks);
+  const std::int64_t later = static_cast<std::int64_t>(points[1].dueTick) - before;
+  if (ac.phase != FlightPhase::Parking || later <= 0) return;
+  for (std::size_t i = 2; i < points.size(); ++i) points[i].dueTick = lf_afterTicks(points[i].dueTick, later);
+}
+
+// Whatever pace the leg gets, the nose keeps up with the way the aircraft goes: along a curve
+// with the curve's direction, at a corner that no curve rounds at no less than the size's
+// ground turn rate; up to a tight turn at walking pace.
+void lf_noseKeepsUp(LiveAircraft& ac, double turnDeg) {
+  AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  const double tightest = std::max(info.turnRate * tightTurnFactor, info.currentTurnRate);
+  if (ac.curve.inUse()) {
+    const CurveSegment& c = ac.curve;
+    const double ticks = std::max<double>(static_cast<double>(ac.feedPoints[1].dueTick) - gf_tickCounter(), 25.0);
+    const double needed =
+        lf_curveTurnRate({c.controlEast, c.controlNorth}, {c.endEast, c.endNorth}, ticks) * curveRateMargin;
+    info.currentTurnRate = std::min(std::max(info.currentTurnRate, needed), tightest);
+  } else if (ac.groundTurnPending && turnDeg > arcMinTurnDeg) {
+    const double rate = info.turnRate * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor);
+    info.currentTurnRate = std::max(info.currentTurnRate, rate);
+  }
 }
 
 void lf_retimeGroundLeg(LiveAircraft& ac) {
@@ -219,9 +451,17 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
     const double slower = std::min(first.groundSpeed, second.groundSpeed);
     const double turnSpeed = slower > 0.0 ? slower : speed;
     ticks = std::max(ticks, lf_legTicks(lf_curveFastestNm(ac.curve) / curveSpeedMargin, turnSpeed));
+    // An aircraft running late at taxi speed does not rush a curve: it may fall that much
+    // further behind. One starting from a stop keeps to the window.
+    const std::int64_t behind = static_cast<std::int64_t>(gf_tickCounter()) + ticks - second.dueTick;
+    if (slower > walkingKt && behind > ac.maxLateTicks)
+      ac.maxLateTicks = static_cast<std::int32_t>(std::min<std::int64_t>(behind, maxCurveLate));
   }
+  // A turn too sharp for an arc takes the nose's time, however short the way.
+  if (!ac.curve.inUse() && ac.groundTurnPending && ac.groundTurn > spotTurnMinDeg && info.turnRate > 0.0)
+    ticks = std::max(ticks, lf_spotTurnTicks(info, ac.groundTurn));
   if (!ac.curve.inUse() && !ac.groundTurnPending) {
-    lf_retime(ac, ticks);
+    lf_retimeDrive(ac, ticks);
     return;
   }
   const double h = ac.groundTurnPending ? ac.groundTurn : ac.curveTurn;
@@ -242,7 +482,8 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
       if (r > 0.0) info.currentTurnRate /= r;
     }
   }
-  lf_retime(ac, ticks);
+  lf_retimeDrive(ac, ticks);
+  lf_noseKeepsUp(ac, h);
 }
 
 void lf_nextPosGround(LiveAircraft& ac) {
@@ -268,6 +509,132 @@ void lf_nextPosGround(LiveAircraft& ac) {
     lf_lookForStand(ac);
   }
   if (ac.aircraft.state == LiveState::Active && ac.feedPoints.size() >= 2) lf_retimeGroundLeg(ac);
+}
+
+// The first leg of a path just laid turns the nose to `target` on the way.
+void lf_turnFirst(LiveAircraft& ac, double target) {
+  ac.groundTargetHeading = target;
+  ac.groundTurn = lf_headingDifferenceDeg(target, ac.heading);
+  ac.groundTurnPending = ac.groundTurn > 3.0;
+}
+
+// The way into a stand, nose first: from where the aircraft stands a curve leaving along its
+// nose and ending on the stand's line, then slowly along that line onto the stand, where the
+// nose settles on the stand's heading. When the nose points nowhere near the stand's line
+// the aircraft first turns almost on the spot toward it. The points have no ground speed of
+// their own: their due ticks give each leg its pace. Empty when the aircraft is already at
+// the stand.
+std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s) {
+  const FeedPoint& from = ac.feedPoints.back();
+  if (lf_samePlace(from.latitude, from.longitude, s.lat, s.lon)) return {};
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  const double speed = info.standSpeedKt;
+  if (!(speed > 0.0)) throw UnusableValue("no speed for the leg");
+  const double rate = info.turnRate; // radians per tick
+  if (!(rate > 0.0)) throw UnusableValue("no turn rate");
+  const bool here = ac.feedPoints.size() == 1;
+  const Flat flat{from.latitude, from.longitude};
+  const Metres stand = flat.of(s.lat, s.lon);
+  const double distance = lf_length(stand);
+  const double heading = ac.heading;
+  const Metres standDir = lf_along(s.heading, 1.0);
+  const double lead = std::clamp(distance / 3.0, minLeadMetres, maxLeadMetres);
+  const Metres lineStart = lf_minus(stand, lf_along(s.heading, lead));
+  std::vector<FeedPoint> path;
+  std::int32_t due = from.dueTick;
+  FeedPoint base = from;
+  base.groundSpeed = 0.0;
+  const auto legTo = [&](Metres at, Metres start, double kt, double metres = 0.0) {
+    const double nm = std::max(metres, lf_length(lf_minus(at, start))) / metresPerNm;
+    due = lf_afterTicks(due, std::max(lf_legTicks(nm, kt), 25));
+    path.push_back(lf_pathPoint(base, flat.at(at), 0.0, due));
+    lf_checkPoint(path.back());
+  };
+  const auto finalLeg = [&](Metres start) { legTo(stand, start, walkingKt); };
+  ac.groundTurnPending = false;
+  // Near the stand: at walking pace onto the stand's line just behind it, then in along that
+  // line, the nose settling on the stand's heading on the way.
+  if (distance < 2.0 * minLeadMetres) {
+    ac.feedPoints.back().groundSpeed = 0.0;
+    const double toLine = lf_bearing(lineStart);
+    lf_turnFirst(ac, toLine);
+    const std::int32_t turnTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(toLine, heading));
+    due = lf_afterTicks(due, std::max({turnTicks, lf_legTicks(lf_length(lineStart) / metresPerNm, walkingKt), 25}));
+    path.push_back(lf_pathPoint(base, flat.at(lineStart), 0.0, due));
+    lf_checkPoint(path.back());
+    const std::int32_t alignTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(s.heading, toLine));
+    due = lf_afterTicks(due, std::max({alignTicks, lf_legTicks(lead / metresPerNm, walkingKt), 25}));
+    path.push_back(lf_pathPoint(base, flat.at(stand), 0.0, due));
+    lf_checkPoint(path.back());
+    return path;
+  }
+  // Where the nose's line meets the stand's line behind the stand.
+  Metres start{0.0, 0.0};
+  double nose = heading;
+  const double det = std::sin(heading - s.heading);
+  double ahead = -1.0;
+  double behind = -1.0;
+  if (std::fabs(det) > std::sin(5.0 * degToRad)) {
+    ahead = (stand.east * standDir.north - standDir.east * stand.north) / det;
+    behind = (std::sin(heading) * stand.north - stand.east * std::cos(heading)) / det;
+  }
+  const double reach = 3.0 * distance + 50.0;
+  const bool direct = ahead > 1.0 && ahead < reach && behind > lead + 1.0 && behind < reach &&
+                      std::fabs(lf_turnTo(heading, s.heading)) <= maxStandCurveTurn;
+  Metres control = lf_plus(start, lf_along(heading, std::max(ahead, 0.0)));
+  bool turnsFirst = false;
+  if (!direct) {
+    // Toward a point on the stand's line well behind the stand, turning nearly on the spot.
+    control = lf_minus(stand, lf_along(s.heading, lead + std::max(distance / 2.0, 10.0)));
+    nose = lf_bearing(control);
+    const double turn = std::fabs(lf_turnTo(heading, nose));
+    if (turn > 3.0 * degToRad) {
+      const std::int32_t turnTicks = lf_spotTurnTicks(info, turn * radToDeg);
+      start = lf_along(nose, std::max(crawlKt * metresPerNm / 360000.0 * turnTicks, 0.5));
+      due = lf_afterTicks(due, turnTicks);
+      path.push_back(lf_pathPoint(base, flat.at(start), 0.0, due));
+      lf_checkPoint(path.back());
+      turnsFirst = true;
+    }
+    lf_turnFirst(ac, nose);
+  }
+  ac.feedPoints.back().groundSpeed = 0.0;
+  const double curveTurn = std::fabs(lf_turnTo(nose, s.heading));
+  if (curveTurn <= 3.0 * degToRad) {
+    // Already on the stand's line behind it.
+    legTo(lineStart, start, speed);
+    finalLeg(lineStart);
+    return path;
+  }
+  // A curve the nose cannot keep up with at the stand speed is driven at walking pace.
+  const Metres relControl = lf_minus(control, start);
+  const Metres relEnd = lf_minus(lineStart, start);
+  const double chordNm = lf_length(relEnd) / metresPerNm;
+  const double seconds = chordNm * 3600.0 / speed;
+  const double curveSpeed = lf_curveTurnRate(relControl, relEnd, seconds) <= rate * 100.0 ? speed : walkingKt;
+  const std::int32_t cornerDue = due;
+  // Timed as a curve is: never much faster than its pace where it runs fastest.
+  CurveSegment planned;
+  planned.controlEast = relControl.east;
+  planned.controlNorth = relControl.north;
+  planned.endEast = relEnd.east;
+  planned.endNorth = relEnd.north;
+  legTo(lineStart, start, curveSpeed, lf_curveFastestNm(planned) * metresPerNm / curveSpeedMargin);
+  // The corner point leads the curve; it falls due halfway.
+  FeedPoint corner = lf_pathPoint(base, flat.at(control), 0.0, cornerDue + (due - cornerDue) / 2);
+  lf_checkPoint(corner);
+  path.insert(path.end() - 1, corner);
+  if (!turnsFirst && here) {
+    // The curve starts where the aircraft is: its corner point is not a point to reach.
+    const Flat fromAircraft{ac.lat, ac.lon};
+    const GeoPosition c = flat.at(control);
+    const GeoPosition e = flat.at(lineStart);
+    lf_setCurve(ac, fromAircraft.of(c.latitude, c.longitude), fromAircraft.of(e.latitude, e.longitude));
+    path.erase(path.end() - 2);
+    ac.curveTurn = curveTurn * radToDeg;
+  }
+  finalLeg(lineStart);
+  return path;
 }
 
 } // namespace
@@ -438,39 +805,53 @@ void drive2Stand(LiveAircraft& ac, const StandPosition& s) {
     gf_logWarning(fmt::format("{} empty sz?", "drive2Stand"));
     return;
   }
-  const double speed = ac.aircraft.aircraftInfo.standSpeedKt;
-  FeedPoint& last = points.back();
-  const bool atStand = lf_samePlace(last.latitude, last.longitude, s.lat, s.lon);
-  std::int32_t t = 0;
-  std::int32_t firstDue = points.front().dueTick;
+  const FeedPoint& last = points.back();
+  std::vector<FeedPoint> path;
   try {
-    t = std::max(lf_legTicks(gf_distanceNm(lf_at(last), {s.lat, s.lon}), speed), 100);
-    if (static_cast<std::int64_t>(firstDue) + t + 50 > std::numeric_limits<std::int32_t>::max())
-      throw UnusableValue("due tick does not fit");
+    path = lf_pathIntoStand(ac, s);
   } catch (const UnusableValue& e) {
     lf_giveUp(ac, "drive2Stand", e);
     return;
   }
-  last.groundSpeed = speed;
-  FeedPoint standPoint;
-  standPoint.latitude = s.lat;
-  standPoint.longitude = s.lon;
-  standPoint.altitude = ac.altitude;
-  standPoint.groundSpeed = speed;
-  standPoint.track = s.heading * radToDeg;
-  standPoint.trueAirspeed = speed;
-  standPoint.dueTick = firstDue + t;
-  standPoint.extraFlag = atStand;
-  standPoint.hasAdsbHeading = points.front().hasAdsbHeading;
-  standPoint.roll = ac.bank;
-  FeedPoint stop = standPoint;
+  const bool atStand = lf_samePlace(last.latitude, last.longitude, s.lat, s.lon);
+  FeedPoint stop = last;
+  stop.latitude = s.lat;
+  stop.longitude = s.lon;
+  stop.altitude = ac.altitude;
   stop.groundSpeed = 0.0;
+  stop.track = s.heading * radToDeg;
+  stop.verticalSpeed = 0.0;
   stop.trueAirspeed = 0.0;
-  stop.extraFlag = true;
-  stop.dueTick = firstDue + t + 50;
-  points.push_back(standPoint);
-  points.push_back(stop);
-  ac.groundTargetHeading = s.heading;
+  stop.airborne = false;
+  stop.hasAdsbHeading = points.front().hasAdsbHeading;
+  stop.roll = ac.bank;
+  stop.trueHeading.reset();
+  stop.extraFlag = atStand;
+  for (FeedPoint& p : path) {
+    p.altitude = ac.altitude;
+    p.verticalSpeed = 0.0;
+    p.trueAirspeed = p.groundSpeed;
+    p.airborne = false;
+    p.track = s.heading * radToDeg;
+    p.hasAdsbHeading = stop.hasAdsbHeading;
+    p.roll = ac.bank;
+    p.trueHeading.reset();
+  }
+  const std::int32_t arrival = path.empty() ? lf_afterTicks(last.dueTick, 100) : path.back().dueTick;
+  stop.dueTick = arrival;
+  FeedPoint parked = stop;
+  parked.extraFlag = true;
+  parked.dueTick = lf_afterTicks(arrival, 50);
+  if (path.empty()) {
+    // Already there: it stands.
+    stop.extraFlag = true;
+    points.push_back(stop);
+  } else {
+    path.back().extraFlag = false;
+    points.insert(points.end(), path.begin(), path.end());
+  }
+  points.push_back(parked);
+  if (ac.curve.inUse()) ac.groundTurnPending = false;
   if (ac.extensionLeft > 0) {
     ac.extensionLeft = 0;
     lf_openWindow(ac);
