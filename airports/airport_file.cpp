@@ -243,8 +243,10 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   return gf_writeXmlDocument(document, path);
 }
 
-bool gf_flagText(const char* text) {
-  if (text == nullptr) return false;
+bool gf_flagText(const char* text) { return text != nullptr && gf_flagText(std::string_view(text)); }
+
+bool gf_flagText(std::string_view text) {
+  if (text.empty()) return false;
   switch (text[0]) {
   case '1':
   case 't':

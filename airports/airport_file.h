@@ -70,6 +70,7 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
 
 // A flag attribute or header value: true when its text begins with 1, t, T, y or Y.
 bool gf_flagText(const char* text);
+bool gf_flagText(std::string_view text);
 
 OptionKey gf_readOptionKey(std::span<const XmlAttribute> opt);
 // An `opt` element that an option holds whole: its day 1..7 and its half-hours 0..47 in

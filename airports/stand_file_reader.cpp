@@ -1,5 +1,7 @@
 #include "airports/stand_file_reader.h"
 
+#include "airports/airport_file.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -38,20 +40,6 @@ long long lf_pugiInteger(std::string_view text) {
   auto attribute = scratch.append_child("v").append_attribute("v");
   attribute.set_value(std::string(text).c_str());
   return attribute.as_llong();
-}
-
-bool lf_flag(std::string_view text) {
-  if (text.empty()) return false;
-  switch (text[0]) {
-  case '1':
-  case 't':
-  case 'T':
-  case 'y':
-  case 'Y':
-    return true;
-  default:
-    return false;
-  }
 }
 
 } // namespace
@@ -135,7 +123,7 @@ bool gf_readMetaInfo(const StandFileHead& head, StringParameter& key) {
 std::optional<bool> gf_getBoolParameter(const StandFileHead& head, std::string_view name) {
   const auto* value = lf_entry(head.parameters, name);
   if (!value) return std::nullopt;
-  return lf_flag(*value);
+  return gf_flagText(*value);
 }
 
 std::optional<std::int32_t> gf_getIntParameter(const StandFileHead& head, std::string_view name) {
@@ -183,5 +171,5 @@ std::int32_t gf_attributeInt(std::span<const XmlAttribute> attributes, std::stri
 
 bool gf_attributeFlag(std::span<const XmlAttribute> attributes, std::string_view name) {
   const auto* attribute = lf_find(attributes, name);
-  return attribute && lf_flag(attribute->value);
+  return attribute && gf_flagText(attribute->value);
 }

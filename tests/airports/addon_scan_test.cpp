@@ -457,17 +457,6 @@ TEST_F(AddonScanTest, TheManifestCannotMakeTheScanRemoveOtherFiles) {
   EXPECT_FALSE(fs::exists(program("airports/my_thirdparty/EDDF.xml")));
 }
 
-namespace {
-
-// UTF-8 text of Latin-1 letters as the bytes of a Windows-1252 file.
-std::string lf_windows1252(std::string_view utf8) {
-  std::string bytes;
-  for (const char16_t c : gf_utf8ToUtf16(utf8)) bytes += static_cast<char>(c);
-  return bytes;
-}
-
-} // namespace
-
 TEST_F(AddonScanTest, AccentedSceneryFoldersInAnsiUtf8AndUtf16Lists) {
   if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI lists are Windows-1252 text";
   AFG_AUTOMATIC.set(true);
@@ -499,7 +488,7 @@ TEST_F(AddonScanTest, AccentedSceneryFoldersInAnsiUtf8AndUtf16Lists) {
     bool broken = false;
   };
   const Round rounds[] = {
-      {"ANSI", lf_windows1252(sceneryCfg), lf_windows1252(addOnsXml + end)},
+      {"ANSI", testing_support::windows1252Bytes(sceneryCfg), testing_support::windows1252Bytes(addOnsXml + end)},
       {"UTF-8", sceneryCfg, addOnsXml + end},
       {"UTF-8 with mark", "\xEF\xBB\xBF" + sceneryCfg + brokenArea, "\xEF\xBB\xBF" + addOnsXml + brokenPath + end,
        true},

@@ -10,13 +10,12 @@
 #include "airports/park_airport.h"
 #include "core/files.h"
 #include "core/settings/file_names.h"
+#include "park_files.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <random>
 #include <string>
 #include <sys/resource.h>
 
@@ -24,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* meta = R"(<meta><info name="author" value="Hivemoor"/><info name="version" value="11.0.3"/>)"
-                             R"(<info name="date" value="Dec 08, 2026"/></meta>)";
 constexpr int standCount = 500;
 constexpr int optionCount = 100000;
 
@@ -33,34 +30,7 @@ constexpr int optionCount = 100000;
 void writeFiles() {
   fs::create_directories(myThirdpartyFolder);
   fs::create_directories(learnedThirdpartyFolder / "P");
-  std::mt19937 engine(7);
-  std::uniform_real_distribution<double> offset(-0.01, 0.01);
-  std::uniform_real_distribution<double> radius(10.0, 40.0);
-  std::ofstream park(myThirdpartyFolder / "BNCH.xml");
-  park << "<?xml version=\"1.0\"?>\n"
-       << meta << "\n<parameters>\n"
-       << "<parameter name=\"altitude\" value=\"125\"/><parameter name=\"publisher\" value=\"P\"/>\n"
-       << "<parameter name=\"airport_name\" value=\"Bench\"/></parameters>\n<parkpositions>\n";
-  for (int k = 0; k < standCount; ++k)
-    park << fmt::format(R"(<parkpos id="S{}" latitude="{:.6f}" longitude="{:.6f}" heading="90" radius="{}"/>)", k,
-                        33.94 + offset(engine), -118.40 + offset(engine), radius(engine))
-         << '\n';
-  park << "</parkpositions>\n";
-  std::ofstream learned(learnedThirdpartyFolder / "P" / "BNCH.xml");
-  learned << "<?xml version=\"1.0\"?>\n"
-          << meta << "\n<parameters>\n"
-          << "<parameter name=\"airport_name\" value=\"Bench\"/><parameter name=\"MAX_FIT\" value=\"20\"/>\n"
-          << "</parameters>\n<parkpositions>\n";
-  const int perStand = optionCount / standCount;
-  for (int k = 0; k < standCount; ++k) {
-    learned << fmt::format("<parkpos id=\"S{}\">\n", k);
-    for (int o = 0; o < perStand; ++o)
-      learned << fmt::format(R"(<opt reg="N{}{}" airl="UAL" type="B738" day="{}" hh="{},{}" cs="UAL{}"/>)", k, o,
-                             o % 7 + 1, o % 47, o % 47 + 1, o)
-              << '\n';
-    learned << "</parkpos>\n";
-  }
-  learned << "</parkpositions>\n";
+  bench_files::writeAirport("BNCH", standCount, optionCount, bench_files::Layout::Spread);
 }
 
 rusage usageNow() {

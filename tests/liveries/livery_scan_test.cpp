@@ -276,17 +276,6 @@ TEST_F(LiveryScan, AircraftFoldersInsideTheModelAndTextureFoldersOfAnotherAreWal
                                               "Model UAL B738"}));
 }
 
-namespace {
-
-// UTF-8 text of Latin-1 letters as the bytes of a Windows-1252 file.
-std::string lf_windows1252(std::string_view utf8) {
-  std::string bytes;
-  for (const char16_t c : gf_utf8ToUtf16(utf8)) bytes += static_cast<char>(c);
-  return bytes;
-}
-
-} // namespace
-
 TEST_F(LiveryScan, AccentedFolderNamesInAnsiUtf8AndUtf16Files) {
   if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI files are Windows-1252 text";
   const auto root = gf_pathText(work_.path());
@@ -312,13 +301,14 @@ TEST_F(LiveryScan, AccentedFolderNamesInAnsiUtf8AndUtf16Files) {
 
   // Three sections whose model=, texture= and sim= are ANSI: none of them costs the file.
   writeText(folder("Caf\xC3\xA9 AI\\A320 P\xC3\xA8lerin\\aircraft.cfg"),
-            lf_windows1252("[General]\r\natc_model=A320\r\n"
-                           "[fltsim.0]\r\ntitle=Ansi model\r\nmodel=P\xC3\xA8lerin\r\ntexture=Caf\xC3\xA9\r\nsim=A\r\n"
-                           "atc_parking_codes=UAL\r\n"
-                           "[fltsim.1]\r\ntitle=Ansi texture\r\ntexture=\xC3\x89t\xC3\xA9\r\nsim=A\r\n"
-                           "atc_parking_codes=DAL\r\n"
-                           "[fltsim.2]\r\ntitle=Ansi sim\r\ntexture=A\r\nsim=P\xC3\xA8lerin\r\n"
-                           "atc_parking_codes=SWA\r\n"));
+            testing_support::windows1252Bytes(
+                "[General]\r\natc_model=A320\r\n"
+                "[fltsim.0]\r\ntitle=Ansi model\r\nmodel=P\xC3\xA8lerin\r\ntexture=Caf\xC3\xA9\r\nsim=A\r\n"
+                "atc_parking_codes=UAL\r\n"
+                "[fltsim.1]\r\ntitle=Ansi texture\r\ntexture=\xC3\x89t\xC3\xA9\r\nsim=A\r\n"
+                "atc_parking_codes=DAL\r\n"
+                "[fltsim.2]\r\ntitle=Ansi sim\r\ntexture=A\r\nsim=P\xC3\xA8lerin\r\n"
+                "atc_parking_codes=SWA\r\n"));
   writeText(folder("Caf\xC3\xA9 AI\\\xC3\x89t\xC3\xA9 UTF16\\sim.cfg"),
             testing_support::utf16leBytes("[General]\r\natc_model=A320\r\n"
                                           "[fltsim.0]\r\ntitle=Utf16 all\r\ntexture=Caf\xC3\xA9\r\n"
@@ -333,13 +323,15 @@ TEST_F(LiveryScan, AccentedFolderNamesInAnsiUtf8AndUtf16Files) {
 
   // The simulator's records name the folders: simobjects.cfg in ANSI; add-ons.cfg in UTF-16,
   // with a package whose add-on.xml is ANSI (whatever it declares) and has a relative component.
-  writeText(work("ProgramData/simobjects.cfg"), lf_windows1252("[Entry.0]\r\nPath=" + root + "\\Caf\xC3\xA9 AI\r\n"));
+  writeText(work("ProgramData/simobjects.cfg"),
+            testing_support::windows1252Bytes("[Entry.0]\r\nPath=" + root + "\\Caf\xC3\xA9 AI\r\n"));
   writeText(work("AppData/add-ons.cfg"),
             testing_support::utf16leBytes("[Package.0]\r\nPath=" + root + "\\P\xC3\xA8lerin Pack\r\n"));
   writeText(folder("P\xC3\xA8lerin Pack\\add-on.xml"),
-            lf_windows1252("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SimBase.Document>\r\n<AddOn.Component>"
-                           "<Category>SimObjects</Category><Path>Avions \xC3\xA9t\xC3\xA9</Path></AddOn.Component>\r\n"
-                           "</SimBase.Document>\r\n"));
+            testing_support::windows1252Bytes(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SimBase.Document>\r\n<AddOn.Component>"
+                "<Category>SimObjects</Category><Path>Avions \xC3\xA9t\xC3\xA9</Path></AddOn.Component>\r\n"
+                "</SimBase.Document>\r\n"));
   gf_setAddOnRecords(AddOnRecords{work("AppData/add-ons.cfg"), work("ProgramData/simobjects.cfg")});
   LIG_AUTOMATIC.set(true);
   maxWorkers = 3;

@@ -87,4 +87,10 @@ std::string utf16leBytes(std::string_view utf8) {
   return bytes;
 }
 
+std::string windows1252Bytes(std::string_view utf8) {
+  std::string bytes;
+  for (const char16_t c : gf_utf8ToUtf16(utf8)) bytes += static_cast<char>(c);
+  return bytes;
+}
+
 } // namespace testing_support

@@ -53,5 +53,7 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // The bytes of a UTF-16 little-endian file, its mark first, holding the UTF-8 text.
 std::string utf16leBytes(std::string_view utf8);
+// The bytes of a Windows-1252 file holding the UTF-8 text of Latin-1 letters.
+std::string windows1252Bytes(std::string_view utf8);
 
 } // namespace testing_support
