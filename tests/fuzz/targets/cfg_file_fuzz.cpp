@@ -43,9 +43,7 @@ void lf_makeWhatTheLinesName(const std::filesystem::path& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static fuzz_support::WorkFolder folder;
-  fuzz_support::copyReferenceData(HVM_FUZZ_DATA_DIR);
-  gf_readDbase();
+  fuzz_support::readReferenceDataInWorkFolder(HVM_FUZZ_DATA_DIR);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // What the fuzzers share: a working folder of their own (the program reads and writes its
 // files relative to it), the fuzzer's bytes cut into the files of one input, and a check
 // that stops the run with the broken property in the report.
+#include "core/refdata/dbase_tables.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +91,14 @@ inline void copyReferenceData(const std::filesystem::path& from) {
   for (const char* name : {"dbase.enc", "AIG-regcodes.enc"})
     std::filesystem::copy_file(from / name, std::filesystem::path("input") / name,
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// For the fuzzers of what matching reads: a working folder of its own for the whole run,
+// with the reference data copied from `from` and read once.
+inline void readReferenceDataInWorkFolder(const std::filesystem::path& from) {
+  static WorkFolder folder;
+  copyReferenceData(from);
+  gf_readDbase();
 }
 
 } // namespace fuzz_support

@@ -28,9 +28,7 @@ void lf_requireInstalled(const AircraftInfoData& aircraft) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static fuzz_support::WorkFolder folder;
-  fuzz_support::copyReferenceData(HVM_FUZZ_DATA_DIR);
-  gf_readDbase();
+  fuzz_support::readReferenceDataInWorkFolder(HVM_FUZZ_DATA_DIR);
   return 0;
 }
 
