@@ -1,6 +1,7 @@
 // The stand-in simulator: serves SimConnect clients like Prepar3D would, checks and records
 // every packet they send, and takes commands (faults, events, counts) on standard input,
 // one per line, answering each with one line on standard output.
+#include "standin_crash_report.h"
 #include "standin_servers.h"
 #include "standin_simulator.h"
 
@@ -28,6 +29,7 @@ void lf_usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+  standin::reportCrashes();
   standin::Options options;
   standin::ServerOptions servers;
   servers.pipeName = "\\\\.\\pipe\\Lockheed Martin Prepar3D v5\\SimConnect";
