@@ -24,6 +24,7 @@ public:
 
 private:
   std::string lf_readLine(int timeoutMs);
+  std::string lf_endedText();
 
   void* process_ = nullptr;
   void* input_ = nullptr;

@@ -2,6 +2,7 @@
 #include "standin_text_win.h"
 
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -19,13 +20,6 @@ std::wstring lf_standinPath() {
       if (c == '/') c = '\\';
   }
   return standin::wideText(path);
-}
-
-std::string lf_writeFailure(const std::string& command, DWORD error, DWORD code, const std::string& output) {
-  std::string text =
-      "cannot write \"" + command + "\" to the stand-in simulator (error " + std::to_string(error) + "): ";
-  text += code == STILL_ACTIVE ? std::string("it still runs") : "it has ended with code " + std::to_string(code);
-  return text + "; its last output: " + output;
 }
 
 } // namespace
@@ -91,8 +85,13 @@ std::string StandinProcess::lf_readLine(int timeoutMs) {
       return line;
     }
     DWORD available = 0;
-    if (!PeekNamedPipe(static_cast<HANDLE>(output_), nullptr, 0, nullptr, &available, nullptr))
-      throw std::runtime_error("the stand-in simulator has ended: " + pending_);
+    if (!PeekNamedPipe(static_cast<HANDLE>(output_), nullptr, 0, nullptr, &available, nullptr)) {
+      // A failed peek while the stand-in still runs has been seen under Wine on a loaded
+      // machine; only its end ends the conversation.
+      if (WaitForSingleObject(static_cast<HANDLE>(process_), 0) == WAIT_OBJECT_0)
+        throw std::runtime_error("the stand-in simulator has ended: " + lf_endedText());
+      available = 0;
+    }
     if (available > 0) {
       std::string chunk(available, '\0');
       DWORD read = 0;
@@ -101,7 +100,8 @@ std::string StandinProcess::lf_readLine(int timeoutMs) {
       pending_.append(chunk, 0, read);
       continue;
     }
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the stand-in simulator did not answer");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the stand-in simulator did not answer: " + lf_endedText());
     Sleep(1);
   }
 }
@@ -110,21 +110,30 @@ std::string StandinProcess::command(const std::string& line, int timeoutMs) {
   const std::string text = line + "\n";
   DWORD written = 0;
   if (!WriteFile(static_cast<HANDLE>(input_), text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-    // Most often the stand-in is ending or has ended: its exit code and last words tell why.
     const DWORD error = GetLastError();
-    const auto process = static_cast<HANDLE>(process_);
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, 3000) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-    DWORD available = 0;
-    while (PeekNamedPipe(static_cast<HANDLE>(output_), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-      std::string chunk(available, '\0');
-      DWORD read = 0;
-      if (!ReadFile(static_cast<HANDLE>(output_), chunk.data(), available, &read, nullptr)) break;
-      pending_.append(chunk, 0, read);
-    }
-    throw std::runtime_error(lf_writeFailure(line, error, code, pending_));
+    throw std::runtime_error("cannot write \"" + line + "\" to the stand-in simulator (error " + std::to_string(error) +
+                             "): " + lf_endedText());
   }
   return lf_readLine(timeoutMs);
+}
+
+// Most often the stand-in is ending or has ended when it fails us: its exit code and last
+// words tell why.
+std::string StandinProcess::lf_endedText() {
+  const auto process = static_cast<HANDLE>(process_);
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(process, 5000) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+  DWORD available = 0;
+  while (PeekNamedPipe(static_cast<HANDLE>(output_), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    std::string chunk(available, '\0');
+    DWORD read = 0;
+    if (!ReadFile(static_cast<HANDLE>(output_), chunk.data(), available, &read, nullptr)) break;
+    pending_.append(chunk, 0, read);
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(code));
+  return (code == STILL_ACTIVE ? std::string("it still runs") : std::string("it has ended with code ") + hex) +
+         "; its last output: " + pending_;
 }
 
 bool StandinProcess::stop() {
