@@ -281,14 +281,7 @@ bool lf_writePlan(CodeOutputs& outputs, const AirportPlan& plan, AirportFileData
   }
   if (plan.standFile && keep(*plan.standFile)) {
     fs::create_directories(plan.standFile->parent_path());
-    const auto write = [&] {
-      data.stands.clear();
-      data.stands.reserve(stands.size());
-      for (const auto& s : stands)
-        data.stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading,
-                                 s.radius * metresPerNm, s.cargo, s.ramp, s.heli);
-      return gf_writeAirportFile(data, *plan.standFile, AirportFileMode::Generated);
-    };
+    const auto write = [&] { return gf_writeGeneratedAirportFile(data, stands, *plan.standFile); };
     if (lf_writeFile(outputs.files, files, *plan.standFile, lf_standFileMadeOf(data, stands), write)) {
       airportGenerated.exchange(true);
     } else {

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <map>
 #include <numbers>
-#include <set>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -440,7 +440,7 @@ private:
   std::vector<std::pair<std::size_t, Position>> doubleHelipads_; // report line, position
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Position>> helipadCells_;
   std::int32_t helipadNumber_ = 1;
-  std::set<std::string, std::less<>> names_;
+  std::unordered_set<std::string> names_; // looked up once or twice for every stand
   bool duplicate_ = false;
 };
 
