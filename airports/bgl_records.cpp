@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <map>
@@ -388,7 +389,9 @@ private:
       addReport(LineKind::parkingRadius, fmt::format("Skipped position with radius {:.1F} m in {}", radius, path_));
       return;
     }
-    const std::string name = lf_parkingNamePrefix(packed & 0x3F) + fmt::format("{}", (packed >> 12) & 0xFFF);
+    std::string name = lf_parkingNamePrefix(packed & 0x3F);
+    std::array<char, 8> number{};
+    name.append(number.data(), std::to_chars(number.data(), number.data() + number.size(), (packed >> 12) & 0xFFF).ptr);
     const std::uint32_t type = (packed >> 8) & 0xF;
     if (type < 1 || type > 11) return;
     const auto at = lf_packedPosition(bytes_, p + 0x1C, p + 0x20);
