@@ -59,12 +59,18 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
+constexpr std::size_t fixedTextRoom = 48;
+
 // The text "{:.Nf}" makes of a number of up to 9 decimals: the exact value rounded to the
 // nearest, halves to the even digit. Numbers of stand positions and sizes take the short
 // way, through one product and a whole number; the product is off by at most half its
 // last bit, so a fraction that close to a half, and any number too large for a whole
 // number of that product, goes the long way, which is exact for every number.
-std::string_view lf_fixedText(std::array<char, 48>& text, double value, int decimals) {
+//
+// Writes the text at `out`, which has room for fixedTextRoom characters, and returns its
+// end; none when it does not fit. The digits of the whole number go where they stay, and the
+// point, or the zeros before them, are put in after.
+char* lf_writeFixed(char* out, double value, int decimals) {
   constexpr std::array<double, 10> scales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   constexpr double wholeLimit = 4503599627370496.0; // 2^52: every double below is exact to the half
   const double scaled = std::abs(value) * scales[static_cast<std::size_t>(decimals)];
@@ -72,28 +78,39 @@ std::string_view lf_fixedText(std::array<char, 48>& text, double value, int deci
   const double fraction = scaled - whole; // exact
   const double margin = scaled * 0x1p-50 + 0x1p-60;
   if (!(scaled < wholeLimit) || std::abs(fraction - 0.5) <= margin) {
-    const auto made = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    if (made.ec != std::errc{}) return {};
-    return {text.data(), static_cast<std::size_t>(made.ptr - text.data())};
+    const auto made = std::to_chars(out, out + fixedTextRoom, value, std::chars_format::fixed, decimals);
+    return made.ec == std::errc{} ? made.ptr : nullptr;
   }
   const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), rounded).ptr;
-  const auto count = static_cast<int>(end - digits.data());
-  char* out = text.data();
   if (std::signbit(value)) *out++ = '-';
-  if (count <= decimals) *out++ = '0'; // nothing before the point
-  const auto before = std::max(0, count - decimals);
-  out = std::copy(digits.data(), digits.data() + before, out);
-  if (decimals > 0) *out++ = '.';
-  for (int k = count; k < decimals; ++k) *out++ = '0';
-  out = std::copy(digits.data() + before, end, out);
-  return {text.data(), static_cast<std::size_t>(out - text.data())};
+  char* const digits = out;
+  char* const end = std::to_chars(digits, digits + 24, rounded).ptr; // below 2^52: at most 16 digits
+  const auto count = static_cast<int>(end - digits);
+  if (count > decimals) {
+    if (decimals == 0) return end;
+    for (char* p = end; p > end - decimals; --p) *p = *(p - 1);
+    end[-decimals] = '.';
+    return end + 1;
+  }
+  // Nothing before the point: "0." and zeros before the digits.
+  const int shift = 2 + decimals - count;
+  for (int k = count - 1; k >= 0; --k) digits[k + shift] = digits[k];
+  digits[0] = '0';
+  digits[1] = '.';
+  for (int k = 2; k < shift; ++k) digits[k] = '0';
+  return digits + 2 + decimals;
+}
+
+// The text "{:.Nf}" makes of a number, as lf_writeFixed writes it; empty when it does not fit.
+std::string_view lf_fixedText(std::array<char, fixedTextRoom>& text, double value, int decimals) {
+  const char* end = lf_writeFixed(text.data(), value, decimals);
+  if (end == nullptr) return {};
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 
 // A number written with fixed decimals, made in place: a generated file holds thousands.
 bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals) {
-  std::array<char, 48> text{};
+  std::array<char, fixedTextRoom> text{};
   const auto made = lf_fixedText(text, value, decimals);
   if (made.empty()) return lf_appendAttribute(element, name, fmt::format("{:.{}f}", value, decimals));
   auto attribute = element.append_attribute(name);
@@ -117,12 +134,15 @@ void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
 // elements are made as text straight away, as the document prints an element of its own,
 // rather than as hundreds of nodes printed one by one.
 void lf_appendFixedText(std::string& text, double value, int decimals) {
-  std::array<char, 48> digits{};
-  const auto made = lf_fixedText(digits, value, decimals);
-  if (made.empty())
-    fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
-  else
-    text.append(made);
+  const auto at = text.size();
+  text.resize(at + fixedTextRoom);
+  const char* end = lf_writeFixed(text.data() + at, value, decimals);
+  if (end != nullptr) {
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    return;
+  }
+  text.resize(at);
+  fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
 }
 
 // Text the document would print as it is: no character it escapes in an attribute.

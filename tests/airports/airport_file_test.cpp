@@ -6,10 +6,13 @@
 #include "core/settings/meta_block.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pugixml.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -303,6 +306,38 @@ TEST(AirportFile, GeneratedPositionsRoundToTheNearestDecimal) {
     const std::string negated = c.text[0] == '-' ? std::string(c.text + 1) : "-" + std::string(c.text);
     EXPECT_EQ(parkpos.attribute("longitude").value(), negated) << c.value;
   }
+}
+
+// Every number of a generated file is the text fixed formatting makes of it, of any size.
+TEST(AirportFile, GeneratedNumbersAreThoseOfFixedFormatting) {
+  std::mt19937_64 random(11);
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  AirportFileData data;
+  data.airport_name = "Numbers";
+  data.publisher = "unknown";
+  for (int i = 0; i < 3000; ++i) {
+    const double scale = std::pow(10.0, between(-8.0, 2.3)); // from below a millionth up to 200
+    const double lat = (i % 2 == 0 ? 1 : -1) * std::min(90.0, scale * between(0.0, 1.0));
+    const double lon = between(-180.0, 180.0) * (i % 3 == 0 ? 1e-5 : 1.0);
+    data.stands.emplace_back(fmt::format("S{}", i), std::vector<StandOptionData>{}, lat, lon, between(-7.0, 7.0),
+                             between(0.0, 1000.0) * (i % 5 == 0 ? 1e-3 : 1.0), false, false, false);
+  }
+  TempDir dir;
+  ASSERT_TRUE(gf_writeAirportFile(data, dir / "NUMS.xml", AirportFileMode::Generated));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_file((dir / "NUMS.xml").c_str()));
+  std::size_t k = 0;
+  for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
+    ASSERT_LT(k, data.stands.size());
+    const auto& stand = data.stands[k++];
+    EXPECT_EQ(parkpos.attribute("latitude").value(), fmt::format("{:.6f}", stand.lat));
+    EXPECT_EQ(parkpos.attribute("longitude").value(), fmt::format("{:.6f}", stand.lon));
+    EXPECT_EQ(parkpos.attribute("heading").value(), fmt::format("{:.1f}", stand.heading * radToDeg));
+    EXPECT_EQ(parkpos.attribute("radius").value(), fmt::format("{:.1f}", stand.radius * metresPerNm));
+  }
+  EXPECT_EQ(k, data.stands.size());
 }
 
 TEST(AirportFile, HandmadeLearnedFileCarriesEveryStandInFull) {
