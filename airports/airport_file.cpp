@@ -130,9 +130,7 @@ void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
 }
 
-// A generated file holds hundreds of stands and nothing else below its header: their
-// elements are made as text straight away, as the document prints an element of its own,
-// rather than as hundreds of nodes printed one by one.
+// A number with fixed decimals, appended to a file's text.
 void lf_appendFixedText(std::string& text, double value, int decimals) {
   const auto at = text.size();
   text.resize(at + fixedTextRoom);
@@ -202,8 +200,10 @@ void lf_appendGeneratedStand(std::string& text, const GeneratedStandText& stand)
   text += "\" />\n";
 }
 
-// Writes a generated file with its stands made as text; false, writing nothing, when one of
-// their names would need the document's escaping.
+// A generated file holds hundreds of stands and nothing else below its header: their
+// elements are made as text straight away, as the document prints an element of its own,
+// rather than as hundreds of nodes printed one by one. Whether the file was written; none,
+// with nothing written, when a name of a stand would need the document's escaping.
 template <typename Stand>
 std::optional<bool> lf_writeGeneratedText(const AirportFileData& data, std::span<const Stand> stands,
                                           const std::filesystem::path& path) {
