@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -166,16 +165,34 @@ private:
   std::uint64_t hash_ = 14695981039346656037ull;
 };
 
+// The first eight bytes of a name as one number, in the order of the names: most names are
+// no longer, so most comparisons of the sort take one step.
+std::uint64_t lf_namePrefixKey(const std::string& name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return key;
+}
+
 // In name order, equal names as they came: their numbers are sorted, and each stand is then
 // moved once.
 void lf_sortByName(std::vector<BglStand>& stands) {
-  std::vector<std::uint32_t> order(stands.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return stands[a].name < stands[b].name; });
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Entry> order;
+  order.reserve(stands.size());
+  for (std::uint32_t i = 0; i < stands.size(); ++i) order.push_back({lf_namePrefixKey(stands[i].name), i});
+  // Names whose first eight bytes differ are in the order of those; the rest by the whole
+  // name, and then as they came.
+  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (const auto by = stands[a.index].name.compare(stands[b.index].name); by != 0) return by < 0;
+    return a.index < b.index;
+  });
   std::vector<BglStand> sorted;
   sorted.reserve(stands.size());
-  for (const auto k : order) sorted.push_back(std::move(stands[k]));
+  for (const auto& entry : order) sorted.push_back(std::move(stands[entry.index]));
   stands = std::move(sorted);
 }
 
@@ -281,14 +298,7 @@ bool lf_writePlan(CodeOutputs& outputs, const AirportPlan& plan, AirportFileData
   }
   if (plan.standFile && keep(*plan.standFile)) {
     fs::create_directories(plan.standFile->parent_path());
-    const auto write = [&] {
-      data.stands.clear();
-      data.stands.reserve(stands.size());
-      for (const auto& s : stands)
-        data.stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading,
-                                 s.radius * metresPerNm, s.cargo, s.ramp, s.heli);
-      return gf_writeAirportFile(data, *plan.standFile, AirportFileMode::Generated);
-    };
+    const auto write = [&] { return gf_writeGeneratedAirportFile(data, stands, *plan.standFile); };
     if (lf_writeFile(outputs.files, files, *plan.standFile, lf_standFileMadeOf(data, stands), write)) {
       airportGenerated.exchange(true);
     } else {

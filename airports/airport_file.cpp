@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <iterator>
 #include <limits>
 #include <pugixml.hpp>
 #include <sstream>
@@ -34,7 +35,8 @@ bool lf_appendBoolAttribute(pugi::xml_node element, const char* name, bool value
   return attribute && attribute.set_value(lf_boolText(value));
 }
 
-bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data, AirportFileMode mode) {
+bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data, AirportFileMode mode,
+                           std::size_t standCount) {
   auto header = document.append_child("parameters");
   if (!header) return false;
   bool ok = true;
@@ -46,7 +48,7 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   add("publisher", data.publisher);
   if (data.handmade) add("handmade", "true");
   if (!learned || data.handmade) add("altitude", fmt::format("{}", data.altitude));
-  add("num_parkpos", fmt::format("{}", data.stands.size() + (learned ? data.keptParkpos.size() : 0)));
+  add("num_parkpos", fmt::format("{}", standCount + (learned ? data.keptParkpos.size() : 0)));
   if (data.handmade) {
     add("Qf_real", fmt::format("{}", data.Qf_real));
     add("Qf_soft", fmt::format("{}", data.Qf_soft));
@@ -57,12 +59,18 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
+constexpr std::size_t fixedTextRoom = 48;
+
 // The text "{:.Nf}" makes of a number of up to 9 decimals: the exact value rounded to the
 // nearest, halves to the even digit. Numbers of stand positions and sizes take the short
 // way, through one product and a whole number; the product is off by at most half its
 // last bit, so a fraction that close to a half, and any number too large for a whole
 // number of that product, goes the long way, which is exact for every number.
-std::string_view lf_fixedText(std::array<char, 48>& text, double value, int decimals) {
+//
+// Writes the text at `out`, which has room for fixedTextRoom characters, and returns its
+// end; none when it does not fit. The digits of the whole number go where they stay, and the
+// point, or the zeros before them, are put in after.
+char* lf_writeFixed(char* out, double value, int decimals) {
   constexpr std::array<double, 10> scales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   constexpr double wholeLimit = 4503599627370496.0; // 2^52: every double below is exact to the half
   const double scaled = std::abs(value) * scales[static_cast<std::size_t>(decimals)];
@@ -70,28 +78,39 @@ std::string_view lf_fixedText(std::array<char, 48>& text, double value, int deci
   const double fraction = scaled - whole; // exact
   const double margin = scaled * 0x1p-50 + 0x1p-60;
   if (!(scaled < wholeLimit) || std::abs(fraction - 0.5) <= margin) {
-    const auto made = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    if (made.ec != std::errc{}) return {};
-    return {text.data(), static_cast<std::size_t>(made.ptr - text.data())};
+    const auto made = std::to_chars(out, out + fixedTextRoom, value, std::chars_format::fixed, decimals);
+    return made.ec == std::errc{} ? made.ptr : nullptr;
   }
   const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), rounded).ptr;
-  const auto count = static_cast<int>(end - digits.data());
-  char* out = text.data();
   if (std::signbit(value)) *out++ = '-';
-  if (count <= decimals) *out++ = '0'; // nothing before the point
-  const auto before = std::max(0, count - decimals);
-  out = std::copy(digits.data(), digits.data() + before, out);
-  if (decimals > 0) *out++ = '.';
-  for (int k = count; k < decimals; ++k) *out++ = '0';
-  out = std::copy(digits.data() + before, end, out);
-  return {text.data(), static_cast<std::size_t>(out - text.data())};
+  char* const digits = out;
+  char* const end = std::to_chars(digits, digits + 24, rounded).ptr; // below 2^52: at most 16 digits
+  const auto count = static_cast<int>(end - digits);
+  if (count > decimals) {
+    if (decimals == 0) return end;
+    for (char* p = end; p > end - decimals; --p) *p = *(p - 1);
+    end[-decimals] = '.';
+    return end + 1;
+  }
+  // Nothing before the point: "0." and zeros before the digits.
+  const int shift = 2 + decimals - count;
+  for (int k = count - 1; k >= 0; --k) digits[k + shift] = digits[k];
+  digits[0] = '0';
+  digits[1] = '.';
+  for (int k = 2; k < shift; ++k) digits[k] = '0';
+  return digits + 2 + decimals;
+}
+
+// The text "{:.Nf}" makes of a number, as lf_writeFixed writes it; empty when it does not fit.
+std::string_view lf_fixedText(std::array<char, fixedTextRoom>& text, double value, int decimals) {
+  const char* end = lf_writeFixed(text.data(), value, decimals);
+  if (end == nullptr) return {};
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 
 // A number written with fixed decimals, made in place: a generated file holds thousands.
 bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals) {
-  std::array<char, 48> text{};
+  std::array<char, fixedTextRoom> text{};
   const auto made = lf_fixedText(text, value, decimals);
   if (made.empty()) return lf_appendAttribute(element, name, fmt::format("{:.{}f}", value, decimals));
   auto attribute = element.append_attribute(name);
@@ -109,6 +128,99 @@ void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
     lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
   lf_appendBoolAttribute(parkpos, "ramp", stand.ramp);
   if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
+}
+
+// A number with fixed decimals, appended to a file's text.
+void lf_appendFixedText(std::string& text, double value, int decimals) {
+  const auto at = text.size();
+  text.resize(at + fixedTextRoom);
+  const char* end = lf_writeFixed(text.data() + at, value, decimals);
+  if (end != nullptr) {
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    return;
+  }
+  text.resize(at);
+  fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
+}
+
+// Text the document would print as it is: no character it escapes in an attribute.
+bool lf_printsAsItIs(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+// A stand of a generated file as the file holds it.
+struct GeneratedStandText {
+  std::string_view name;
+  double lat = 0.0;
+  double lon = 0.0;
+  double headingDegrees = 0.0;
+  double radiusMetres = 0.0;
+  bool cargo = false;
+  bool ramp = false;
+  bool heli = false;
+  bool manual = false;
+};
+
+GeneratedStandText lf_generatedText(const StandData& stand) {
+  return {stand.name, stand.lat,  stand.lon,   stand.heading * radToDeg, stand.radius * metresPerNm, stand.cargo,
+          stand.ramp, stand.heli, stand.manual};
+}
+
+// The stand as its stand record would write it: the record holds the radius in nautical
+// miles made from the metres it is given.
+GeneratedStandText lf_generatedText(const BglStand& stand) {
+  const double recordRadius = stand.radius * metresPerNm / metresPerNm;
+  return {stand.name, stand.lat,  stand.lon, stand.heading * radToDeg, recordRadius * metresPerNm, stand.cargo,
+          stand.ramp, stand.heli, false};
+}
+
+// The element lf_writeStand makes of a stand in a generated file, as the document prints it.
+void lf_appendGeneratedStand(std::string& text, const GeneratedStandText& stand) {
+  text += "\t<parkpos id=\"";
+  text += stand.name;
+  text += "\" latitude=\"";
+  lf_appendFixedText(text, stand.lat, 6);
+  text += "\" longitude=\"";
+  lf_appendFixedText(text, stand.lon, 6);
+  text += "\" heading=\"";
+  lf_appendFixedText(text, stand.headingDegrees, 1);
+  text += "\" radius=\"";
+  lf_appendFixedText(text, stand.radiusMetres, 1);
+  if (stand.heli) {
+    text += "\" heli=\"true";
+  } else {
+    text += "\" cargo=\"";
+    text += lf_boolText(stand.cargo);
+  }
+  text += "\" ramp=\"";
+  text += lf_boolText(stand.ramp);
+  if (stand.manual) text += "\" manual=\"true";
+  text += "\" />\n";
+}
+
+// A generated file holds hundreds of stands and nothing else below its header: their
+// elements are made as text straight away, as the document prints an element of its own,
+// rather than as hundreds of nodes printed one by one. Whether the file was written; none,
+// with nothing written, when a name of a stand would need the document's escaping.
+template <typename Stand>
+std::optional<bool> lf_writeGeneratedText(const AirportFileData& data, std::span<const Stand> stands,
+                                          const std::filesystem::path& path) {
+  if (stands.empty() ||
+      !std::all_of(stands.begin(), stands.end(), [](const Stand& stand) { return lf_printsAsItIs(stand.name); }))
+    return std::nullopt;
+  pugi::xml_document document;
+  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, AirportFileMode::Generated, stands.size()))
+    return false;
+  auto text = gf_xmlDocumentText(document);
+  text.reserve(text.size() + 40 + stands.size() * 160);
+  text += "<parkpositions>\n";
+  for (const auto& stand : stands) lf_appendGeneratedStand(text, lf_generatedText(stand));
+  text += "</parkpositions>\n";
+  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  });
 }
 
 void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
@@ -225,8 +337,11 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
 }
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
+  if (mode == AirportFileMode::Generated)
+    if (const auto written = lf_writeGeneratedText(data, std::span<const StandData>(data.stands), path))
+      return *written;
   pugi::xml_document document;
-  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode)) return false;
+  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, data.stands.size())) return false;
   auto parkpositions = document.append_child("parkpositions");
   if (!parkpositions) return false;
   // Kept stands must read back as themselves: one that matched no stand goes before the
@@ -241,6 +356,18 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   for (const auto& stand : data.stands) lf_writeStand(parkpositions, stand, data, mode);
   appendKept(true);
   return gf_writeXmlDocument(document, path);
+}
+
+bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
+                                  const std::filesystem::path& path) {
+  if (const auto written = lf_writeGeneratedText(data, stands, path)) return *written;
+  auto records = data;
+  records.stands.clear();
+  records.stands.reserve(stands.size());
+  for (const auto& s : stands)
+    records.stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading, s.radius * metresPerNm,
+                                s.cargo, s.ramp, s.heli);
+  return gf_writeAirportFile(records, path, AirportFileMode::Generated);
 }
 
 bool gf_flagText(const char* text) { return text != nullptr && gf_flagText(std::string_view(text)); }

@@ -12,6 +12,7 @@
 //       <opt reg="PH-BXA" day="3" hh="14,15,16" cs="KLM123:KLM124"/>
 //     </parkpos>
 //   </parkpositions>
+#include "airports/bgl_records.h"
 #include "airports/stand_file_reader.h"
 #include "airports/stands.h"
 
@@ -67,6 +68,11 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings();
 // Writes the whole file beside the path and then replaces it, so a failed or interrupted
 // save leaves the old file whole. Logs nothing; false when it was not saved.
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode);
+// The generated file of the scenery's stands with the header of `data`, whose own stands are
+// not looked at: the file gf_writeAirportFile writes of those stands as stand records, made
+// without them.
+bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
+                                  const std::filesystem::path& path);
 
 // A flag attribute or header value: true when its text begins with 1, t, T, y or Y.
 bool gf_flagText(const char* text);

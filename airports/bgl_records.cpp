@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <functional>
 #include <map>
 #include <numbers>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -236,6 +237,43 @@ struct Damage {
   std::string what;
 };
 
+// The names the stands of an airport record took so far, looked up for every stand: the
+// numbers of those stands in a table twice their count at least, each at the place its
+// name's hash gives or the next free one after it. No name is copied or made a node of.
+class StandNames {
+public:
+  bool taken(const std::vector<BglStand>& stands, std::string_view name) const {
+    if (slots_.empty()) return false;
+    for (auto i = slotOf(name);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == none) return false;
+      if (stands[slots_[i]].name == name) return true;
+    }
+  }
+  // The stand last added to the list.
+  void addLast(const std::vector<BglStand>& stands) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), none);
+      old.swap(slots_);
+      for (const auto index : old)
+        if (index != none) place(stands[index].name, index);
+    }
+    place(stands.back().name, static_cast<std::uint32_t>(stands.size() - 1));
+    ++count_;
+  }
+
+private:
+  static constexpr std::uint32_t none = 0xFFFFFFFF;
+  std::size_t slotOf(std::string_view name) const { return std::hash<std::string_view>{}(name) & (slots_.size() - 1); }
+  void place(std::string_view name, std::uint32_t index) {
+    auto i = slotOf(name);
+    while (slots_[i] != none) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = index;
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
+};
+
 // The decoding state of one airport record; never shared.
 class AirportDecoder {
 public:
@@ -347,8 +385,8 @@ private:
     stand.radius = static_cast<double>(width) * 0.5 / metresPerNm;
     stand.heli = true;
     // Names of parking entries never end in "helipad" and a number, but keep them apart anyway.
-    names_.insert(stand.name);
     airport_.stands.push_back(std::move(stand));
+    names_.addLast(airport_.stands);
     ++helipadNumber_;
   }
 
@@ -388,7 +426,9 @@ private:
       addReport(LineKind::parkingRadius, fmt::format("Skipped position with radius {:.1F} m in {}", radius, path_));
       return;
     }
-    const std::string name = lf_parkingNamePrefix(packed & 0x3F) + fmt::format("{}", (packed >> 12) & 0xFFF);
+    std::string name = lf_parkingNamePrefix(packed & 0x3F);
+    std::array<char, 8> number{};
+    name.append(number.data(), std::to_chars(number.data(), number.data() + number.size(), (packed >> 12) & 0xFFF).ptr);
     const std::uint32_t type = (packed >> 8) & 0xF;
     if (type < 1 || type > 11) return;
     const auto at = lf_packedPosition(bytes_, p + 0x1C, p + 0x20);
@@ -404,11 +444,11 @@ private:
       return;
     }
     std::string finalName = name;
-    if (!names_.insert(name).second) {
+    if (names_.taken(airport_.stands, name)) {
       duplicate_ = true;
       finalName.clear();
       for (const char suffix : std::string_view("abcdef")) {
-        if (names_.insert(name + suffix).second) {
+        if (!names_.taken(airport_.stands, name + suffix)) {
           finalName = name + suffix;
           break;
         }
@@ -429,6 +469,7 @@ private:
     stand.cargo = type == 5;
     stand.ramp = type <= 7;
     airport_.stands.push_back(std::move(stand));
+    names_.addLast(airport_.stands);
   }
 
   const BglBytes& bytes_;
@@ -440,7 +481,7 @@ private:
   std::vector<std::pair<std::size_t, Position>> doubleHelipads_; // report line, position
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Position>> helipadCells_;
   std::int32_t helipadNumber_ = 1;
-  std::set<std::string, std::less<>> names_;
+  StandNames names_;
   bool duplicate_ = false;
 };
 

@@ -115,10 +115,15 @@ private:
 
 } // namespace
 
-bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
+std::string gf_xmlDocumentText(const pugi::xml_document& document) {
   std::string text;
   TextWriter writer(text);
   document.save(writer);
+  return text;
+}
+
+bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
+  const auto text = gf_xmlDocumentText(document);
   return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
   });

@@ -18,6 +18,8 @@ class xml_document;
 std::filesystem::path gf_pathFromText(std::string_view utf8);
 std::string gf_pathText(const std::filesystem::path& path);
 
+// The document's text as it is saved: a tab for each level, a line for each element.
+std::string gf_xmlDocumentText(const pugi::xml_document& document);
 // Writes the document next to the path and replaces the old file in one step, so an
 // interrupted save never leaves a half-written file. Logs "'{}' saved" or "could not save to '{}'".
 bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);

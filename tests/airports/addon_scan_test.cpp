@@ -10,8 +10,11 @@
 
 #include "installation.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <map>
+#include <pugixml.hpp>
+#include <utility>
 
 using namespace addon_testing;
 namespace fs = std::filesystem;
@@ -384,6 +387,37 @@ TEST_F(AddonScanTest, ALowerSceneryFileNeverReplacesAHigherOne) {
   const auto manifest = fileLines(program("airports/addon_scan_files.txt"));
   ASSERT_EQ(manifest.size(), 1u);
   EXPECT_EQ(manifest[0].substr(0, manifest[0].find('\t')), "airports/my_thirdparty/KLAX.xml");
+}
+
+// Stands in the order of their names' bytes, equal names as they came, however long the names.
+TEST_F(AddonScanTest, AGeneratedFileHoldsItsStandsInNameOrder) {
+  const std::vector<std::string> names = {"g10",          "g2",           "helipad1", "g1",           "swp123456789",
+                                          "swp12345678",  "g1",           "A1",       "swp12345678",  "\xc3\x9c1",
+                                          "swp12345677x", "swp12345678a", "p1",       "swp123456789", ""};
+  BglAirport airport;
+  airport.code = "KSRT";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    BglStand stand;
+    stand.name = names[i];
+    stand.lat = 10.0 + static_cast<double>(i); // tells equal names apart
+    stand.lon = 20.0;
+    stand.radius = 20 / 1852.0;
+    airport.stands.push_back(stand);
+  }
+  auto expected = airport.stands;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const BglStand& a, const BglStand& b) { return a.name < b.name; });
+  gf_beginAddonOutputs(testPublisher);
+  ASSERT_TRUE(lf_processAirportRecord(airport, "/x/KSRT.bgl", {0, 0, 0}));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_file(program("airports/my_thirdparty/KSRT.xml").c_str()));
+  std::vector<std::pair<std::string, std::string>> written;
+  for (const auto parkpos : document.child("parkpositions").children("parkpos"))
+    written.emplace_back(parkpos.attribute("id").value(), parkpos.attribute("latitude").value());
+  std::vector<std::pair<std::string, std::string>> wanted;
+  for (const auto& stand : expected) wanted.emplace_back(stand.name, fmt::format("{:.6f}", stand.lat));
+  EXPECT_EQ(written, wanted);
+  EXPECT_TRUE(gf_finishAddonOutputs(true));
 }
 
 TEST_F(AddonScanTest, FilesOfAScanTheProgramNeverFinishedAreStillTheScans) {

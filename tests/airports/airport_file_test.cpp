@@ -1,13 +1,20 @@
 #include "airports_fixture.h"
 
 #include "airports/airport_file.h"
+#include "core/files.h"
 #include "core/geodesy.h"
 #include "core/settings/meta_block.h"
 #include "support/test_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pugixml.hpp>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace airports_testing;
 using testing_support::LogCapture;
@@ -191,6 +198,80 @@ TEST(AirportFile, GeneratedFileWithAHelipad) {
 )");
 }
 
+// A generated file reads as its stands, and its text is the text the XML library prints of
+// what it reads: the stands' elements are made as text, every name that needs escaping too.
+TEST(AirportFile, GeneratedFilePrintsAsTheDocumentOfItsStands) {
+  auto heli = StandData("helipad1", {}, -33.9, 151.2, 0.5, 12.5, false, false, true);
+  auto cargo = StandData("c7", {}, 1e-7, -0.0, 6.2, 1000.0, true, true, false);
+  auto manual = stand("M1");
+  manual.manual = true;
+  auto huge = StandData("X9", {}, -1e40, 1e300, -7.0, 0.04, false, true, false);
+  const std::vector<std::vector<StandData>> files = {
+      {stand("A1"), heli, cargo, manual, huge},
+      {stand("A1"), stand("G&1")},
+      {stand("q\"2\"")},
+      {stand("a<b>")},
+      {stand("it's")},
+      {stand("tab\tX")},
+      {stand("\xc3\x9c5")},
+  };
+  TempDir dir;
+  for (const auto& stands : files) {
+    AirportFileData data;
+    data.airport_name = "Name & \"quotes\"";
+    data.publisher = "unknown";
+    data.BGLpath = R"(C:\Scenery <1>\a.bgl)";
+    data.stands = stands;
+    ASSERT_TRUE(gf_writeAirportFile(data, dir / "TEST.xml", AirportFileMode::Generated));
+    const auto text = readFile(dir / "TEST.xml");
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(text.c_str())) << text;
+    EXPECT_EQ(gf_xmlDocumentText(document), text);
+    std::vector<std::string> names;
+    for (const auto parkpos : document.child("parkpositions").children("parkpos"))
+      names.emplace_back(parkpos.attribute("id").value());
+    std::vector<std::string> expected;
+    for (const auto& s : stands) expected.push_back(s.name);
+    EXPECT_EQ(names, expected) << text;
+  }
+}
+
+// The scan writes the scenery's stands without making stand records of them, and writes the
+// file their records would make.
+TEST(AirportFile, GeneratedFileOfSceneryStandsIsTheFileOfTheirRecords) {
+  const auto bglStand = [](std::string name, double radiusNm, double heading, bool cargo, bool heli) {
+    BglStand s;
+    s.name = std::move(name);
+    s.lat = 52.3123456789;
+    s.lon = -4.7654321;
+    s.heading = heading;
+    s.radius = radiusNm;
+    s.cargo = cargo;
+    s.ramp = !cargo;
+    s.heli = heli;
+    return s;
+  };
+  const std::vector<std::vector<BglStand>> files = {
+      {bglStand("g1", 27.8 / metresPerNm, 2 * 3.14159265358979, false, false),
+       bglStand("helipad1", 0.0125, 0.1, false, true), bglStand("r1a", 0.02999, 1.0, true, false),
+       bglStand("p12", 1e-9, 4.0, false, false)},
+      {bglStand("g1", 0.01, 1.0, false, false), bglStand("g&2", 0.01, 1.0, false, false)},
+  };
+  TempDir dir;
+  for (const auto& stands : files) {
+    AirportFileData data;
+    data.airport_name = "Bench";
+    data.publisher = "Publisher";
+    data.altitude = 125;
+    ASSERT_TRUE(gf_writeGeneratedAirportFile(data, stands, dir / "SCAN.xml"));
+    for (const auto& s : stands)
+      data.stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading, s.radius * metresPerNm,
+                               s.cargo, s.ramp, s.heli);
+    ASSERT_TRUE(gf_writeAirportFile(data, dir / "RECS.xml", AirportFileMode::Generated));
+    EXPECT_EQ(afterMeta(dir / "SCAN.xml"), afterMeta(dir / "RECS.xml"));
+  }
+}
+
 // Positions are written to the nearest sixth decimal of the number's exact value, halves to
 // the even digit, whatever its size.
 TEST(AirportFile, GeneratedPositionsRoundToTheNearestDecimal) {
@@ -225,6 +306,38 @@ TEST(AirportFile, GeneratedPositionsRoundToTheNearestDecimal) {
     const std::string negated = c.text[0] == '-' ? std::string(c.text + 1) : "-" + std::string(c.text);
     EXPECT_EQ(parkpos.attribute("longitude").value(), negated) << c.value;
   }
+}
+
+// Every number of a generated file is the text fixed formatting makes of it, of any size.
+TEST(AirportFile, GeneratedNumbersAreThoseOfFixedFormatting) {
+  std::mt19937_64 random(11);
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  AirportFileData data;
+  data.airport_name = "Numbers";
+  data.publisher = "unknown";
+  for (int i = 0; i < 3000; ++i) {
+    const double scale = std::pow(10.0, between(-8.0, 2.3)); // from below a millionth up to 200
+    const double lat = (i % 2 == 0 ? 1 : -1) * std::min(90.0, scale * between(0.0, 1.0));
+    const double lon = between(-180.0, 180.0) * (i % 3 == 0 ? 1e-5 : 1.0);
+    data.stands.emplace_back(fmt::format("S{}", i), std::vector<StandOptionData>{}, lat, lon, between(-7.0, 7.0),
+                             between(0.0, 1000.0) * (i % 5 == 0 ? 1e-3 : 1.0), false, false, false);
+  }
+  TempDir dir;
+  ASSERT_TRUE(gf_writeAirportFile(data, dir / "NUMS.xml", AirportFileMode::Generated));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_file((dir / "NUMS.xml").c_str()));
+  std::size_t k = 0;
+  for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
+    ASSERT_LT(k, data.stands.size());
+    const auto& stand = data.stands[k++];
+    EXPECT_EQ(parkpos.attribute("latitude").value(), fmt::format("{:.6f}", stand.lat));
+    EXPECT_EQ(parkpos.attribute("longitude").value(), fmt::format("{:.6f}", stand.lon));
+    EXPECT_EQ(parkpos.attribute("heading").value(), fmt::format("{:.1f}", stand.heading * radToDeg));
+    EXPECT_EQ(parkpos.attribute("radius").value(), fmt::format("{:.1f}", stand.radius * metresPerNm));
+  }
+  EXPECT_EQ(k, data.stands.size());
 }
 
 TEST(AirportFile, HandmadeLearnedFileCarriesEveryStandInFull) {

@@ -247,6 +247,23 @@ TEST(BglRecords, NamesAltitudesAndIdentifiers) {
   EXPECT_EQ(skipped.airports[0].code, "KSEA");
 }
 
+// Hundreds of stands, many of one name twice or three times: each name is told apart from
+// all those before it, however many came before.
+TEST(BglRecords, EveryRepeatedNameAmongManyGetsItsLetter) {
+  ParkingList list;
+  for (const std::uint32_t rounds : {300u, 300u, 5u})
+    for (std::uint32_t k = 1; k <= rounds; ++k) list.entries.push_back(gate(nameGate, k, 20 + 0.0001 * k, 5, 20));
+  const auto result = read(fileOf({airport("MANY", true, {list})}));
+  ASSERT_EQ(result.airports.size(), 1u);
+  std::vector<std::string> expected;
+  for (const auto* suffix : {"", "a", "b"})
+    for (std::uint32_t k = 1; k <= (*suffix == 'b' ? 5u : 300u); ++k)
+      expected.push_back(fmt::format("g{}{}", k, suffix));
+  std::vector<std::string> names;
+  for (const auto& s : result.airports[0].stands) names.push_back(s.name);
+  EXPECT_EQ(names, expected);
+}
+
 TEST(BglRecords, DuplicateNamesGetLettersByGrowingRadius) {
   ParkingList list;
   const float radii[] = {30, 20, 25, 40, 40, 12, 35, 50};

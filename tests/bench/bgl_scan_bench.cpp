@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -172,6 +176,15 @@ private:
   fs::path previous_;
 };
 
+// Brings to the disk what the installation's making, the benchmarks before and the removal
+// of the last scan's files left in the system's cache: the first scan's flush at its end
+// then writes its own files, as on a computer that did nothing else before.
+void lf_settleDisk() {
+#ifdef __linux__
+  ::sync();
+#endif
+}
+
 // One scan per iteration; `fresh` removes what the last one wrote first (not timed).
 void scanInstallation(benchmark::State& state, bool fresh) {
   ScanSetup scans(static_cast<std::int32_t>(state.range(0)));
@@ -181,6 +194,7 @@ void scanInstallation(benchmark::State& state, bool fresh) {
     if (fresh) {
       state.PauseTiming();
       scans.forgetLastScan();
+      lf_settleDisk();
       state.ResumeTiming();
     }
     const auto outcome = gf_scanAddOnAirports(scans.setup);
