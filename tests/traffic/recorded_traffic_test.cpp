@@ -73,8 +73,8 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
     Counts expected;
   };
   const Case cases[] = {
-      {"KLAX_20200617_2152.csv", {35, 1, 155.0, 0}},
-      {"KLAX_20210125_Test.csv", {4, 0, 20.3, 0}},
+      {"KLAX_20200617_2152.csv", {28, 1, 155.0, 0}},
+      {"KLAX_20210125_Test.csv", {2, 0, 20.3, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
