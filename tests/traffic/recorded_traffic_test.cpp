@@ -1,5 +1,6 @@
 // Every flight of the two recordings at Los Angeles, all at once, on the airport's real
-// stands, through the harness: what a viewer would see of the whole traffic is counted.
+// stands with the types' real wing spans, through the harness: what a viewer would see of
+// the whole traffic is counted.
 #include "airports/park_airport.h"
 #include "core/shell/requests.h"
 #include "feeds/qnh_reader.h"
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <pugixml.hpp>
 
 using namespace traffic_testing;
 using namespace motion_harness;
@@ -35,6 +37,15 @@ protected:
       dbaseTables.aircraftTypes.insert(type);
     for (const auto& [set, types] : sizes)
       for (const char* type : types) dbaseTables.aircraftTypes.insert(type);
+    // Their real wing spans, as the program reads them from its reference data: how near two
+    // aircraft may come to each other depends on them.
+    pugi::xml_document reference;
+    if (!reference.load_file(HVM_SOURCE_DIR "/data/dbase.xml")) ADD_FAILURE() << "no reference data";
+    for (const auto node : reference.child("wingspans").children("wingspan")) {
+      const std::string type = node.attribute("type").as_string();
+      if (dbaseTables.aircraftTypes.contains(type))
+        dbaseTables.halfSpans.try_emplace(type, node.attribute("meters").as_double() * 0.5 / 1852.0);
+    }
     gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
                         [](std::string_view) { return std::string_view("Any Livery"); }});
     currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
@@ -73,8 +84,8 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
     Counts expected;
   };
   const Case cases[] = {
-      {"KLAX_20200617_2152.csv", {35, 1, 155.0, 0}},
-      {"KLAX_20210125_Test.csv", {4, 0, 20.3, 0}},
+      {"KLAX_20200617_2152.csv", {23, 1, 155.0, 0}},
+      {"KLAX_20210125_Test.csv", {1, 0, 20.3, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

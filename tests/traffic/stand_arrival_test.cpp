@@ -169,13 +169,27 @@ TEST_F(StandArrival, ATaxiingAircraftWithoutReportsHoldsUntilItsTimeIsUpOrAnothe
   setTick(start + 21 * 6000);
   EXPECT_FALSE(extendStream(ac));
 
-  // Another taxiing aircraft within 1.2 times the two half spans: it goes at once.
-  traffic.liveList.clear();
-  LiveAircraft& waiting = taxiing(hexA, 300, 0, {groundPoint(300, 0, 0, gf_tickCounter(), true)});
-  taxiing(hexB, 300, 85, {groundPoint(300, 85, 5, gf_tickCounter())}, 8); // 85 m < 1.2 x 74 m
-  EXPECT_FALSE(extendStream(*gf_findLiveByHexid(hexA)));
-  EXPECT_FALSE(gf_findLiveByHexid(hexA)->holding);
-  (void)waiting;
+  // Another taxiing aircraft within 1.2 times the two half spans (85 m < 1.2 x 74 m): one
+  // that moves comes into the way and the waiting one goes at once; one that stands, or waits
+  // for its own reports, came nowhere, and both stay, as in a queue.
+  struct Neighbour {
+    const char* what;
+    bool still;
+    bool holding;
+    bool stays;
+  };
+  for (const Neighbour& n : {Neighbour{"moving", false, false, false}, Neighbour{"standing", true, false, true},
+                             Neighbour{"holding", false, true, true}}) {
+    SCOPED_TRACE(n.what);
+    traffic.liveList.clear();
+    taxiing(hexA, 300, 0, {groundPoint(300, 0, 0, gf_tickCounter(), true)});
+    LiveAircraft& other =
+        taxiing(hexB, 300, 85, {groundPoint(300, 85, n.still ? 0 : 5, gf_tickCounter() + 300, n.still)}, 8);
+    other.holding = n.holding;
+    LiveAircraft& waiting = *gf_findLiveByHexid(hexA);
+    EXPECT_EQ(extendStream(waiting), n.stays);
+    EXPECT_EQ(waiting.holding, n.stays);
+  }
 }
 
 TEST_F(StandArrival, AFlyingAircraftWithoutReportsFliesOnUnlessNearTheEdgeOfTheRange) {

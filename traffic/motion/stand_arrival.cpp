@@ -79,10 +79,17 @@ std::uint32_t lf_towedWithinTicks(SizeCategory category) {
   }
 }
 
+// Whether it is moving along its stream, not standing or waiting for its reports.
+bool lf_moving(const LiveAircraft& ac) {
+  return !ac.holding && !ac.feedPoints.empty() && !ac.feedPoints.front().extraFlag;
+}
+
+// Only an aircraft that moves comes into the way of one that waits: two standing near each
+// other in a queue or between gates both stay.
 bool lf_anotherTaxiingNear(const LiveAircraft& ac) {
   for (const auto& other : traffic.liveList) {
     if (other.aircraft.objectId == ac.aircraft.objectId || !other.onGround || other.phase != FlightPhase::Taxi ||
-        other.aircraft.state != LiveState::Active)
+        other.aircraft.state != LiveState::Active || !lf_moving(other))
       continue;
     const double reach = 1.2 * (ac.aircraft.aircraftInfo.halfSpanNm + other.aircraft.aircraftInfo.halfSpanNm);
     if (gf_distanceNm(lf_at(ac), lf_at(other)) <= reach) return true;
