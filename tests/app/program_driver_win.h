@@ -181,10 +181,11 @@ public:
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
+    // For a Unix program Wine reports success without a process: the handles it hands back are
+    // whatever its stack held, often a live handle of this process (the stand-in simulator's
+    // pipe, say). Closing them closed that handle, so they are left alone.
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
       return std::nullopt;
-    if (info.hThread != nullptr) CloseHandle(info.hThread);
-    if (info.hProcess != nullptr) CloseHandle(info.hProcess);
     if (!eventually([&] { return fs::exists(windowsPath(done)); })) return std::nullopt;
     Screenshot shot;
     const auto pixels = windowsPath(folder + "/" + name + ".ppm");

@@ -45,12 +45,13 @@ StandinProcess::StandinProcess(const std::vector<std::string>& arguments) {
   PROCESS_INFORMATION info{};
   const BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, nullptr, &startup, &info);
+  const DWORD startError = started ? 0 : GetLastError();
   CloseHandle(childInput);
   CloseHandle(childOutput);
   if (!started) {
     CloseHandle(input);
     CloseHandle(output);
-    throw std::runtime_error("cannot start the stand-in simulator (error " + std::to_string(GetLastError()) + ")");
+    throw std::runtime_error("cannot start the stand-in simulator (error " + std::to_string(startError) + ")");
   }
   CloseHandle(info.hThread);
   process_ = info.hProcess;
@@ -86,11 +87,9 @@ std::string StandinProcess::lf_readLine(int timeoutMs) {
     }
     DWORD available = 0;
     if (!PeekNamedPipe(static_cast<HANDLE>(output_), nullptr, 0, nullptr, &available, nullptr)) {
-      // A failed peek while the stand-in still runs has been seen under Wine on a loaded
-      // machine; only its end ends the conversation.
-      if (WaitForSingleObject(static_cast<HANDLE>(process_), 0) == WAIT_OBJECT_0)
-        throw std::runtime_error("the stand-in simulator has ended: " + lf_endedText());
-      available = 0;
+      const DWORD error = GetLastError();
+      throw std::runtime_error("cannot read from the stand-in simulator (error " + std::to_string(error) +
+                               "): " + lf_endedText());
     }
     if (available > 0) {
       std::string chunk(available, '\0');
