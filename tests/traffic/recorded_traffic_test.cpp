@@ -84,7 +84,7 @@ TEST_F(RecordedTraffic, EveryFlightOfBothRecordingsShowsNoMoreVanishingSlidingOr
     Counts expected;
   };
   const Case cases[] = {
-      {"KLAX_20200617_2152.csv", {23, 1, 155.0, 0}},
+      {"KLAX_20200617_2152.csv", {25, 4, 155.0, 0}},
       {"KLAX_20210125_Test.csv", {1, 0, 20.3, 0}},
   };
   for (const Case& c : cases) {

@@ -253,6 +253,10 @@ TEST_F(StreamMerge, ReportsOfATaxiingAircraftStartItsTakeOffOrAGoAroundFromTheRu
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const ClientEventData& e) {
       return e.eventId == SimEventId::THROTTLE_SET && e.data == 11468;
     }));
+    // Going around it speeds up as its reports do, or it could never reach the speed it
+    // rotates at and would roll on along the ground under its climbing reports.
+    decodeExisting(ac, at(1100, 0, 150, 4000, 300));
+    EXPECT_EQ(ac.feedPoints.back().groundSpeed, 150.0);
   }
 }
 
