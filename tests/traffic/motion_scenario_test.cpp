@@ -372,14 +372,19 @@ TEST_F(MotionScenario, AnArrivalWithoutAParkAirportDescendsWithItsReportsOntoThe
     double below = 0.0;   // feet below the ground at most
     double climbed = 0.0; // feet climbed back at most, once within 1000 ft of the ground
     double low = 1e9;
-    for (const auto& sample : samples) {
-      const double altitude = sample.position.altitude;
+    double fastestSink = 0.0; // feet in one second
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double altitude = samples[i].position.altitude;
       below = std::max(below, lowest - altitude);
       if (altitude - groundFt <= 1000.0) low = std::min(low, altitude);
       climbed = std::max(climbed, altitude - low);
+      if (i >= 100 && samples[i].tick == samples[i - 100].tick + 100)
+        fastestSink = std::max(fastestSink, samples[i - 100].position.altitude - altitude);
     }
     EXPECT_LE(below, 0.0);
     EXPECT_LE(climbed, 5.0);
+    // It comes down as an airliner does, not dropping onto the runway.
+    EXPECT_LE(fastestSink, 30.0);
     EXPECT_TRUE(samples.back().onGround) << "it landed and taxied";
     EXPECT_TRUE(h.inSimulator(id));
     traffic.liveList.clear();

@@ -192,21 +192,27 @@ TEST_F(StreamMerge, OnApproachAReportBehindTheAircraftIsDropped) {
 }
 
 TEST_F(StreamMerge, OnTheLandingRollResumedReportsTakeOverFromThePrediction) {
-  // The roll ran into a predicted point 300 m ahead; the reports resume, ahead or turned
-  // back along the runway, and the aircraft goes on from where it is to the report.
-  for (const double reportEastM : {150.0, -400.0}) {
+  // The roll ran into a predicted point 300 m ahead; the reports resume short of it, turned
+  // back along the runway, or turning off it before the predicted point, and the aircraft
+  // goes on from where it is to the report, not first to the predicted point.
+  struct Case {
+    double northM, eastM;
+  };
+  for (const Case c : {Case{0, 150}, Case{0, -400}, Case{60, 220}}) {
+    SCOPED_TRACE(c.eastM);
     traffic.liveList.clear();
     LiveAircraft& ac = taxiing({at(0, 300, 20, 2000)});
     ac.lon = lonEast(100.0 / 1852.0);
     ac.heading = 90 * deg;
     ac.landingRoll = true;
     ac.extensionLeft = 7;
-    decodeExisting(ac, at(0, reportEastM, 15, 4000));
-    ASSERT_EQ(ac.feedPoints.size(), 2u) << reportEastM;
+    decodeExisting(ac, at(c.northM, c.eastM, 15, 4000));
+    ASSERT_EQ(ac.feedPoints.size(), 2u);
     EXPECT_EQ(ac.extensionLeft, 0);
     EXPECT_EQ(ac.feedPoints[0].longitude, ac.lon) << "the predicted point is gone";
     EXPECT_EQ(ac.feedPoints[0].dueTick, 1001);
-    EXPECT_NEAR(ac.feedPoints[1].longitude, lonEast(reportEastM / 1852.0), 1e-12);
+    EXPECT_NEAR(ac.feedPoints[1].longitude, lonEast(c.eastM / 1852.0), 1e-12);
+    EXPECT_NEAR(ac.feedPoints[1].latitude, latNorth(c.northM / 1852.0), 1e-12);
   }
 }
 
@@ -247,6 +253,10 @@ TEST_F(StreamMerge, ReportsOfATaxiingAircraftStartItsTakeOffOrAGoAroundFromTheRu
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const ClientEventData& e) {
       return e.eventId == SimEventId::THROTTLE_SET && e.data == 11468;
     }));
+    // Going around it speeds up as its reports do, or it could never reach the speed it
+    // rotates at and would roll on along the ground under its climbing reports.
+    decodeExisting(ac, at(1100, 0, 150, 4000, 300));
+    EXPECT_EQ(ac.feedPoints.back().groundSpeed, 150.0);
   }
 }
 

@@ -278,8 +278,9 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
     r.extraFlag = true;
   } else {
     r.extraFlag = false;
-    // A landing aircraft does not speed up.
-    if (r.groundSpeed > 40.0 && r.groundSpeed > last.groundSpeed) r.groundSpeed = last.groundSpeed;
+    // A landing aircraft does not speed up; one that goes around from the runway does, or it
+    // would never reach the speed it rotates at.
+    if (!ac.takingOff && r.groundSpeed > 40.0 && r.groundSpeed > last.groundSpeed) r.groundSpeed = last.groundSpeed;
   }
   return true;
 }
