@@ -255,6 +255,12 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     if (found.damaged > 0) result.problem = true;
     bytes.reset();
     for (std::size_t i = 0; i < found.airports.size(); ++i) {
+      // A hostile file holds a million airports, each a file to write: a stop ends the
+      // writing too, and what is not written yet stays as the last scan left it.
+      if (gf_stopOrClosed()) {
+        result.stopped = true;
+        return result;
+      }
       const SceneryRank rank{folderRank, fileRank, static_cast<std::int32_t>(i)};
       if (!lf_processAirportRecord(std::move(found.airports[i]), pathText, rank)) result.problem = true;
     }

@@ -257,6 +257,36 @@ TEST_F(AddonScanTest, UsersOwnStandFilesStayAndAStoppedScanLosesNothing) {
   EXPECT_FALSE(SCAN_AIRPORTS.get());
 }
 
+TEST_F(AddonScanTest, AStopEndsTheWritingOfAFilesAirports) {
+  // One file of three airports, each a stand file to write.
+  auto file = airportFile("EDDF", 4);
+  for (const auto* code : {"EDDM", "EDDH"})
+    file.sections[0].records.push_back(airportFile(code, 3).sections[0].records[0]);
+  const auto path = work / "scenery" / "three.bgl";
+  writeBgl(path, file);
+  const auto written = [&] {
+    std::vector<std::string> codes;
+    for (const auto* code : {"EDDF", "EDDM", "EDDH"})
+      if (fs::exists(program(fmt::format("airports/my_thirdparty/{}.xml", code)))) codes.emplace_back(code);
+    return codes;
+  };
+
+  // The file is read whole before a stop is looked at; its airports are then written one by one.
+  gf_beginAddonOutputs(setup.publisherOf);
+  gf_requestStop(ExitReason::NewSettings, 0);
+  const auto stopped = lf_processBGLfile(path, 0, 0);
+  gf_finishAddonOutputs(false);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(written().empty());
+
+  gf_resetRunFlags();
+  gf_beginAddonOutputs(setup.publisherOf);
+  const auto whole = lf_processBGLfile(path, 0, 0);
+  gf_finishAddonOutputs(true);
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(written(), (std::vector<std::string>{"EDDF", "EDDM", "EDDH"}));
+}
+
 TEST_F(AddonScanTest, EachScanTellsItsOwnSuccess) {
   writeBgl(work / "one" / "EDDF.bgl", airportFile("EDDF", 4));
   fs::create_directories(work / "none");
