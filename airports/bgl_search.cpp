@@ -226,7 +226,7 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     if (!file.isOpen() || !lf_readAirportHead(file, head)) return result;
     result.airportFile = true;
     const auto pathText = gf_pathText(path);
-    const ScanReportCapture capture(result.report);
+    ScanReportCapture capture(result.report);
     if (file.size() > bglMaxFileSize) {
       gf_addScanReportLine(fmt::format("{}{} not read: {} bytes, more than the {} that a scenery file is read with",
                                        warning, pathText, file.size(), bglMaxFileSize));
@@ -259,11 +259,12 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
       // writing too, and what is not written yet stays as the last scan left it.
       if (gf_stopOrClosed()) {
         result.stopped = true;
-        return result;
+        break;
       }
       const SceneryRank rank{folderRank, fileRank, static_cast<std::int32_t>(i)};
       if (!lf_processAirportRecord(std::move(found.airports[i]), pathText, rank)) result.problem = true;
     }
+    capture.addLeftOutCounts(pathText);
   } catch (const std::exception& e) {
     result.error = e.what();
     result.problem = true;

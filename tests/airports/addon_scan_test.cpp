@@ -287,6 +287,37 @@ TEST_F(AddonScanTest, AStopEndsTheWritingOfAFilesAirports) {
   EXPECT_EQ(written(), (std::vector<std::string>{"EDDF", "EDDM", "EDDH"}));
 }
 
+TEST_F(AddonScanTest, LinesThatEachAirportRecordRepeatsAreCountedPerFile) {
+  // Airport records without stands in a simaddon folder: each says its publisher and that
+  // no archived file is known, and a file may hold millions of them.
+  const auto file = [](int airports) {
+    bglwriter::File many;
+    auto& section = many.sections.emplace_back();
+    for (int i = 0; i < airports; ++i) {
+      bglwriter::Airport airport;
+      airport.ident = fmt::format("Z{:03}", i);
+      section.records.push_back(airport);
+    }
+    return many;
+  };
+  writeBgl(work / "ORBX" / "a.bgl", file(25));
+  writeBgl(work / "ORBX" / "b.bgl", file(3));
+  afolder0.set(gf_pathText(work / "ORBX"));
+  ASSERT_TRUE(scan().complete);
+  const auto lines = report();
+  const auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  EXPECT_EQ(count("from filename => publisher simaddon"), 20 + 3);
+  EXPECT_EQ(count("Z000 does not exist as simaddon"), 2);
+  EXPECT_EQ(count("Z019 does not exist as simaddon"), 1);
+  EXPECT_EQ(count("Z020 does not exist as simaddon"), 0);
+  const auto a = gf_pathText(work / "ORBX" / "a.bgl");
+  EXPECT_EQ(count(fmt::format("5 more lines like \"from filename => publisher simaddon\" left out for {}", a)), 1);
+  EXPECT_EQ(count(fmt::format("5 more lines like \"Z000 does not exist as simaddon\" left out for {}", a)), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(" more line") != std::string::npos; }),
+            2);
+}
+
 TEST_F(AddonScanTest, EachScanTellsItsOwnSuccess) {
   writeBgl(work / "one" / "EDDF.bgl", airportFile("EDDF", 4));
   fs::create_directories(work / "none");
@@ -421,9 +452,22 @@ TEST_F(AddonScanTest, ALowerSceneryFileNeverReplacesAHigherOne) {
 
 // Stands in the order of their names' bytes, equal names as they came, however long the names.
 TEST_F(AddonScanTest, AGeneratedFileHoldsItsStandsInNameOrder) {
-  const std::vector<std::string> names = {"g10",          "g2",           "helipad1", "g1",           "swp123456789",
-                                          "swp12345678",  "g1",           "A1",       "swp12345678",  "\xc3\x9c1",
-                                          "swp12345677x", "swp12345678a", "p1",       "swp123456789", ""};
+  const std::vector<std::string> names = {"g10",
+                                          "g2",
+                                          "helipad1",
+                                          "g1",
+                                          "swp123456789",
+                                          "swp12345678",
+                                          "g1",
+                                          "A1",
+                                          "swp12345678",
+                                          "\xc3\x9c"
+                                          "1",
+                                          "swp12345677x",
+                                          "swp12345678a",
+                                          "p1",
+                                          "swp123456789",
+                                          ""};
   BglAirport airport;
   airport.code = "KSRT";
   for (std::size_t i = 0; i < names.size(); ++i) {
