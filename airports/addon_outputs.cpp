@@ -100,7 +100,7 @@ CodeOutputs& lf_codeOutputs(const std::string& code) {
 
 std::optional<std::string> lf_simaddonArchivePath(const std::string& code) {
   if (dbaseTables.simaddonAirports.contains(code)) return fmt::format("archive/{}/{}", simaddon, gf_codeXmlText(code));
-  gf_addScanReportLine(fmt::format("{} does not exist as simaddon", code));
+  gf_addRepeatedScanReportLine(RepeatedScanLine::notSimaddon, fmt::format("{} does not exist as simaddon", code));
   return std::nullopt;
 }
 
@@ -118,7 +118,8 @@ std::optional<std::string> lf_thirdPartyArchivePath(const std::string& publisher
         return path;
       }
   }
-  gf_addScanReportLine(fmt::format("thirdparty {} {} does not exist", publisher, code));
+  gf_addRepeatedScanReportLine(RepeatedScanLine::notThirdParty,
+                               fmt::format("thirdparty {} {} does not exist", publisher, code));
   return std::nullopt;
 }
 

@@ -248,7 +248,7 @@ AddonScanSetup gf_addonScanSetup() {
   setup.suitableForOfflineLearning = [](const std::string& code) { return gf_suitableForOfflineLearning(code); };
   setup.publisherOf = [](const std::string& bglPath) {
     auto match = gf_publisherFromFileName(bglPath);
-    if (!match.reportLine.empty()) gf_addScanReportLine(match.reportLine);
+    if (!match.reportLine.empty()) gf_addRepeatedScanReportLine(RepeatedScanLine::publisher, match.reportLine);
     return match.publisher;
   };
   return setup;

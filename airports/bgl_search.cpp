@@ -226,7 +226,7 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     if (!file.isOpen() || !lf_readAirportHead(file, head)) return result;
     result.airportFile = true;
     const auto pathText = gf_pathText(path);
-    const ScanReportCapture capture(result.report);
+    ScanReportCapture capture(result.report);
     if (file.size() > bglMaxFileSize) {
       gf_addScanReportLine(fmt::format("{}{} not read: {} bytes, more than the {} that a scenery file is read with",
                                        warning, pathText, file.size(), bglMaxFileSize));
@@ -255,9 +255,16 @@ BglFileResult lf_processBGLfile(const fs::path& path, std::int32_t folderRank, s
     if (found.damaged > 0) result.problem = true;
     bytes.reset();
     for (std::size_t i = 0; i < found.airports.size(); ++i) {
+      // A hostile file holds a million airports, each a file to write: a stop ends the
+      // writing too, and what is not written yet stays as the last scan left it.
+      if (gf_stopOrClosed()) {
+        result.stopped = true;
+        break;
+      }
       const SceneryRank rank{folderRank, fileRank, static_cast<std::int32_t>(i)};
       if (!lf_processAirportRecord(std::move(found.airports[i]), pathText, rank)) result.problem = true;
     }
+    capture.addLeftOutCounts(pathText);
   } catch (const std::exception& e) {
     result.error = e.what();
     result.problem = true;

@@ -17,7 +17,8 @@ struct BglFileResult {
   std::vector<std::string> report; // its lines of the scan report
   std::string error;               // the error that ended it, empty when none
   bool problem = false;            // a damaged airport, a failed write, a file not read
-  bool stopped = false;            // a stop request ended the reading; nothing was written
+  bool stopped = false;            // a stop request ended the file's work: its airports not yet written stay
+                                   // as the last scan left them
   bool airportFile = false;        // the file has an airport section
 };
 

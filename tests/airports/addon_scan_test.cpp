@@ -257,6 +257,67 @@ TEST_F(AddonScanTest, UsersOwnStandFilesStayAndAStoppedScanLosesNothing) {
   EXPECT_FALSE(SCAN_AIRPORTS.get());
 }
 
+TEST_F(AddonScanTest, AStopEndsTheWritingOfAFilesAirports) {
+  // One file of three airports, each a stand file to write.
+  auto file = airportFile("EDDF", 4);
+  for (const auto* code : {"EDDM", "EDDH"})
+    file.sections[0].records.push_back(airportFile(code, 3).sections[0].records[0]);
+  const auto path = work / "scenery" / "three.bgl";
+  writeBgl(path, file);
+  const auto written = [&] {
+    std::vector<std::string> codes;
+    for (const auto* code : {"EDDF", "EDDM", "EDDH"})
+      if (fs::exists(program(fmt::format("airports/my_thirdparty/{}.xml", code)))) codes.emplace_back(code);
+    return codes;
+  };
+
+  // The file is read whole before a stop is looked at; its airports are then written one by one.
+  gf_beginAddonOutputs(setup.publisherOf);
+  gf_requestStop(ExitReason::NewSettings, 0);
+  const auto stopped = lf_processBGLfile(path, 0, 0);
+  gf_finishAddonOutputs(false);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(written().empty());
+
+  gf_resetRunFlags();
+  gf_beginAddonOutputs(setup.publisherOf);
+  const auto whole = lf_processBGLfile(path, 0, 0);
+  gf_finishAddonOutputs(true);
+  EXPECT_FALSE(whole.stopped);
+  EXPECT_EQ(written(), (std::vector<std::string>{"EDDF", "EDDM", "EDDH"}));
+}
+
+TEST_F(AddonScanTest, LinesThatEachAirportRecordRepeatsAreCountedPerFile) {
+  // Airport records without stands in a simaddon folder: each says its publisher and that
+  // no archived file is known, and a file may hold millions of them.
+  const auto file = [](int airports) {
+    bglwriter::File many;
+    auto& section = many.sections.emplace_back();
+    for (int i = 0; i < airports; ++i) {
+      bglwriter::Airport airport;
+      airport.ident = fmt::format("Z{:03}", i);
+      section.records.push_back(airport);
+    }
+    return many;
+  };
+  writeBgl(work / "ORBX" / "a.bgl", file(25));
+  writeBgl(work / "ORBX" / "b.bgl", file(3));
+  afolder0.set(gf_pathText(work / "ORBX"));
+  ASSERT_TRUE(scan().complete);
+  const auto lines = report();
+  const auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  EXPECT_EQ(count("from filename => publisher simaddon"), 20 + 3);
+  EXPECT_EQ(count("Z000 does not exist as simaddon"), 2);
+  EXPECT_EQ(count("Z019 does not exist as simaddon"), 1);
+  EXPECT_EQ(count("Z020 does not exist as simaddon"), 0);
+  const auto a = gf_pathText(work / "ORBX" / "a.bgl");
+  EXPECT_EQ(count(fmt::format("5 more lines like \"from filename => publisher simaddon\" left out for {}", a)), 1);
+  EXPECT_EQ(count(fmt::format("5 more lines like \"Z000 does not exist as simaddon\" left out for {}", a)), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(" more line") != std::string::npos; }),
+            2);
+}
+
 TEST_F(AddonScanTest, EachScanTellsItsOwnSuccess) {
   writeBgl(work / "one" / "EDDF.bgl", airportFile("EDDF", 4));
   fs::create_directories(work / "none");
@@ -391,9 +452,22 @@ TEST_F(AddonScanTest, ALowerSceneryFileNeverReplacesAHigherOne) {
 
 // Stands in the order of their names' bytes, equal names as they came, however long the names.
 TEST_F(AddonScanTest, AGeneratedFileHoldsItsStandsInNameOrder) {
-  const std::vector<std::string> names = {"g10",          "g2",           "helipad1", "g1",           "swp123456789",
-                                          "swp12345678",  "g1",           "A1",       "swp12345678",  "\xc3\x9c1",
-                                          "swp12345677x", "swp12345678a", "p1",       "swp123456789", ""};
+  const std::vector<std::string> names = {"g10",
+                                          "g2",
+                                          "helipad1",
+                                          "g1",
+                                          "swp123456789",
+                                          "swp12345678",
+                                          "g1",
+                                          "A1",
+                                          "swp12345678",
+                                          "\xc3\x9c"
+                                          "1",
+                                          "swp12345677x",
+                                          "swp12345678a",
+                                          "p1",
+                                          "swp123456789",
+                                          ""};
   BglAirport airport;
   airport.code = "KSRT";
   for (std::size_t i = 0; i < names.size(); ++i) {

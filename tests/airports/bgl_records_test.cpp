@@ -314,8 +314,11 @@ TEST(BglRecords, FilesThatAreNotReadAndSectionsThatAreSkipped) {
   auto many = file;
   many.sectionCountOverride = 0xFFFFFFFF;
   EXPECT_EQ(gf_bglSectionCount(writeBgl(many), bytes.size()), 0u); // no 32-bit overflow
-  // Nor a walk of billions of entries: the table ends with the file.
-  const auto manyRead = read(many);
+  // Nor a walk of billions of entries: the table ends with the file. The stop request is
+  // looked at only after tens of thousands of steps, far more than this small file needs,
+  // so a walk that goes on past the table ends at once, stopped.
+  const auto manyRead = gf_readBglAirports(writeBgl(many), "X:\\scenery\\many.bgl", [] { return true; });
+  EXPECT_FALSE(manyRead.stopped);
   EXPECT_EQ(manyRead.airports.size(), 1u);
   EXPECT_LE(manyRead.sectionEntriesRead, bytes.size() / bglSectionEntrySize);
 }

@@ -1,14 +1,14 @@
 // The add-on airport scan over a generated installation of 10,000 scenery files, about 90 %
 // without an airport and the rest airports of 100 to 500 stands: the file filter alone, the
-// whole scan with 1, 2, 4 and 8 workers, and the same files merely read. The aim: the
-// whole scan within twice the time of merely reading the files. The first scan writes a
-// stand file for each of the 1,000 airports (each written beside and replaced, all flushed
-// to the disk together at the end); writeStandFiles shows what merely writing those files
-// costs. A rescan of unchanged scenery finds them written already. The goals: the rescan
-// within twice the time of readWhole, the first scan within twice that of readWhole and
-// writeStandFiles together, with one worker and with all. Run them side by side, repeated
-// and interleaved, on two cores:
-//   taskset -c 2,3 hvm_bench --benchmark_filter='readWhole|writeStandFiles|firstScan/[12]/|rescan/[12]/'
+// whole scan with 1, 2, 4 and 8 workers, and the same files merely read by 1, 2, 4 and 8
+// threads. The first scan writes a stand file for each of the 1,000 airports (each written
+// beside and replaced, all flushed to the disk together at the end); writeStandFiles shows
+// what merely writing those files costs. A rescan of unchanged scenery finds them written
+// already. The goals: the rescan within twice the time of readWhole with as many threads as
+// it has workers, the first scan within twice that of readWhole and writeStandFiles
+// together, with one worker and with all. Run them side by side, repeated and interleaved,
+// on two cores, in a build without the sanitizers (-DHVM_SANITIZE=OFF, Release):
+//   taskset -c 2,3 hvm_bench --benchmark_filter='readWhole/[12]/|writeStandFiles|firstScan/[12]/|rescan/[12]/'
 //     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 // Two hostile files besides: 320,000 helipads (11.5 MB) and a million parking entries that
 // are all skipped, each read in well under a second with a report of a few lines.
@@ -23,6 +23,7 @@
 #include "bgl_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fmt/format.h>
@@ -30,6 +31,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,18 +121,32 @@ void preFilter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
+// Merely reading every file whole, by as many threads as the argument says, each taking the
+// next file from one list as the scan's workers do: the floor under a scan with as many.
 void readWhole(benchmark::State& state) {
   auto& inst = installation();
-  std::vector<char> buffer;
+  const auto threads = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    std::uintmax_t total = 0;
-    for (const auto& file : inst.files) {
-      std::ifstream in(file, std::ios::binary);
-      buffer.resize(static_cast<std::size_t>(fs::file_size(file)));
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      total += static_cast<std::uintmax_t>(in.gcount());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uintmax_t> total{0};
+    const auto read = [&] {
+      std::vector<char> buffer;
+      std::uintmax_t bytes = 0;
+      for (auto i = next++; i < inst.files.size(); i = next++) {
+        std::ifstream in(inst.files[i], std::ios::binary);
+        buffer.resize(static_cast<std::size_t>(fs::file_size(inst.files[i])));
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        bytes += static_cast<std::uintmax_t>(in.gcount());
+      }
+      total += bytes;
+    };
+    if (threads <= 1) {
+      read();
+    } else {
+      std::vector<std::jthread> readers;
+      for (std::size_t k = 0; k < threads; ++k) readers.emplace_back(read);
     }
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(total.load());
   }
   state.SetItemsProcessed(state.iterations() * fileCount);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inst.bytes));
@@ -278,7 +294,15 @@ double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin()
 } // namespace
 
 BENCHMARK(preFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(readWhole)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);
+BENCHMARK(readWhole)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
 BENCHMARK(hostileHelipads)->Unit(benchmark::kMillisecond);
 BENCHMARK(skippedParking)->Unit(benchmark::kMillisecond);
 void firstScan(benchmark::State& state) { scanInstallation(state, true); }

@@ -1,8 +1,10 @@
 // The livery scan of a large installation (4,000 aircraft.cfg files, 40,000 sections)
-// against merely reading the same files, with one worker and with all; the livery tables
-// built from the scanned-liveries file of that size; and the matching of one aircraft. The
-// goal: the scan within twice the time of listAndReadCfgFiles, with one worker and with all.
-// Run them side by side, repeated and interleaved, on two cores:
+// against merely listing and reading the same files, by one thread and by all; the livery
+// tables built from the scanned-liveries file of that size; and the matching of one
+// aircraft. The goal: the scan with one worker within twice the time of
+// listAndReadCfgFiles, and with all workers (argument 0) within twice that of
+// listAndReadCfgFilesByAll. Run them side by side, repeated and interleaved, on two cores,
+// in a build without the sanitizers (-DHVM_SANITIZE=OFF, Release):
 //   taskset -c 2,3 hvm_bench --benchmark_filter='listAndReadCfgFiles|scanLiveries'
 //     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include "core/files.h"
@@ -21,11 +23,14 @@
 #include "p3d_install.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <condition_variable>
 #include <fmt/format.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -96,6 +101,58 @@ void listAndReadCfgFiles(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
   }
+}
+
+// The same by as many threads as the machine has: each takes the next folder from one
+// list, lists it, adds its folders to the list and reads its aircraft.cfg files. The floor
+// under a scan with all its workers.
+void listAndReadCfgFilesByAll(benchmark::State& state) {
+  auto& installation = lf_installation();
+  const auto threads = std::max(1u, std::thread::hardware_concurrency());
+  for (auto _ : state) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<fs::path> folders;
+    for (const auto& folder : installation.manifest.liveryFolders) folders.push_back(gf_pathFromText(folder));
+    std::size_t busy = 0;
+    std::atomic<std::size_t> total{0};
+    const auto work = [&] {
+      std::string bytes;
+      while (true) {
+        fs::path folder;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return !folders.empty() || busy == 0; });
+          if (folders.empty()) return;
+          folder = std::move(folders.back());
+          folders.pop_back();
+          ++busy;
+        }
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          if (entry.is_directory() && gf_pathText(entry.path().filename()).find("airport") == std::string::npos)
+            found.push_back(entry.path());
+          if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            total += bytes.size();
+          }
+        }
+        {
+          std::lock_guard lock(mutex);
+          for (auto& f : found) folders.push_back(std::move(f));
+          --busy;
+        }
+        changed.notify_all();
+      }
+    };
+    {
+      std::vector<std::jthread> workers;
+      for (unsigned k = 0; k < threads; ++k) workers.emplace_back(work);
+    }
+    benchmark::DoNotOptimize(total.load());
+  }
+  state.counters["threads"] = threads;
 }
 
 void scanLiveries(benchmark::State& state) {
@@ -200,6 +257,11 @@ double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin()
 
 BENCHMARK(readCfgFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(listAndReadCfgFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
+BENCHMARK(listAndReadCfgFilesByAll)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", lf_min)

@@ -89,6 +89,28 @@ TEST_F(AddOnPackages, APackageTheSystemCannotLookIntoCostsOnlyItsOwnFolders) {
   }
 }
 
+TEST_F(AddOnPackages, AnEntryThatNamesNoFileCostsOnlyThatEntry) {
+  // Files marked as UTF-8 in which one entry holds a Latin-1 byte: that entry alone is lost.
+  SIM_INSTALL_PATH.set(text(work("Prepar3D v5")));
+  const auto packages = work("AI Packages");
+  writeText(packages / "Good" / "add-on.xml",
+            "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<SimBase.Document>\n" + component("SimObjects", "Avions \xE9t\xE9") +
+                component("SimObjects", "Avions \xC3\xA9t\xC3\xA9") + "</SimBase.Document>\n");
+  writeText(addOnsCfg_, "\xEF\xBB\xBF[Package.0]\nPath=" + text(packages) +
+                            "\\Caf\xE9\n[Package.1]\nPath=" + text(packages / "Good") + "\n");
+  EXPECT_EQ(addOnFolders(),
+            std::vector<std::string>{text(packages / "Good" / gf_pathFromText("Avions \xC3\xA9t\xC3\xA9"))});
+  EXPECT_TRUE(logged("===> " + text(addOnsCfg_) + ": the folder " + text(packages) +
+                     "\\Caf\xE9 is skipped, its text is not valid UTF-8"));
+  EXPECT_TRUE(logged("===> " + text(packages / "Good" / "add-on.xml") +
+                     ": the folder Avions \xE9t\xE9 is skipped, its text is not valid UTF-8"));
+
+  writeText(simObjectsCfg_, "\xEF\xBB\xBF[Entry.0]\r\nPath=D:\\Caf\xE9 AI\r\n[Entry.1]\r\nPath=D:\\Caf\xC3\xA9 AI\r\n");
+  EXPECT_EQ(simObjectsFolders(), std::vector<std::string>{"D:\\Caf\xC3\xA9 AI"});
+  EXPECT_TRUE(
+      logged("===> " + text(simObjectsCfg_) + ": the folder D:\\Caf\xE9 AI is skipped, its text is not valid UTF-8"));
+}
+
 TEST_F(AddOnPackages, RecordsThatAreMissing) {
   EXPECT_TRUE(addOnFolders().empty());
   EXPECT_TRUE(logged(text(addOnsCfg_) + " not found!"));
