@@ -229,6 +229,7 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
 <parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">
   <opt reg="N12347" airl="UAL" type="B738" day="1" hh="3"/>
 </parkpos>
+<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18"/>
 )");
   const auto readAndSave = [&] {
     EXPECT_EQ(readEham(), "");
@@ -238,6 +239,7 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_EQ(stand("A1").options[2].registration, "G-EZAE");
     const auto& m1 = stand("M1");
     EXPECT_TRUE(m1.manual && !m1.radius_change);
+    EXPECT_EQ(m1.lat, 52.31) << "the first manual M1, not the one kept for repeating its id";
     EXPECT_EQ(m1.options.size(), 1u);
     standUpdateCount = 1;
     gf_saveLearnedAirport();
@@ -249,7 +251,8 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
                            R"(<opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="20-23" />)",
                            R"(<opt reg="N12346" airl="UAL" type="B738" day="8" hh="2" />)",
                            R"(<parkpos id="M1" radius_change="true" radius="25">)",
-                           R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)"})
+                           R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)",
+                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)"})
     EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
   EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
   EXPECT_TRUE(log.contains("===> parkpos M1: option of N12346 kept as it is, unused: day '8', hh '2'"));
