@@ -355,6 +355,47 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
   EXPECT_EQ(stand("A3").options.size(), 3u);
 }
 
+// A stay whose learning could not be saved, and the airport visited again before it could
+// be: the visit goes on from what that stay learned, settings too, and the save that comes
+// through holds both stays.
+TEST(LearnedFile, AStayNotYetSavedIsWhereTheNextVisitStarts) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  writeFile(learnedPath().parent_path(), "a file where the folder should be");
+  ASSERT_EQ(readEham(), "");
+  const auto aircraft = makeAircraft("EZY", "A319");
+  ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {1, 10}, "EZY1", "G-EZAA"));
+  standUpdateCount = 1;
+  MAX_FIT.set(9);
+  gf_saveLearnedAirport();
+  ASSERT_EQ(learnedWriter.finish(), std::vector<fs::path>{learnedPath()});
+
+  MAX_FIT.set(47);
+  ASSERT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  EXPECT_TRUE(log.contains("what was learned for '" + gf_pathText(learnedPath()) +
+                           "' could not be saved yet: it is read instead of the file"));
+  ASSERT_EQ(stand("A3").options.size(), 1u);
+  EXPECT_EQ(stand("A3").options[0].hours, bit(10));
+  EXPECT_EQ(MAX_FIT.get(), 9);
+  ASSERT_TRUE(gf_createStandOption(standList[1], aircraft, true, {2, 20}, "EZY2", "G-EZAB"));
+  standUpdateCount = 1;
+  gf_saveLearnedAirport();
+  ASSERT_EQ(learnedWriter.finish(), std::vector<fs::path>{learnedPath()});
+
+  fs::remove(learnedPath().parent_path());
+  EXPECT_TRUE(learnedWriter.finish().empty());
+  EXPECT_TRUE(log.contains("saved with 2 updates"));
+  ASSERT_EQ(readEham(), "");
+  EXPECT_TRUE(log.contains("Read from learned airport file: '" + gf_pathText(learnedPath()) + "'"));
+  EXPECT_EQ(stand("A3").options.size(), 1u);
+  EXPECT_EQ(stand("A2").options.size(), 1u);
+  EXPECT_EQ(MAX_FIT.get(), 9);
+}
+
 TEST(LearnedFile, HandmadeFileReplacesTheStands) {
   AirportWorld world;
   AirportSettingsGuard settings;
