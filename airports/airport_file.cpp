@@ -340,10 +340,18 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   if (mode == AirportFileMode::Generated)
     if (const auto written = lf_writeGeneratedText(data, std::span<const StandData>(data.stands), path))
       return *written;
+  const auto text = gf_airportFileText(data, mode);
+  return text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+           file.write(text->data(), static_cast<std::streamsize>(text->size()));
+         });
+}
+
+std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
   pugi::xml_document document;
-  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, data.stands.size())) return false;
+  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, data.stands.size()))
+    return std::nullopt;
   auto parkpositions = document.append_child("parkpositions");
-  if (!parkpositions) return false;
+  if (!parkpositions) return std::nullopt;
   // Kept stands must read back as themselves: one that matched no stand goes before the
   // manual stands, or it would merge into a manual stand of its name; a manual one that
   // clashed with a stand goes after them, or it would take that stand's place.
@@ -355,7 +363,7 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   appendKept(false);
   for (const auto& stand : data.stands) lf_writeStand(parkpositions, stand, data, mode);
   appendKept(true);
-  return gf_writeXmlDocument(document, path);
+  return gf_xmlDocumentText(document);
 }
 
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,

@@ -68,6 +68,8 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings();
 // Writes the whole file beside the path and then replaces it, so a failed or interrupted
 // save leaves the old file whole. Logs nothing; false when it was not saved.
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode);
+// The text gf_writeAirportFile writes; none when its meta block or header cannot be made.
+std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode);
 // The generated file of the scenery's stands with the header of `data`, whose own stands are
 // not looked at: the file gf_writeAirportFile writes of those stands as stand records, made
 // without them.

@@ -299,16 +299,9 @@ void lf_readHandmade(XmlBytes& bytes, StandList& stands, ParkLearnedFile& learne
   });
 }
 
-void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
-                    ParkLearnedFile& learned) {
-  auto bytes = gf_loadXmlBytes(path);
-  const auto head = gf_readStandFileHead(bytes);
-  if (!head.loaded()) {
-    gf_log(
-        fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path), head.description()));
-    return;
-  }
-  gf_log(fmt::format("Read from learned airport file: '{}'", gf_pathText(path)));
+// Applies and merges a learned file whose head has loaded; `path` names it in the log.
+void lf_readLearned(const fs::path& path, XmlBytes& bytes, const StandFileHead& head, const ParkAirportFileInfo& info,
+                    StandList& stands, ParkLearnedFile& learned) {
   if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
     return;
@@ -328,6 +321,19 @@ void lf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
     Merge{stands, path, learned, {}, {}}.run(bytes);
   }
   learned.state = LearnedFileState::Merged;
+}
+
+void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
+                        ParkLearnedFile& learned) {
+  auto bytes = gf_loadXmlBytes(path);
+  const auto head = gf_readStandFileHead(bytes);
+  if (!head.loaded()) {
+    gf_log(
+        fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path), head.description()));
+    return;
+  }
+  gf_log(fmt::format("Read from learned airport file: '{}'", gf_pathText(path)));
+  lf_readLearned(path, bytes, head, info, stands, learned);
 }
 
 // A learned file that could not be read whole is kept for the user to mend, once, as the
@@ -367,7 +373,7 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
   try {
-    lf_readLearned(path, info, stands, learned);
+    lf_readLearnedFile(path, info, stands, learned);
   } catch (const std::exception& e) {
     learned.state = LearnedFileState::NotMerged;
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
@@ -375,6 +381,28 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   try {
     lf_keepAside(path, learned);
   } catch (const std::exception& e) {
+    gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
+  }
+}
+
+void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const ParkAirportFileInfo& info,
+                           StandList& stands, ParkLearnedFile& learned) {
+  learned.state = LearnedFileState::NotMerged;
+  learned.keptParkpos.clear();
+  learned.keptOptions.clear();
+  gf_log(fmt::format("what was learned for '{}' could not be saved yet: it is read instead of the file",
+                     gf_pathText(path)));
+  // Made by the program's own writer, it reads whole; should it not, the file is not replaced.
+  try {
+    auto bytes = gf_xmlBytesOfText(text);
+    const auto head = gf_readStandFileHead(bytes);
+    if (!head.loaded()) {
+      gf_log(fmt::format("what was learned for '{}' could not be read: {}", gf_pathText(path), head.description()));
+      return;
+    }
+    lf_readLearned(path, bytes, head, info, stands, learned);
+  } catch (const std::exception& e) {
+    learned.state = LearnedFileState::NotMerged;
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
   }
 }

@@ -61,6 +61,14 @@ std::vector<std::filesystem::path> LearnedWriter::unsaved() const {
   return paths;
 }
 
+std::optional<LearnedSnapshot> LearnedWriter::waitingFor(const std::filesystem::path& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found =
+      std::find_if(waiting_.begin(), waiting_.end(), [&](const Entry& e) { return e.snapshot.path == path; });
+  if (found == waiting_.end()) return std::nullopt;
+  return found->snapshot;
+}
+
 void LearnedWriter::clear() {
   std::lock_guard lock(mutex_);
   waiting_.clear();

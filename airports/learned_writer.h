@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,8 @@ public:
   std::vector<std::filesystem::path> finish();
   // The paths of the snapshots kept because they could not be written.
   std::vector<std::filesystem::path> unsaved() const;
+  // A copy of the snapshot of this file that waits to be written; none when none waits.
+  std::optional<LearnedSnapshot> waitingFor(const std::filesystem::path& path) const;
   // Forgets every waiting snapshot and the spare (after finish(), at the end of a test).
   void clear();
   // The latest snapshot written, for the next one to be taken into: its memory is in use

@@ -4,6 +4,7 @@
 #include "airports/archive_downloads.h"
 #include "airports/default_occupants.h"
 #include "airports/learned_file.h"
+#include "airports/learned_writer.h"
 #include "airports/quality.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -229,9 +230,17 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
 
   // Reading and saving go by this one path, whatever the learned file itself says.
   parkLearnedFile = {gf_learnedFilePath(name, info.publisher), LearnedFileState::None, {}};
+  // A stay here whose learning could not be saved holds more than the file: the learning of
+  // this stay goes on from it, or the next save would leave it out.
+  const auto unsaved = parkLearnedFile.path.empty() ? std::nullopt : learnedWriter.waitingFor(parkLearnedFile.path);
+  const auto unsavedText =
+      unsaved && !unsaved->notMerged ? gf_airportFileText(unsaved->data, AirportFileMode::Learned) : std::nullopt;
   const bool learnedExists = !parkLearnedFile.path.empty() && fs::exists(parkLearnedFile.path);
-  if (learnedExists) {
-    gf_readLearned(parkLearnedFile.path, info, stands, parkLearnedFile);
+  if (unsavedText || learnedExists) {
+    if (unsavedText)
+      gf_readUnsavedLearned(parkLearnedFile.path, *unsavedText, info, stands, parkLearnedFile);
+    else
+      gf_readLearned(parkLearnedFile.path, info, stands, parkLearnedFile);
     quality = gf_computeQualityFactors(stands);
     if (parkFileHandmade) gf_log("A handmade airport file overruled the archived file!");
   } else {

@@ -229,6 +229,7 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
 <parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">
   <opt reg="N12347" airl="UAL" type="B738" day="1" hh="3"/>
 </parkpos>
+<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18"/>
 )");
   const auto readAndSave = [&] {
     EXPECT_EQ(readEham(), "");
@@ -238,6 +239,7 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_EQ(stand("A1").options[2].registration, "G-EZAE");
     const auto& m1 = stand("M1");
     EXPECT_TRUE(m1.manual && !m1.radius_change);
+    EXPECT_EQ(m1.lat, 52.31) << "the first manual M1, not the one kept for repeating its id";
     EXPECT_EQ(m1.options.size(), 1u);
     standUpdateCount = 1;
     gf_saveLearnedAirport();
@@ -249,7 +251,8 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
                            R"(<opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="20-23" />)",
                            R"(<opt reg="N12346" airl="UAL" type="B738" day="8" hh="2" />)",
                            R"(<parkpos id="M1" radius_change="true" radius="25">)",
-                           R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)"})
+                           R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)",
+                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)"})
     EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
   EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
   EXPECT_TRUE(log.contains("===> parkpos M1: option of N12346 kept as it is, unused: day '8', hh '2'"));
@@ -350,6 +353,47 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
   EXPECT_EQ(stand("A3").options.size(), 3u);
+}
+
+// A stay whose learning could not be saved, and the airport visited again before it could
+// be: the visit goes on from what that stay learned, settings too, and the save that comes
+// through holds both stays.
+TEST(LearnedFile, AStayNotYetSavedIsWhereTheNextVisitStarts) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  writeFile(learnedPath().parent_path(), "a file where the folder should be");
+  ASSERT_EQ(readEham(), "");
+  const auto aircraft = makeAircraft("EZY", "A319");
+  ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {1, 10}, "EZY1", "G-EZAA"));
+  standUpdateCount = 1;
+  MAX_FIT.set(9);
+  gf_saveLearnedAirport();
+  ASSERT_EQ(learnedWriter.finish(), std::vector<fs::path>{learnedPath()});
+
+  MAX_FIT.set(47);
+  ASSERT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  EXPECT_TRUE(log.contains("what was learned for '" + gf_pathText(learnedPath()) +
+                           "' could not be saved yet: it is read instead of the file"));
+  ASSERT_EQ(stand("A3").options.size(), 1u);
+  EXPECT_EQ(stand("A3").options[0].hours, bit(10));
+  EXPECT_EQ(MAX_FIT.get(), 9);
+  ASSERT_TRUE(gf_createStandOption(standList[1], aircraft, true, {2, 20}, "EZY2", "G-EZAB"));
+  standUpdateCount = 1;
+  gf_saveLearnedAirport();
+  ASSERT_EQ(learnedWriter.finish(), std::vector<fs::path>{learnedPath()});
+
+  fs::remove(learnedPath().parent_path());
+  EXPECT_TRUE(learnedWriter.finish().empty());
+  EXPECT_TRUE(log.contains("saved with 2 updates"));
+  ASSERT_EQ(readEham(), "");
+  EXPECT_TRUE(log.contains("Read from learned airport file: '" + gf_pathText(learnedPath()) + "'"));
+  EXPECT_EQ(stand("A3").options.size(), 1u);
+  EXPECT_EQ(stand("A2").options.size(), 1u);
+  EXPECT_EQ(MAX_FIT.get(), 9);
 }
 
 TEST(LearnedFile, HandmadeFileReplacesTheStands) {

@@ -102,6 +102,14 @@ protected:
     std::erase_if(traffic.liveList, [&](const LiveAircraft& a) { return a.aircraft.aircraftInfo.hexid == stay.hexid; });
   }
 
+  // The program ends and starts again: nothing but the files is left.
+  void restart() {
+    learnedWriter.finish();
+    learnedWriter.clear();
+    gf_resetTraffic();
+    gf_resetParkAirports();
+  }
+
   // A renewal at the half-hour, the new aircraft placed and created: the static aircraft
   // that stand then, "gate:callsign airline type".
   std::set<std::string> renewalAt(std::int32_t slot) {
@@ -109,6 +117,10 @@ protected:
     feedReports({});
     gf_adjustParking();
     std::erase_if(traffic.staticList, [](const AircraftData& s) { return s.state == LiveState::RemovingFromSim; });
+    return placed();
+  }
+  // What the plan or a renewal wants, placed and created: the static aircraft that stand.
+  std::set<std::string> placed() {
     for (int k = 0; k < 100 && !wantedList.empty(); ++k) lf_placeNextStatic();
     std::set<std::string> standing;
     for (auto& s : traffic.staticList) {
@@ -159,10 +171,8 @@ TEST_F(LearningChainTest, AWeekLearnedIsTheNextWeeksPlan) {
   EXPECT_NE(file.find(R"(day="3" hh="20,21,22,23" cs="SWA1234:SWA1235")"), std::string::npos) << file;
   EXPECT_NE(file.find(R"(day="3" hh="22,23,24,25" cs="DAL300:DAL301")"), std::string::npos) << file;
 
-  // The program starts again: nothing but the files is left. Week 2, the same Wednesday.
-  traffic.liveList.clear();
-  traffic.staticList.clear();
-  gf_resetParkAirports();
+  // The program starts again. Week 2, the same Wednesday.
+  restart();
   MAX_FIT.set(47); // the airport's learned file sets it back to 0: only the half-hour itself counts
   setNow({3, 19});
   pilotArrives();
@@ -186,6 +196,13 @@ TEST_F(LearningChainTest, AWeekLearnedIsTheNextWeeksPlan) {
   for (const auto& s : traffic.staticList)
     EXPECT_TRUE(s.aircraftInfo.registration == swa.registration || s.aircraftInfo.registration == dal.registration)
         << s.aircraftInfo.registration;
+
+  // Started again at 11:30, the plan itself stands both, Southwest's under the callsign it
+  // leaves with in the next half-hour.
+  restart();
+  setNow({3, 23});
+  pilotArrives();
+  EXPECT_EQ(placed(), (std::set<std::string>{standing(swa, "SWA1235"), standing(dal, "DAL300")}));
 }
 
 } // namespace
