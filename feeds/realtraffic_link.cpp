@@ -2,6 +2,7 @@
 
 #include "core/geodesy.h"
 #include "core/log.h"
+#include "core/log_throttle.h"
 #include "core/shell/repaint.h"
 #include "core/shell/run_state.h"
 #include "core/shell/status_line.h"
@@ -171,7 +172,9 @@ void gf_parseVersionReply(const std::string& reply) {
   if (document.is_object()) {
     bool levelTwo = false; // a missing level is 1
     if (const auto found = document.find("level"); found != document.end()) {
-      if (!found->is_number()) throw std::runtime_error(fmt::format("RealTraffic level is no number: {}", reply));
+      // The reply goes into the log and the status line: printable and cut, whatever came.
+      if (!found->is_number())
+        throw std::runtime_error(fmt::format("RealTraffic level is no number: {}", gf_printableCut(reply)));
       levelTwo = lf_isLevel2(*found);
     }
     std::string version;

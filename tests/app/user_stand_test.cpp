@@ -3,6 +3,7 @@
 // when the thread ends; the worker writes it. Each of these ends the run, so the whole road
 // runs here: the real SimClient thread on the recording fake of the client library, the run's
 // closing down, the park airports and their file.
+#include "airports/airport_list.h"
 #include "core/settings/file_names.h"
 #include "run_fixture.h"
 #include "simlink/link_state.h"
@@ -30,6 +31,15 @@ protected:
     RunTest::SetUp();
     programFolder();
     std::filesystem::create_directories(myParkAirportsFile.parent_path());
+    // The airports file knows the park airport: an entry missing from the list could be made.
+    std::filesystem::create_directories(inputFolder);
+    testing_support::writeFile(
+        inputFolder / airportsFileName,
+        "<airports>\n<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.3\" lon=\"4.76\" alt=\"-11\"/>\n"
+        "<airport code=\"KLAX\" iata=\"LAX\" lat=\"33.9425\" lon=\"-118.4081\" alt=\"125\"/>\n"
+        "</airports>\n");
+    gf_forgetAirports();
+    gf_readAirports(airportsFileName);
     auto& s = runServices;
     s.link.SimClient = SimClient;
     s.traffic.gf_installUserStandRecorder = gf_installUserStandRecorder;
@@ -48,6 +58,7 @@ protected:
     gf_publishParkStands({}, {});
     gf_resetParkAirports();
     gf_resetSimLink(5);
+    gf_forgetAirports();
   }
 
   FakeSimConnect fake;

@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <fmt/format.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -131,6 +132,18 @@ TEST_F(LinkTest, VersionReplyParsing) {
   EXPECT_THROW(gf_parseVersionReply(R"({"level": true})"), std::exception);
   EXPECT_THROW(gf_parseVersionReply(R"({"version": 9})"), std::exception);
   EXPECT_THROW(gf_parseVersionReply("RealTraffic"), std::exception);
+  // A level of garbage: the error names the reply printable and cut, for the log and the
+  // status line.
+  const std::string garbage = "{\n\"level\": \"\xC3\xA9" + std::string(5000, 'x') + "\"}";
+  try {
+    gf_parseVersionReply(garbage);
+    ADD_FAILURE() << "a level that is no number";
+  } catch (const std::runtime_error& e) {
+    const std::string text = e.what();
+    EXPECT_TRUE(text.starts_with("RealTraffic level is no number: {\\x0A\"level\": \"\\xC3\\xA9xxx")) << text;
+    EXPECT_TRUE(text.ends_with(fmt::format("... ({} bytes)", garbage.size()))) << text;
+    EXPECT_LT(text.size(), 400u);
+  }
 }
 
 TEST_F(LinkTest, MessagesOnTheWire) {
