@@ -82,6 +82,8 @@ void lf_mergeRegcodes(std::list<RegcodeData> entries) {
     const auto title = gf_findLiveryTitle(entry.title);
     if (title.empty() || entry.regs.empty()) continue;
     for (const auto& reg : entry.regs) {
+      // A stray comma in a list leaves an empty piece: no aircraft has that registration.
+      if (reg.empty()) continue;
       const auto [found, isNew] = RegcodeMap.try_emplace(reg, title);
       if (isNew) {
         ++added;

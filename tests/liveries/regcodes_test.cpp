@@ -78,7 +78,7 @@ TEST_F(Regcodes, UserFilesAreReadInTheOrderOfTheirNames) {
 }
 
 TEST_F(Regcodes, InlineThenProgramFileThenUserFiles) {
-  aigFile("<livery title=\"AAL One\" reg=\"N1HV,N2HV\"/>\n"
+  aigFile("<livery title=\"AAL One\" reg=\",N1HV,,N2HV\"/>\n" // empty pieces are no registrations
           "<livery title=\"AAL One\" reg=\"N9HV\"/>\n" // the same title again: skipped
           "<livery title=\"AAL Two\" reg=\"N3HV\" special=\"yes\"/>\n"
           "<livery title=\"Not installed\" reg=\"N4HV\"/>\n"
@@ -93,6 +93,7 @@ TEST_F(Regcodes, InlineThenProgramFileThenUserFiles) {
   EXPECT_EQ(title("N4HV"), "(none)");
   EXPECT_EQ(title("N7HV"), "DAL One");
   EXPECT_EQ(title("N9HV"), "(none)");
+  EXPECT_EQ(title(""), "(none)");
   EXPECT_EQ(SpecialTitles, (std::vector<std::string_view>{"AAL Two", "AAL Three"}));
   EXPECT_TRUE(gf_isSpecialTitle("AAL Two"));
   EXPECT_FALSE(gf_isSpecialTitle("AAL One"));
