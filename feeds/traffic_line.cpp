@@ -122,20 +122,28 @@ double lf_defaultAirspeed(double altitude) {
   return 430;
 }
 
-void lf_split(std::string_view line, std::vector<std::string_view>& fields) {
+// Cuts the line at its commas in one pass and says whether it holds " VEH" anywhere. One
+// walk over the bytes costs less than a search for each comma and another for the text.
+bool lf_splitAndFindVehicle(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  // Only fields up to the category are read; one more keeps the category's end exact.
+  const char* const text = line.data();
+  const std::size_t size = line.size();
+  bool vehicle = false;
   std::size_t start = 0;
-  while (fields.size() < trafficLineFields) {
-    const auto comma = line.find(',', start);
-    if (comma == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return;
+  std::size_t i = 0;
+  // Only fields up to the category are read; one more keeps the category's end exact.
+  for (; i < size && fields.size() < trafficLineFields; ++i) {
+    // Digits, letters, '.' and '-' lie above ',': one test passes nearly every byte.
+    if (static_cast<unsigned char>(text[i]) > ',') continue;
+    if (text[i] == ',') {
+      fields.emplace_back(text + start, i - start);
+      start = i + 1;
+    } else if (text[i] == ' ' && line.compare(i + 1, 3, "VEH") == 0) {
+      vehicle = true;
     }
-    fields.push_back(line.substr(start, comma - start));
-    start = comma + 1;
   }
-  fields.push_back(line.substr(start));
+  fields.emplace_back(text + start, size - start);
+  return vehicle || line.find(" VEH", i) != std::string_view::npos;
 }
 
 void lf_parse(std::string_view line, const TrafficLineContext& context, const std::vector<std::string_view>& f,
@@ -268,15 +276,20 @@ bool gf_isPlainAirportCode(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
-TrafficLineResult gf_parseTrafficLine(std::string_view line, const TrafficLineContext& context,
-                                      std::vector<std::string_view>& fields) {
-  TrafficLineResult result;
+void gf_parseTrafficLine(std::string_view line, const TrafficLineContext& context,
+                         std::vector<std::string_view>& fields, TrafficLineResult& result) {
+  // Only a report the last line left behind needs clearing: a refused line leaves none.
+  if (result.outcome == LineOutcome::Accepted) lf_clear(result.report);
+  result.outcome = LineOutcome::Dropped;
+  result.dropReason = DropReason::None;
+  result.error.clear();
+  result.timestamp.reset();
+  result.callsignToCollect = {};
   // Ground vehicles are not aircraft: gone without a trace.
-  if (line.find(" VEH") != std::string_view::npos) {
+  if (lf_splitAndFindVehicle(line, fields)) {
     result.dropReason = DropReason::GroundVehicle;
-    return result;
+    return;
   }
-  lf_split(line, fields);
   try {
     lf_parse(line, context, fields, result);
   } catch (const std::exception& e) {
@@ -284,5 +297,11 @@ TrafficLineResult gf_parseTrafficLine(std::string_view line, const TrafficLineCo
     result.error = e.what();
   }
   if (result.outcome != LineOutcome::Accepted) lf_clear(result.report);
+}
+
+TrafficLineResult gf_parseTrafficLine(std::string_view line, const TrafficLineContext& context,
+                                      std::vector<std::string_view>& fields) {
+  TrafficLineResult result;
+  gf_parseTrafficLine(line, context, fields, result);
   return result;
 }

@@ -46,7 +46,12 @@ struct TrafficLineResult {
 };
 
 // `fields` is the caller's scratch room, kept from line to line; the views in it and in
-// the result point into `line`.
+// the result point into `line`. The reader keeps `result` from line to line too, so that a
+// line costs no new record: it must be one this function filled before, or a new one (its
+// report may have been moved away).
+void gf_parseTrafficLine(std::string_view line, const TrafficLineContext& context,
+                         std::vector<std::string_view>& fields, TrafficLineResult& result);
+// The same into a new result, for callers that read a line now and then.
 TrafficLineResult gf_parseTrafficLine(std::string_view line, const TrafficLineContext& context,
                                       std::vector<std::string_view>& fields);
 

@@ -77,7 +77,8 @@ void TrafficReader::handleLine(std::string_view line) { processLineSub(line); }
 void TrafficReader::onDatagram() { processLineSub(std::string_view(datagram, datagramLength)); }
 
 void TrafficReader::processLineSub(std::string_view line) {
-  auto result = gf_parseTrafficLine(line, context(), fields);
+  auto& result = parsed;
+  gf_parseTrafficLine(line, context(), fields, result);
   if (result.timestamp) lineTimestamp = *result.timestamp;
   if (!result.callsignToCollect.empty() && collectCallsigns.load()) {
     std::lock_guard lock(callsignMutex);

@@ -49,6 +49,7 @@ private:
   void processLineSub(std::string_view line);
 
   std::vector<std::string_view> fields;
+  TrafficLineResult parsed; // kept from line to line, like the fields
   mutable std::mutex contextMutex;
   GeoPosition reference;
   std::optional<GeoPosition> parkAirport;

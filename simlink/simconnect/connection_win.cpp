@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<std::int32_t> connectionCount{0};
+std::atomic<std::uint64_t> readCount{0};
 
 std::mutex winsockLock;
 bool winsockStarted = false;
@@ -69,6 +70,8 @@ std::shared_ptr<SimConnectConnection> SimConnectConnection::gf_create() {
 }
 
 std::int32_t SimConnectConnection::gf_count() { return connectionCount.load(); }
+
+std::uint64_t SimConnectConnection::gf_readCount() { return readCount.load(); }
 
 void SimConnectConnection::lf_addReference() { references_.fetch_add(1); }
 
@@ -252,6 +255,7 @@ void SimConnectConnection::lf_completed(IoBlock& block, DWORD code, DWORD bytes)
 }
 
 void SimConnectConnection::lf_readCompleted(DWORD bytes) {
+  readCount.fetch_add(1, std::memory_order_relaxed);
   std::vector<std::vector<std::uint8_t>> messages;
   const CutError error = cutter_->received(bytes, messages);
   if (!messages.empty()) {

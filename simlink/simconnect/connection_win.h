@@ -38,6 +38,9 @@ public:
 
   // Connection objects alive, including closed ones still waiting for their last I/O.
   static std::int32_t gf_count();
+  // Reads completed with data on every connection of the process, for measurements: each is
+  // a wake-up of a completion thread.
+  static std::uint64_t gf_readCount();
 
 private:
   struct IoBlock {

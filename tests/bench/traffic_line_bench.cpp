@@ -1,15 +1,24 @@
-// Traffic lines parsed per second on one core: the feed must never cost the simulator
-// anything, so the aim is at least a million lines a second.
+// Traffic lines parsed per second on one core, side by side with merely cutting the same
+// lines and converting the same fields. The goal: the parser at least 0.9x the speed of
+// splitAndConvertOnly. cutAndReadOnly is a stricter floor: the parser's own one-pass cut and
+// number reading, with no rule applied. Argument 0: four made-up lines; 1: every line of the
+// two real recordings around Los Angeles as the stand-in RealTraffic sends them.
+// Run them side by side, repeated and interleaved, on two cores:
+//   taskset -c 2,3 hvm_bench --benchmark_filter='parseTrafficLines|splitAndConvertOnly|cutAndReadOnly'
+//     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 #include "feeds/traffic_line.h"
+#include "recording.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::vector<std::string> lines{
+const std::vector<std::string> madeUpLines{
     "RTTFC,11234567,33.9425,-118.408,3000,-500,1,250,180,AAL123,B738,N12345,KJFK,KLAX,1718000000.5,null,null,"
     "adsb_icao,null,null,-1,null,null,10,null,90,null,null,A3",
     "RTTFC,10793575,33.949511,-118.417211,0,0,0,84,36,UAL9,A321,N501UA,SFO,LAX,1796908783.51,null,null,"
@@ -20,7 +29,29 @@ const std::vector<std::string> lines{
     "-1,-1,-1,-1,-1,-1,-1,-1,A1",
 };
 
+std::vector<std::string> lf_recordedLines() {
+  std::vector<std::string> lines;
+  for (const char* name : {"KLAX_20200617_2152.csv", "KLAX_20210125_Test.csv"}) {
+    const auto schedule = rtstandin::readSchedule(std::string(HVM_SOURCE_DIR) + "/tests/data/realtraffic/" + name);
+    for (const auto& datagram : schedule.datagrams) {
+      if (datagram.kind != rtstandin::DatagramKind::Traffic) continue;
+      const auto line = rtstandin::convertShortLine(datagram.text, datagram.reportTime.value_or(1718000000.0));
+      lines.push_back(line.value_or(datagram.text));
+    }
+  }
+  return lines;
+}
+
+const std::vector<std::string>& lf_lines(const benchmark::State& state) {
+  static const auto recorded = lf_recordedLines();
+  return state.range(0) == 0 ? madeUpLines : recorded;
+}
+
+// The fields the parser converts, the identifier apart.
+constexpr std::size_t numericFields[] = {2, 3, 4, 5, 7, 8, 14, 20, 23, 25};
+
 void parseTrafficLines(benchmark::State& state) {
+  const auto& lines = lf_lines(state);
   TrafficLineContext context;
   context.reference = {33.9425, -118.408};
   context.rangeNm = 40;
@@ -28,11 +59,13 @@ void parseTrafficLines(benchmark::State& state) {
   context.parkElevation = 125;
   std::vector<std::string_view> fields;
   fields.reserve(64);
+  // Kept from line to line, as the Traffic Reader keeps it.
+  TrafficLineResult result;
   std::size_t i = 0;
   for (auto _ : state) {
-    auto result = gf_parseTrafficLine(lines[i], context, fields);
+    gf_parseTrafficLine(lines[i], context, fields, result);
     benchmark::DoNotOptimize(result);
-    i = (i + 1) % lines.size();
+    if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -40,6 +73,7 @@ void parseTrafficLines(benchmark::State& state) {
 // The floor the parser is measured against: the same lines cut at their commas and the
 // same numeric fields converted, with no rule applied.
 void splitAndConvertOnly(benchmark::State& state) {
+  const auto& lines = lf_lines(state);
   std::vector<std::string_view> fields;
   fields.reserve(64);
   std::size_t i = 0;
@@ -55,21 +89,80 @@ void splitAndConvertOnly(benchmark::State& state) {
     }
     fields.push_back(line.substr(start));
     double sum = 0;
-    for (const std::size_t n : {2, 3, 4, 5, 7, 8, 14, 20, 23, 25}) {
-      double value = 0;
-      std::from_chars(fields[n].data(), fields[n].data() + fields[n].size(), value);
-      sum += value;
+    if (fields.size() >= trafficLineFields) {
+      for (const std::size_t n : numericFields) {
+        double value = 0;
+        std::from_chars(fields[n].data(), fields[n].data() + fields[n].size(), value);
+        sum += value;
+      }
+      std::uint32_t id = 0;
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
+      sum += id;
     }
-    std::uint32_t id = 0;
-    std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), id);
     benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(id);
-    i = (i + 1) % lines.size();
+    if (++i == lines.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
 
+// A field as the parser reads it: a whole number of up to 15 digits directly, else the
+// general conversion.
+inline double lf_readField(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::size_t digits = text.size() - (negative ? 1 : 0);
+  if (digits >= 1 && digits <= 15) {
+    std::int64_t whole = 0;
+    std::size_t i = negative ? 1 : 0;
+    for (; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
+    }
+    if (i == text.size()) return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  }
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The stricter floor: the parser's own means of cutting and reading, and nothing else.
+void cutAndReadOnly(benchmark::State& state) {
+  const auto& lines = lf_lines(state);
+  std::vector<std::string_view> fields;
+  fields.reserve(64);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string_view line = lines[i];
+    fields.clear();
+    std::size_t start = 0;
+    std::size_t at = 0;
+    for (; at < line.size() && fields.size() < trafficLineFields; ++at) {
+      if (line[at] != ',') continue;
+      fields.emplace_back(line.data() + start, at - start);
+      start = at + 1;
+    }
+    fields.emplace_back(line.data() + start, line.size() - start);
+    double sum = 0;
+    if (fields.size() >= trafficLineFields) {
+      for (const std::size_t n : numericFields) sum += lf_readField(fields[n]);
+      std::uint32_t id = 0;
+      for (const char c : fields[1]) {
+        if (c < '0' || c > '9') break;
+        id = id * 10 + static_cast<std::uint32_t>(c - '0');
+      }
+      sum += id;
+    }
+    benchmark::DoNotOptimize(sum);
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+double lf_min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
 } // namespace
 
-BENCHMARK(parseTrafficLines);
-BENCHMARK(splitAndConvertOnly);
+BENCHMARK(parseTrafficLines)->Arg(0)->Arg(1)->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);
+BENCHMARK(splitAndConvertOnly)->Arg(0)->Arg(1)->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);
+BENCHMARK(cutAndReadOnly)->Arg(0)->Arg(1)->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);

@@ -64,6 +64,13 @@ TEST(TrafficLine, OneTableOfLinesAndTheirOutcome) {
          EXPECT_FALSE(r.point.hasAdsbHeading);
        }},
       {"ground vehicle", trafficLine({{16, "SURFACE VEH"}}), LO::Dropped, DR::GroundVehicle},
+      {"ground vehicle named beyond the fields read", trafficLine({{31, "x VEH"}}), LO::Dropped, DR::GroundVehicle},
+      {"ground vehicle named in the first field", " VEH" + trafficLine(), LO::Dropped, DR::GroundVehicle},
+      {"ground vehicle at the line's end", trafficLine() + " VEH", LO::Dropped, DR::GroundVehicle},
+      {"ground vehicle on a short line", "RTTFC,1, VEH", LO::Dropped, DR::GroundVehicle},
+      {"VEH without a blank", trafficLine({{16, "SURFACEVEH"}}), LO::Accepted},
+      {"blank and VE at the line's end", trafficLine({{29, "x VE"}}), LO::Accepted},
+      {"blank and VEH split by a comma", trafficLine({{16, "SURFACE "}, {17, "VEH"}}), LO::Accepted},
       {"position at 0,0", trafficLine({{2, "0.00005"}, {3, "-0.00003"}}), LO::Failed, DR::None,
        "invalid lalo: 0.000050,-0.000030"},
       {"latitude beyond the pole", trafficLine({{2, "90.5"}}), LO::Failed, DR::None, "invalid lalo: 90.500000,"},
@@ -198,6 +205,44 @@ TEST(TrafficLine, OneTableOfLinesAndTheirOutcome) {
     if (c.outcome == LO::Accepted && c.check) c.check(result.report);
     if (c.outcome != LO::Accepted) {
       EXPECT_EQ(result.report, TrafficData{});
+    }
+  }
+}
+
+TEST(TrafficLine, AResultKeptFromLineToLineHoldsOnlyTheLastLine) {
+  // The reader fills one result line after line: whatever a line leaves unwritten must be as
+  // a new result has it, also after a report was moved away.
+  const std::vector<std::string> lines{
+      trafficLine({{17, "adsb_icao"}, {25, "90"}, {23, "10"}, {12, "LAX"}}),
+      trafficLine({{7, ""}}),
+      trafficLine({{16, "SURFACE VEH"}}),
+      trafficLine({{2, "34.7"}}),
+      trafficLine({{1, "x"}}),
+      trafficLine({{23, "10"}, {9, "AB@C"}}),
+      trafficLine({{17, "adsb_icao"}, {25, "0"}, {7, ""}}),
+      trafficLine({{4, "0"}, {8, "10"}}),
+      trafficLine({{14, "soon"}}),
+      trafficLine(),
+      "1,2,3",
+      trafficLine({{10, "ZZZZ"}}),
+  };
+  std::vector<std::string_view> fields;
+  for (const bool moveAway : {false, true}) {
+    TrafficLineResult kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      gf_parseTrafficLine(lines[i], laxContext(), fields, kept);
+      const auto fresh = parse(lines[i]);
+      EXPECT_EQ(kept.outcome, fresh.outcome);
+      EXPECT_EQ(kept.dropReason, fresh.dropReason);
+      EXPECT_EQ(kept.error, fresh.error);
+      EXPECT_EQ(kept.timestamp, fresh.timestamp);
+      EXPECT_EQ(kept.callsignToCollect, fresh.callsignToCollect);
+      EXPECT_EQ(kept.report, fresh.report);
+      if (moveAway && kept.outcome == LineOutcome::Accepted) {
+        const TrafficData taken = std::move(kept.report);
+        EXPECT_EQ(taken, fresh.report);
+      }
     }
   }
 }

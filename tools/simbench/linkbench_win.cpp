@@ -1,9 +1,12 @@
 // The link against the stand-in simulator with many aircraft at 60 frames a second: how long
 // the Frame handler holds the command mutex, and how long after a Frame leaves the stand-in
 // the last position packet of that frame reaches it. The need: 500 aircraft, every position
-// of a frame delivered within 4 ms at p99, the mutex held under 1 ms. Run by hand under Wine:
+// of a frame delivered within 4 ms at p99, the mutex held under 1 ms. Meanwhile the aircraft
+// in range are asked for as live traffic asks (every 100 ticks; 20 while it asks fast, 0 for
+// never), so Frames also come behind bursts of replies. Run by hand under Wine:
 //   scripts/with-wine-display scripts/wine-run build/win64/tools/simbench/hvm_linkbench.exe [aircraft] [seconds]
-//   [pipe|tcp]
+//   [pipe|tcp] [range ticks]
+// Its baseline, the packets per second the connection itself carries: hvm_simbench.exe.
 #include "core/settings/parameters.h"
 #include "core/shell/run_state.h"
 #include "simlink/command_queues.h"
@@ -13,6 +16,7 @@
 #include "simlink/link_timer.h"
 #include "simlink/result_queue.h"
 #include "simlink/sim_client.h"
+#include "simlink/simconnect/connection_win.h"
 #include "simlink/user_state.h"
 #include "standin_launcher.h"
 
@@ -36,15 +40,22 @@ struct Hold {
   double microseconds;
   double totalMicroseconds;
   std::size_t positions;
+  Clock::time_point handled; // when the Frame handler began
+  std::uint64_t reads;       // reads completed since the Frame handler before
 };
 std::vector<Hold> holds(200000);
 std::atomic<std::size_t> holdCount{0};
 
+std::uint64_t readsBefore = 0; // SimClient thread only
+
 void lf_probe(Clock::duration held, Clock::duration total, std::size_t positions) {
   const std::size_t at = holdCount.fetch_add(1);
+  const std::uint64_t reads = SimConnectConnection::gf_readCount();
   if (at < holds.size())
     holds[at] = {std::chrono::duration<double, std::micro>(held).count(),
-                 std::chrono::duration<double, std::micro>(total).count(), positions};
+                 std::chrono::duration<double, std::micro>(total).count(), positions, Clock::now() - total,
+                 reads - readsBefore};
+  readsBefore = reads;
 }
 
 bool lf_waitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -68,6 +79,7 @@ int main(int argc, char** argv) {
   const int aircraft = argc > 1 ? std::stoi(argv[1]) : 500;
   const int seconds = argc > 2 ? std::stoi(argv[2]) : 10;
   const bool tcp = argc > 3 && std::string(argv[3]) == "tcp";
+  const int rangeTicks = argc > 4 ? std::stoi(argv[4]) : 100;
   try {
     // Over TCP the link finds the stand-in through a SimConnect.cfg in its current folder.
     const auto folder = std::filesystem::temp_directory_path() / "hvm_linkbench";
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
                                              user.longitude + 0.01 * static_cast<double>(i % 50), 0.0, 0.0, 1.57,
                                              3000.0, 0.0, 250.0, ids[i]});
         gf_handOverPositions();
+        if (rangeTicks > 0 && n % rangeTicks == 0) gf_requestAircraftInRange(200000);
         tick += std::chrono::milliseconds(10);
         gf_linkSleepUntil(tick);
       }
@@ -168,7 +181,21 @@ int main(int argc, char** argv) {
       full.push_back(holds[i].microseconds);
       sending.push_back(holds[i].totalMicroseconds);
     }
-    fmt::print("{} aircraft, {} s at 60 frames/s over {}\n", aircraft, seconds, tcp ? "TCP" : "the default pipe");
+    // Where a frame's time goes: from the Frame leaving the stand-in to the link's handler, and
+    // how many reads the link completed on the way (a burst of replies ahead of the Frame is
+    // read before it).
+    std::istringstream sentTimes(standin.command("frame-times"));
+    sentTimes >> ok;
+    std::vector<double> toHandler, reads;
+    long long sentTicks = 0;
+    for (std::size_t i = firstFrame; i < calls && sentTimes >> sentTicks; ++i) {
+      toHandler.push_back(
+          std::chrono::duration<double, std::milli>(holds[i].handled - Clock::time_point(Clock::duration(sentTicks)))
+              .count());
+      reads.push_back(static_cast<double>(holds[i].reads));
+    }
+    fmt::print("{} aircraft, {} s at 60 frames/s over {}, aircraft in range asked for every {} ticks\n", aircraft,
+               seconds, tcp ? "TCP" : "the default pipe", rangeTicks);
     fmt::print("command mutex held per frame with {} positions: p50 {:.0f} us, p99 {:.0f} us, max {:.0f} us "
                "({} frames)\n",
                aircraft, lf_percentile(full, 0.5), lf_percentile(full, 0.99), lf_percentile(full, 1.0), full.size());
@@ -180,6 +207,10 @@ int main(int argc, char** argv) {
     fmt::print("the same after the first second: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms ({} frames)\n", warmP50,
                warmP99, warmMax, warmFrames);
     fmt::print("frames later than 4 ms: {} (frame:ms{})\n", lateFrames, late);
+    fmt::print("Frame sent -> the link's Frame handler: p50 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms; reads completed "
+               "on the way per frame: p50 {:.0f}, p99 {:.0f}, max {:.0f}\n",
+               lf_percentile(toHandler, 0.5), lf_percentile(toHandler, 0.99), lf_percentile(toHandler, 1.0),
+               lf_percentile(reads, 0.5), lf_percentile(reads, 0.99), lf_percentile(reads, 1.0));
     link.request_stop();
     link.join();
     gf_setFrameProbe(nullptr);

@@ -833,6 +833,17 @@ std::string Simulator::command(const std::string& line) {
     }
     return "error no session";
   }
+  if (verb == "frame-times") {
+    // When each traced Frame left, in ticks of the steady clock: ok TICKS... Programs under
+    // one Wine server share that clock, so a client can tell how long a Frame took to reach it.
+    std::string answer = "ok";
+    for (const auto& s : lf_sessions()) {
+      std::lock_guard lock(s->stateMutex);
+      if (!s->tracing) continue;
+      for (const auto& t : s->tracedFrames) answer += fmt::format(" {}", t.time_since_epoch().count());
+    }
+    return answer;
+  }
   if (verb == "frame-match") {
     // The client's count of positions sent for each traced Frame, in order: ok FRAMES P50 P99
     // MAX (ms, from a Frame leaving to its last position arriving) LEFT (positions unmatched),
