@@ -15,10 +15,7 @@ enum class CutError : std::int32_t {
 
 class ReceiveCutter {
 public:
-  // Room for a whole burst of small messages (the range replies of 500 aircraft are 48 KB):
-  // each read costs a trip through the system and a wake-up of the thread that completes it,
-  // and a Frame that follows a burst is handled only once the burst has been read.
-  static constexpr std::size_t initialLength = 65536;
+  static constexpr std::size_t initialLength = 2048;
   static constexpr std::size_t growStep = 2048;
   // The buffer grows only while it is at most this long.
   static constexpr std::size_t longestGrowable = 0xFFFFF;

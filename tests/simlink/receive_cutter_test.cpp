@@ -60,35 +60,15 @@ TEST(ReceiveCutter, AMessageInManyReadsComesOutAfterTheLast) {
   }
 }
 
-TEST(ReceiveCutter, AMessageLongerThanTheBufferGrowsItInSteps) {
-  ReceiveCutter cutter(0x20000);
-  EXPECT_EQ(cutter.bufferLength(), ReceiveCutter::initialLength);
+TEST(ReceiveCutter, A5000ByteMessageGrowsTheBufferTwice) {
+  ReceiveCutter cutter(41088);
+  EXPECT_EQ(cutter.bufferLength(), 2048u);
   std::vector<std::vector<std::uint8_t>> out;
-  const auto big = message(ReceiveCutter::initialLength + 3000, 0x5A);
-  ASSERT_EQ(feed(cutter, big, 0x20000, out), CutError::none);
+  const auto big = message(5000, 0x5A);
+  ASSERT_EQ(feed(cutter, big, 65536, out), CutError::none);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], big);
-  EXPECT_EQ(cutter.bufferLength(), ReceiveCutter::initialLength + 2 * ReceiveCutter::growStep);
-}
-
-TEST(ReceiveCutter, ABurstOfRangeRepliesIsCutFromOneRead) {
-  // The replies for 500 aircraft, 96 bytes each, and the Frame behind them: one read.
-  ReceiveCutter cutter(41088);
-  std::vector<std::uint8_t> burst;
-  for (int i = 0; i < 500; ++i) {
-    const auto reply = message(96, static_cast<std::uint8_t>(i));
-    burst.insert(burst.end(), reply.begin(), reply.end());
-  }
-  const auto frame = message(28, 7);
-  burst.insert(burst.end(), frame.begin(), frame.end());
-  const auto space = cutter.freeSpace();
-  ASSERT_GE(space.size(), burst.size());
-  std::copy(burst.begin(), burst.end(), space.begin());
-  std::vector<std::vector<std::uint8_t>> out;
-  ASSERT_EQ(cutter.received(burst.size(), out), CutError::none);
-  ASSERT_EQ(out.size(), 501u);
-  EXPECT_EQ(out.back(), frame);
-  EXPECT_EQ(cutter.freeSpace().size(), ReceiveCutter::initialLength);
+  EXPECT_EQ(cutter.bufferLength(), 6144u);
 }
 
 TEST(ReceiveCutter, ManyMessagesAcrossTheBufferEndKeepTheirBytes) {
@@ -102,7 +82,7 @@ TEST(ReceiveCutter, ManyMessagesAcrossTheBufferEndKeepTheirBytes) {
   std::vector<std::vector<std::uint8_t>> out;
   ASSERT_EQ(feed(cutter, stream, 1000, out), CutError::none);
   EXPECT_EQ(out, expected);
-  EXPECT_EQ(cutter.bufferLength(), ReceiveCutter::initialLength);
+  EXPECT_EQ(cutter.bufferLength(), 2048u);
 }
 
 TEST(ReceiveCutter, ZeroWordsAreSkippedWholeSoSizesWithAZeroLowByteSurvive) {

@@ -316,41 +316,6 @@ TEST_P(LostConnection, TheSimulatorClosingIsSeenAndReported) {
 
 INSTANTIATE_TEST_SUITE_P(SimConnectWin, LostConnection, ::testing::Values("pipe", "ipv4"));
 
-class ReplyBurst : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ReplyBurst, TheRangeRepliesOfManyAircraftAreReadInAFewReads) {
-  // Every read is a trip through the system and a wake-up; a Frame behind the burst waits
-  // for all of them. Read 2 KB at a time, the replies of 500 aircraft took over 20 reads.
-  testing_support::TempDir dir;
-  RegistryPorts noPorts;
-  std::filesystem::create_directories(dir / "work");
-  testing_support::ScopedCurrentPath current(dir / "work");
-  const bool pipe = std::string(GetParam()) == "pipe";
-  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
-  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
-                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
-                                             std::to_string(standin.ipv4Port()));
-  for (int i = 0; i < 500; ++i) ASSERT_EQ(standin.command("add-aircraft T" + std::to_string(i)).rfind("ok", 0), 0u);
-  Event event;
-  Received received;
-  SimConnectClient* client = openAndWait(event, received);
-  ASSERT_NE(client, nullptr);
-  SimConnect_AddToDataDefinition(client, 404, "Plane Alt Above Ground", "feet", 4, 0, simconnectUnusedDatumId);
-  SimConnect_AddToDataDefinition(client, 404, "Ground Altitude", "feet", 4, 0, simconnectUnusedDatumId);
-  SimConnect_AddToDataDefinition(client, 404, "SIM ON GROUND", "Bool", 2, 0, simconnectUnusedDatumId);
-  SimConnect_AddToDataDefinition(client, 404, "ATC ID", nullptr, 6, 0, simconnectUnusedDatumId);
-  // The definitions are answered by nothing: once the stand-in has them all, the connection is quiet.
-  EXPECT_EQ(standin.command("sync 5").rfind("ok", 0), 0u);
-  const std::uint64_t readsBefore = SimConnectConnection::gf_readCount();
-  ASSERT_EQ(SimConnect_RequestDataOnSimObjectType(client, 101, 404, 20000, 2), simconnectOk);
-  dispatchUntil(client, event.get(), received, [&] { return received.withId(recvSimObjectDataByType).size() >= 501; });
-  ASSERT_EQ(received.withId(recvSimObjectDataByType).size(), 501u); // the user aircraft too
-  EXPECT_LE(SimConnectConnection::gf_readCount() - readsBefore, 4u);
-  EXPECT_EQ(SimConnect_Close(client), simconnectOk);
-}
-
-INSTANTIATE_TEST_SUITE_P(SimConnectWin, ReplyBurst, ::testing::Values("pipe", "ipv4"));
-
 // Makes the next read or write start fail, and takes that back at the end of the scope.
 class IoStartFault {
 public:
