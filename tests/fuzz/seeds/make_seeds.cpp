@@ -70,6 +70,15 @@ void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
   gf_setStringParameter(lfolder3, "");
   gf_setStringParameter(afolder1, "D:\\Scenery\\EDDF");
   lf_write(seeds / "older", lf_read(gf_settingsFilePath()));
+  // The same file with entries that lost their value attribute: the new setting the update
+  // carries an old one over to, and a scan the update asks for.
+  pugi::xml_document damaged;
+  if (!damaged.load_file(gf_settingsFilePath().c_str())) throw std::runtime_error("cannot read the settings file");
+  for (const char* name : {"RANGE", "SCAN_LIVERIES"})
+    damaged.child("parameters").find_child_by_attribute("parameter", "name", name).remove_attribute("value");
+  std::ostringstream damagedText;
+  damaged.save(damagedText);
+  lf_write(seeds / "older_without_values", damagedText.str());
   gf_setSettingsFolder({});
 }
 
