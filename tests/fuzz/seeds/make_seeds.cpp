@@ -7,8 +7,10 @@
 #include "core/settings/file_names.h"
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
+#include "core/text.h"
 #include "flightgear_parking.h"
 #include "installation.h"
+#include "liveries/folder_walk.h"
 #include "liveries/scanned_liveries.h"
 #include "p3d_install.h"
 #include "recording.h"
@@ -82,20 +84,37 @@ void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
   gf_setSettingsFolder({});
 }
 
-void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch,
-                      std::vector<std::string>& cfgFiles) {
+// The aircraft.cfg and sim.cfg files of an installation; the first byte chooses the section
+// reader's variant (bit 0 the IVAO library's) and the file's name (bit 1 sim.cfg), as the
+// file had them.
+void lf_cfgSeeds(const fs::path& seeds, const fs::path& root, std::string_view prefix) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto name = gf_toUpper(gf_pathText(entry.path().filename()));
+    if (!entry.is_regular_file() || (name != "AIRCRAFT.CFG" && name != "SIM.CFG") || entry.file_size() >= 16384)
+      continue;
+    const auto variant = (gf_isIvaoLibraryFile(entry.path()) ? 1 : 0) | (name == "SIM.CFG" ? 2 : 0);
+    lf_write(seeds / "cfg_file" / fmt::format("{}{:03}", prefix, count++),
+             std::string(1, static_cast<char>(variant)) + lf_read(entry.path()));
+  }
+}
+
+void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch) {
   p3dinstall::Options options;
   options.root = scratch / "p3d";
   options.aircraftFiles = 6;
   options.sectionsPerFile = 3;
   options.hostile = false;
   const auto manifest = p3dinstall::gf_writeInstallation(options);
+  lf_cfgSeeds(seeds, options.root, "ordinary");
+  // The unusual cases too: keys, encodings, duplicates and the IVAO library.
+  auto unusual = options;
+  unusual.root = scratch / "p3d-unusual";
+  unusual.aircraftFiles = 1;
+  unusual.hostile = true;
+  p3dinstall::gf_writeInstallation(unusual);
+  lf_cfgSeeds(seeds, unusual.root, "unusual");
 
-  for (const auto& entry : fs::recursive_directory_iterator(options.root)) {
-    const auto name = gf_pathText(entry.path().filename());
-    if (entry.is_regular_file() && (name == "aircraft.cfg" || name == "sim.cfg") && entry.file_size() < 16384)
-      cfgFiles.push_back(lf_read(entry.path()));
-  }
   // The fuzzer keeps the package named by add-ons.cfg in the folder Package beside it.
   std::string addOns;
   std::istringstream lines(lf_read(manifest.addOnsCfg));
@@ -310,11 +329,7 @@ int main(int argc, char** argv) {
 
     lf_settingsSeeds(seeds / "settings_file", scratch);
     lf_referenceSeeds(seeds, data, scratch);
-    std::vector<std::string> cfgFiles;
-    lf_liveriesSeeds(seeds, data, scratch, cfgFiles);
-    // The first byte: bit 0 the IVAO variant, bit 1 the name sim.cfg.
-    for (std::size_t i = 0; i < cfgFiles.size(); ++i)
-      lf_write(seeds / "cfg_file" / fmt::format("{:02}", i), std::string(1, static_cast<char>(i % 4)) + cfgFiles[i]);
+    lf_liveriesSeeds(seeds, data, scratch);
     lf_airportSeeds(seeds);
     lf_replySeeds(seeds);
     lf_simulatorSeeds(seeds);
