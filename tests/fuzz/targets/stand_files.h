@@ -8,8 +8,12 @@
 #include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "airports/stand_file_reader.h"
+#include "core/random.h"
 #include "core/shell/requests.h"
 #include "core/shell/week_clock.h"
+#include "core/time.h"
+#include "feeds/realtraffic_link.h"
+#include "feeds/traffic_reader.h"
 #include "live_traffic_setup.h"
 #include "traffic/parking/static_placement.h"
 #include "traffic/parking/static_renewal.h"
@@ -112,11 +116,18 @@ inline void resetParkAirport() {
   parking_percentage.set(parking_percentage.defaultValue);
   MAX_LIVE_SEL.set(MAX_LIVE_SEL.defaultValue);
   currentParkAirport = *gf_findAirport("KLAX");
+  // The reset forgets the week's half-hour; the run's clock gives it again at once.
+  currentWeekTime.store(gf_weekTime());
+  // Default occupants are drawn at random: every read draws the same.
+  gf_randomEngine().seed(7);
 }
 
+// The traffic clock stands at Wednesday 3 January 2024, 10:00 UTC (day 3, half-hour 20), as
+// a replay of RealTraffic's professional edition sets it.
 inline void setUpStandFiles(const std::filesystem::path& dataFolder) {
   setUpLiveTraffic(dataFolder);
-  currentWeekTime.store(WeekTime{3, 20});
+  realTrafficLink.professional = true;
+  trafficReader.lineTimestamp = 1704276000.0;
 }
 
 // The stand file of KLAX in airports/my_thirdparty, the learned file where the stand
