@@ -2,7 +2,8 @@
 // The park airport's stand file and its learned file, read as static parking reads them
 // when it chooses KLAX: the stands are read or refused; the learned file saved from what
 // was read gives, read again, the very stands of the first read; and the static parking
-// plans, places and renews its aircraft on them.
+// plans, places and renews its aircraft on them, with a stand-in simulator creating them
+// (live_traffic_setup.h). No two staying static aircraft ever share a stand.
 #include "airports/airport_file.h"
 #include "airports/airport_files.h"
 #include "airports/learned_writer.h"
@@ -17,11 +18,13 @@
 #include "live_traffic_setup.h"
 #include "traffic/parking/static_placement.h"
 #include "traffic/parking/static_renewal.h"
+#include "traffic/traffic_tick.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <pugixml.hpp>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -100,8 +103,19 @@ inline void sameAsDocument(const std::filesystem::path& path) {
   HVM_REQUIRE(fromReader == fromDocument);
 }
 
+inline SimulatorStandIn standSimulator;
+
+// Turns of the main loop, each with a simulator frame.
+inline void runTicks(int count) {
+  for (int tick = 0; tick < count; ++tick) {
+    lf_handleAddingStack();
+    standSimulator.frame();
+  }
+}
+
 inline void resetParkAirport() {
   gf_resetTraffic();
+  standSimulator.clear();
   gf_resetStaticParking();
   gf_clearRenewalLists();
   gf_resetSimLink(5);
@@ -160,10 +174,17 @@ inline void readStandFiles(std::string_view parkFile, std::string_view learnedFi
     HVM_REQUIRE(stand.adjacent.size() <= maxAdjacentStands);
     HVM_REQUIRE(std::isfinite(stand.lat) && std::isfinite(stand.lon) && std::isfinite(stand.radius));
   }
+  // The plan's aircraft go to the simulator one every half second as the tick sends them,
+  // become active and stand; the renewal then takes away and adds what the time asks for.
   lf_planStaticParking();
-  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  runTicks(1500);
   gf_adjustParking();
-  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  runTicks(1500);
+  std::set<std::int32_t> taken;
+  for (const auto& ac : traffic.staticList) {
+    HVM_REQUIRE(gf_standByNumber(ac.standNumber) != nullptr);
+    if (ac.state != LiveState::RemovingFromSim) HVM_REQUIRE(taken.insert(ac.standNumber).second);
+  }
   resetParkAirport();
 }
 
