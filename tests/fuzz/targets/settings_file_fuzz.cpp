@@ -13,8 +13,6 @@
 
 namespace {
 
-fuzz_support::WorkFolder* workFolder = nullptr;
-
 const std::vector<BoolParameter*> bools = {&RANDOM,
                                            &AEROWINX,
                                            &AFG_AUTOMATIC,
@@ -82,8 +80,9 @@ std::vector<std::string> lf_values() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  workFolder = new fuzz_support::WorkFolder;
-  gf_setSettingsFolder(workFolder->path() / "Hivemoor");
+  // Removed with what the loads wrote when the fuzzer ends.
+  static fuzz_support::WorkFolder folder;
+  gf_setSettingsFolder(folder.path() / "Hivemoor");
   return 0;
 }
 
