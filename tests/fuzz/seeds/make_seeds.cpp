@@ -83,6 +83,10 @@ void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
   std::ostringstream damagedText;
   damaged.save(damagedText);
   lf_write(seeds / "older_without_values", damagedText.str());
+  // The running version written otherwise, which reads as itself.
+  PROGRAM_VERSION.set("11-0-3");
+  gf_saveStringParameter(PROGRAM_VERSION);
+  lf_write(seeds / "running_written_otherwise", lf_read(gf_settingsFilePath()));
   gf_setSettingsFolder({});
 }
 
