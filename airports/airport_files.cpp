@@ -8,6 +8,7 @@
 #include "core/text_files.h"
 
 #include <fmt/format.h>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -102,6 +103,13 @@ std::string lf_unescapeBlanks(std::string_view text) {
 fs::path lf_thirdpartyFolder(std::string_view publisher) {
   const auto folder = gf_publisherFolderName(publisher);
   return folder.empty() ? learnedThirdpartyFolder : learnedThirdpartyFolder / gf_pathFromText(folder);
+}
+
+// The same place once both are absolute, or one file on the disk.
+bool lf_sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ignored;
+  return fs::absolute(a, ignored).lexically_normal() == fs::absolute(b, ignored).lexically_normal() ||
+         fs::equivalent(a, b, ignored);
 }
 
 } // namespace
@@ -211,11 +219,14 @@ fs::path gf_learnedFilePath(std::string_view name, std::string_view publisher) {
     if (parts[1] == "thirdparty" && parts.size() >= 4) return lf_thirdpartyFolder(lf_unescapeBlanks(parts[2])) / file;
     return lf_thirdpartyFolder(publisher) / file;
   }
-  if (parts.size() >= 2 && parts[0] == "airports") {
+  // The scan's files keep their learned file in simaddon; every other file, a publisher's or
+  // one a link names anywhere on the disk, beside the publishers'.
+  auto learned = lf_thirdpartyFolder(publisher) / file;
+  if (parts.size() >= 2 && parts[0] == "airports")
     for (std::size_t k = 1; k + 1 < parts.size(); ++k)
-      if (parts[k] == "my_ORBX") return learnedSimaddonFolder / file;
-  }
-  // Every other file, a publisher's or one a link names anywhere on the disk, keeps its
-  // learned file beside the publishers': never in place of the park file itself.
-  return lf_thirdpartyFolder(publisher) / file;
+      if (parts[k] == "my_ORBX") learned = learnedSimaddonFolder / file;
+  // A link may name a file inside the learned folders, even the one its learned file would
+  // be: a save would write over the park file. Its learned file goes a folder deeper.
+  if (lf_sameFile(learned, gf_localAirportPath(name))) learned = learned.parent_path() / "_linked" / file;
+  return learned;
 }

@@ -172,6 +172,14 @@ TEST(AirportFiles, LearnedFilePaths) {
       // A park file anywhere else keeps its learned file beside the publishers', never in its place.
       {"D:\\Scenery\\EHAM.xml", "P", text({"airports", "learned", "thirdparty", "P", "EHAM.xml"})},
       {"/home/pilot/EHAM.xml", "", text({"airports", "learned", "thirdparty", "EHAM.xml"})},
+      // A link into the learned folders that names the very file its learned file would be:
+      // that goes a folder deeper, or a save would write over the park file.
+      {"airports/learned/thirdparty/EHAM.xml", "", text({"airports", "learned", "thirdparty", "_linked", "EHAM.xml"})},
+      {"airports\\learned\\thirdparty\\P\\EHAM.xml", "P",
+       text({"airports", "learned", "thirdparty", "P", "_linked", "EHAM.xml"})},
+      {"airports/learned/simaddon/my_ORBX/../EHAM.xml", "",
+       text({"airports", "learned", "simaddon", "_linked", "EHAM.xml"})},
+      {"airports/learned/thirdparty/P/EHAM.xml", "Q", text({"airports", "learned", "thirdparty", "Q", "EHAM.xml"})},
   };
   for (const auto& c : cases) EXPECT_EQ(text(gf_learnedFilePath(c.name, c.publisher)), c.learned) << c.name;
   EXPECT_EQ(gf_publisherFolderName(" Fly Tampa. "), "Fly Tampa");

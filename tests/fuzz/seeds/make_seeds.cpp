@@ -7,16 +7,20 @@
 #include "core/settings/file_names.h"
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
+#include "core/text.h"
 #include "flightgear_parking.h"
 #include "installation.h"
+#include "liveries/folder_walk.h"
 #include "liveries/scanned_liveries.h"
 #include "p3d_install.h"
 #include "recording.h"
 #include "support/sim_messages.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -70,23 +74,56 @@ void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
   gf_setStringParameter(lfolder3, "");
   gf_setStringParameter(afolder1, "D:\\Scenery\\EDDF");
   lf_write(seeds / "older", lf_read(gf_settingsFilePath()));
+  // The same file with entries that lost their value attribute: the new setting the update
+  // carries an old one over to, and a scan the update asks for.
+  pugi::xml_document damaged;
+  if (!damaged.load_file(gf_settingsFilePath().c_str())) throw std::runtime_error("cannot read the settings file");
+  for (const char* name : {"RANGE", "SCAN_LIVERIES"})
+    damaged.child("parameters").find_child_by_attribute("parameter", "name", name).remove_attribute("value");
+  std::ostringstream damagedText;
+  damaged.save(damagedText);
+  lf_write(seeds / "older_without_values", damagedText.str());
+  // The running version written otherwise, which reads as itself.
+  PROGRAM_VERSION.set("11-0-3");
+  gf_saveStringParameter(PROGRAM_VERSION);
+  lf_write(seeds / "running_written_otherwise", lf_read(gf_settingsFilePath()));
   gf_setSettingsFolder({});
 }
 
-void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch,
-                      std::vector<std::string>& cfgFiles) {
+// The aircraft.cfg and sim.cfg files of an installation; the first byte chooses the section
+// reader's variant (bit 0 the IVAO library's) and the file's name (bit 1 sim.cfg), as the
+// file had them.
+void lf_cfgSeeds(const fs::path& seeds, const fs::path& root, std::string_view prefix) {
+  std::size_t count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto name = gf_toUpper(gf_pathText(entry.path().filename()));
+    if (!entry.is_regular_file() || (name != "AIRCRAFT.CFG" && name != "SIM.CFG") || entry.file_size() >= 16384)
+      continue;
+    const auto variant = (gf_isIvaoLibraryFile(entry.path()) ? 1 : 0) | (name == "SIM.CFG" ? 2 : 0);
+    lf_write(seeds / "cfg_file" / fmt::format("{}{:03}", prefix, count++),
+             std::string(1, static_cast<char>(variant)) + lf_read(entry.path()));
+  }
+}
+
+void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch) {
   p3dinstall::Options options;
   options.root = scratch / "p3d";
   options.aircraftFiles = 6;
   options.sectionsPerFile = 3;
   options.hostile = false;
+  // The airlines and types of the shared recordings, so that live traffic finds liveries
+  // for the aircraft of the traffic fuzzer's seeds.
+  options.recordingsFleet = true;
   const auto manifest = p3dinstall::gf_writeInstallation(options);
+  lf_cfgSeeds(seeds, options.root, "ordinary");
+  // The unusual cases too: keys, encodings, duplicates and the IVAO library.
+  auto unusual = options;
+  unusual.root = scratch / "p3d-unusual";
+  unusual.aircraftFiles = 1;
+  unusual.hostile = true;
+  p3dinstall::gf_writeInstallation(unusual);
+  lf_cfgSeeds(seeds, unusual.root, "unusual");
 
-  for (const auto& entry : fs::recursive_directory_iterator(options.root)) {
-    const auto name = gf_pathText(entry.path().filename());
-    if (entry.is_regular_file() && (name == "aircraft.cfg" || name == "sim.cfg") && entry.file_size() < 16384)
-      cfgFiles.push_back(lf_read(entry.path()));
-  }
   // The fuzzer keeps the package named by add-ons.cfg in the folder Package beside it.
   std::string addOns;
   std::istringstream lines(lf_read(manifest.addOnsCfg));
@@ -213,56 +250,91 @@ void lf_scenerySeeds(const fs::path& seeds, const fs::path& scratch) {
            lf_join({lf_read(where.configFolder / "scenery.cfg"), lf_read(where.configFolder / "scenery_add-ons.xml")}));
 }
 
-// The first minutes of the shared recordings as the stand-in RealTraffic sends them: the
-// traffic lines in RealTraffic's long layout and the weather datagrams.
+// The shared recordings as the stand-in RealTraffic sends them: the traffic lines in
+// RealTraffic's long layout and the weather datagrams. Of each, the weather and the lines of
+// the few aircraft reported most often in its first minutes, so that live traffic has
+// several reports of each to fly them by.
 void lf_trafficSeeds(const fs::path& seeds) {
+  const auto hexidOf = [](const std::string& text) {
+    const auto first = text.find(',');
+    return first == std::string::npos ? std::string() : text.substr(first + 1, text.find(',', first + 1) - first - 1);
+  };
   for (const char* name : {"KLAX_20210125_Test.csv", "KLAX_20200617_2152.csv"}) {
     const auto schedule = rtstandin::readSchedule(gf_pathText(sourceFolder / "tests" / "data" / "realtraffic" / name));
+    std::map<std::string, std::size_t> reports;
+    for (const auto& datagram : schedule.datagrams)
+      if (datagram.kind == rtstandin::DatagramKind::Traffic && datagram.offsetSeconds < 300)
+        ++reports[hexidOf(datagram.text)];
+    std::vector<std::pair<std::size_t, std::string>> often;
+    for (const auto& [hexid, count] : reports) often.emplace_back(count, hexid);
+    std::sort(often.rbegin(), often.rend());
+    often.resize(std::min<std::size_t>(often.size(), 4));
     std::string stream;
     std::size_t lines = 0;
     for (const auto& datagram : schedule.datagrams) {
-      if (++lines > 48) break;
       auto text = datagram.text;
-      if (datagram.kind == rtstandin::DatagramKind::Traffic && datagram.reportTime) {
-        if (const auto converted = rtstandin::convertShortLine(text, *datagram.reportTime)) text = *converted;
+      if (datagram.kind == rtstandin::DatagramKind::Traffic) {
+        const auto hexid = hexidOf(text);
+        if (std::none_of(often.begin(), often.end(), [&](const auto& o) { return o.second == hexid; })) continue;
+        if (datagram.reportTime)
+          if (const auto converted = rtstandin::convertShortLine(text, *datagram.reportTime)) text = *converted;
       }
       stream += text + "\n";
+      if (++lines == 48) break;
     }
     lf_write(seeds / "traffic_stream" / fs::path(name).stem(), stream);
   }
 }
 
+// A learned file as the program's own writer writes it.
+std::string lf_learnedText(const AirportFileData& learned, const fs::path& scratch) {
+  const auto file = scratch / "learned.xml";
+  if (!gf_writeAirportFile(learned, file, AirportFileMode::Learned))
+    throw std::runtime_error("cannot write a learned file");
+  return lf_read(file);
+}
+
 // KLAX's stock file as the stand-in archive makes it from the real parking positions, and
-// a learned file written by the program's own writer with options on a few of its stands.
+// a learned file written by the program's own writer with options on a few of its stands:
+// aircraft of the scanned liveries, some of them parked at the fuzzers' time of the week
+// (Wednesday 10:00, day 3 half-hour 20) and some on other days; once more with the settings
+// that take the whole week and make up occupants for stands without options.
 void lf_standSeeds(const fs::path& seeds, const fs::path& data, const fs::path& scratch) {
   auto stands = archive_standin::standsFromParkingList(sourceFolder / "tests" / "data" / "stands" / "KLAX.parking.xml",
                                                        {"KLAX", "Los Angeles Intl", 125});
   const auto stock = lf_read(archive_standin::writeStockFile(stands, scratch / "stock"));
   lf_write(data / "KLAX.xml", stock);
 
+  std::vector<LiveryData> fleet;
+  for (const auto& livery : ScannedLiveryList)
+    if (!livery.atcid.empty() && std::none_of(fleet.begin(), fleet.end(), [&](const LiveryData& l) {
+          return l.airl == livery.airl && l.type == livery.type;
+        }))
+      fleet.push_back(livery);
+  if (fleet.empty()) throw std::runtime_error("no scanned livery with a registration");
   AirportFileData learned = stands;
   learned.stands.resize(std::min<std::size_t>(learned.stands.size(), 6));
-  std::uint32_t day = 1;
-  for (auto& stand : learned.stands) {
+  for (std::size_t i = 0; i < learned.stands.size(); ++i) {
+    const auto& livery = fleet[i % fleet.size()];
     StandOptionData option;
-    option.airline = "AAL";
-    option.type = "B738";
-    option.registration = "N901AA";
-    option.callsign = "AAL" + std::to_string(100 + day);
-    option.hours = std::uint64_t{0xF} << (2 * day);
-    option.day = static_cast<std::int32_t>(day % 7 + 1);
+    option.airline = livery.airl;
+    option.type = livery.type;
+    option.registration = livery.atcid;
+    option.callsign = fmt::format("{}{}", livery.airl, 101 + i);
+    option.hours = std::uint64_t{0xF} << (16 + 2 * i);
+    option.day = i % 2 == 0 ? 3 : static_cast<std::int32_t>(i % 7 + 1);
     option.number = 1;
-    stand.options.push_back(option);
-    ++day;
+    learned.stands[i].options.push_back(option);
   }
   learned.stands.back().manual = true;
-  const auto learnedFile = scratch / "learned.xml";
-  if (!gf_writeAirportFile(learned, learnedFile, AirportFileMode::Learned))
-    throw std::runtime_error("cannot write a learned file");
+  const auto learnedText = lf_learnedText(learned, scratch);
+  learned.settings = {{"WEEK", "true"}, {"PARK_FAKE", "true"}};
+  const auto wholeWeekText = lf_learnedText(learned, scratch);
   // The stand file fuzzer's input holds both files.
-  const auto learnedText = lf_read(learnedFile);
   lf_write(seeds / "stand_file" / "stock_and_learned", lf_join({stock, learnedText}));
+  lf_write(seeds / "stand_file" / "stock_and_learned_whole_week", lf_join({stock, wholeWeekText}));
   lf_write(seeds / "learned_file" / "learned", learnedText);
+  lf_write(seeds / "learned_file" / "learned_whole_week", wholeWeekText);
   // One as a user edits it by hand: another declaration, comments, a DOCTYPE, both quotes,
   // entities, CDATA, line ends and tabs in values.
   const auto metaEnd = learnedText.find("</meta>");
@@ -301,11 +373,7 @@ int main(int argc, char** argv) {
 
     lf_settingsSeeds(seeds / "settings_file", scratch);
     lf_referenceSeeds(seeds, data, scratch);
-    std::vector<std::string> cfgFiles;
-    lf_liveriesSeeds(seeds, data, scratch, cfgFiles);
-    // The first byte: bit 0 the IVAO variant, bit 1 the name sim.cfg.
-    for (std::size_t i = 0; i < cfgFiles.size(); ++i)
-      lf_write(seeds / "cfg_file" / fmt::format("{:02}", i), std::string(1, static_cast<char>(i % 4)) + cfgFiles[i]);
+    lf_liveriesSeeds(seeds, data, scratch);
     lf_airportSeeds(seeds);
     lf_replySeeds(seeds);
     lf_simulatorSeeds(seeds);

@@ -23,6 +23,9 @@ bool lf_plainName(const std::string& name) {
 void lf_makeWhatTheLinesName(const std::filesystem::path& file) {
   const auto cfg = gf_readCfgFile(file);
   const auto folder = file.parent_path();
+  // A section without model= or texture= uses the folder without suffix.
+  std::filesystem::create_directories(folder / "model");
+  std::filesystem::create_directories(folder / "texture");
   std::size_t made = 0;
   for (const auto line : cfg.lines) {
     if (made > 16) break;
@@ -50,7 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool ivao = data[0] & 1;
-  const std::filesystem::path aircraft = ivao ? "SimObjects/IVAO_MTL/B738" : "SimObjects/Airplanes/B738";
+  // The IVAO library takes the model from its folder's name.
+  const std::filesystem::path aircraft = ivao ? "SimObjects/IVAO_MTL/IVAO_B738w" : "SimObjects/Airplanes/B738";
   std::filesystem::remove_all("SimObjects");
   const auto file = aircraft / ((data[0] & 2) ? "sim.cfg" : "aircraft.cfg");
   fuzz_support::writeFile(file, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));

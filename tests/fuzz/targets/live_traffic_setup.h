@@ -19,6 +19,12 @@
 #include "traffic/parking/static_plan.h"
 #include "traffic/traffic_state.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
 namespace fuzz_support {
 
 inline void setUpLiveTraffic(const std::filesystem::path& dataFolder) {
@@ -50,5 +56,59 @@ inline void clearLinkQueues() {
   std::lock_guard lock(simResults.resultMutex);
   simResults.results.clear();
 }
+
+// The simulator as the link hands it live traffic's commands at a Frame, over flat ground at
+// Los Angeles's elevation: each creation becomes the next object, its static CG reported;
+// each removal is done; every second each object's height above the ground is reported, as
+// the answers to the requests for the aircraft in range bring it. Every position sent must
+// be a finite place on the earth and be aimed at an object the simulator has.
+class SimulatorStandIn {
+public:
+  void frame() {
+    std::vector<CreateAcData> creations;
+    std::vector<std::int32_t> removals;
+    {
+      std::lock_guard lock(simCommands.commandMutex);
+      creations.swap(simCommands.createQueue);
+      removals.swap(simCommands.removeQueue);
+      simCommands.eventQueue.clear();
+      for (const auto& p : *simCommands.sendBuffer) {
+        HVM_REQUIRE(std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::isfinite(p.altitude));
+        HVM_REQUIRE(std::abs(p.latitude) <= 90 && std::abs(p.longitude) <= 360);
+        HVM_REQUIRE(std::isfinite(p.pitch) && std::isfinite(p.bank) && std::isfinite(p.heading));
+        const auto object = objects_.find(p.objectId);
+        HVM_REQUIRE(object != objects_.end());
+        object->second = p.altitude;
+      }
+      simCommands.sendBuffer->clear();
+    }
+    for (const auto& creation : creations) {
+      const std::int32_t id = nextObject_++;
+      const bool live = creation.hexId > 10000;
+      const double altitude =
+          creation.position.onGround != 0 ? groundFt + cgHeightFt : std::max(creation.position.altitude, groundFt);
+      objects_[id] = altitude;
+      gf_pushSimResult(
+          {id, creation.hexId, 0, live ? simResultLiveCreated : simResultStaticCreated, 0, altitude - groundFt});
+      gf_pushSimResult({id, 0, 0, simResultStaticCg, cgHeightFt, 0.0122});
+    }
+    for (const auto id : removals)
+      if (objects_.erase(id) > 0) gf_pushSimResult({id, 0, 0, simResultRemoved, 0, 0});
+    if (++frames_ % 100 == 0)
+      for (const auto& [id, altitude] : objects_) {
+        const double aboveGround = std::max(altitude - groundFt, 0.0);
+        gf_pushSimResult({id, aboveGround <= cgHeightFt + 1 ? 1 : 0, 0, simResultGroundData, groundFt, aboveGround});
+      }
+  }
+  std::size_t objectCount() const { return objects_.size(); }
+  void clear() { objects_.clear(); }
+
+private:
+  static constexpr double groundFt = 125.0;
+  static constexpr double cgHeightFt = 8.0;
+  std::map<std::int32_t, double> objects_; // altitude in feet
+  std::int32_t nextObject_ = 100;
+  std::int64_t frames_ = 0;
+};
 
 } // namespace fuzz_support

@@ -4,6 +4,7 @@
 // the file kept the old value) shows up as a second load that reads something else.
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
+#include "core/version.h"
 #include "fuzz_support.h"
 
 #include <fmt/format.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-fuzz_support::WorkFolder* workFolder = nullptr;
 
 const std::vector<BoolParameter*> bools = {&RANDOM,
                                            &AEROWINX,
@@ -82,8 +81,9 @@ std::vector<std::string> lf_values() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  workFolder = new fuzz_support::WorkFolder;
-  gf_setSettingsFolder(workFolder->path() / "Hivemoor");
+  // Removed with what the loads wrote when the fuzzer ends.
+  static fuzz_support::WorkFolder folder;
+  gf_setSettingsFolder(folder.path() / "Hivemoor");
   return 0;
 }
 
@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gf_loadParameters();
   HVM_REQUIRE(lf_values() == second);
   HVM_REQUIRE(fuzz_support::readFile(gf_settingsFilePath()) == secondFile);
-  HVM_REQUIRE(PROGRAM_VERSION.get() == "11.0.3");
+  // A stored text that reads as the running version (such as "1100.3") is kept as it stands.
+  HVM_REQUIRE(VersionData(PROGRAM_VERSION.get()) == gf_runningVersion());
   for (const auto* p : ints) HVM_REQUIRE(p->get() >= p->min && p->get() <= p->max);
   return 0;
 }

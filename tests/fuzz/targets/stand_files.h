@@ -2,22 +2,29 @@
 // The park airport's stand file and its learned file, read as static parking reads them
 // when it chooses KLAX: the stands are read or refused; the learned file saved from what
 // was read gives, read again, the very stands of the first read; and the static parking
-// plans, places and renews its aircraft on them.
+// plans, places and renews its aircraft on them, with a stand-in simulator creating them
+// (live_traffic_setup.h). No two staying static aircraft ever share a stand.
 #include "airports/airport_file.h"
 #include "airports/airport_files.h"
 #include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "airports/stand_file_reader.h"
+#include "core/random.h"
 #include "core/shell/requests.h"
 #include "core/shell/week_clock.h"
+#include "core/time.h"
+#include "feeds/realtraffic_link.h"
+#include "feeds/traffic_reader.h"
 #include "live_traffic_setup.h"
 #include "traffic/parking/static_placement.h"
 #include "traffic/parking/static_renewal.h"
+#include "traffic/traffic_tick.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <pugixml.hpp>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -96,8 +103,19 @@ inline void sameAsDocument(const std::filesystem::path& path) {
   HVM_REQUIRE(fromReader == fromDocument);
 }
 
+inline SimulatorStandIn standSimulator;
+
+// Turns of the main loop, each with a simulator frame.
+inline void runTicks(int count) {
+  for (int tick = 0; tick < count; ++tick) {
+    lf_handleAddingStack();
+    standSimulator.frame();
+  }
+}
+
 inline void resetParkAirport() {
   gf_resetTraffic();
+  standSimulator.clear();
   gf_resetStaticParking();
   gf_clearRenewalLists();
   gf_resetSimLink(5);
@@ -112,11 +130,18 @@ inline void resetParkAirport() {
   parking_percentage.set(parking_percentage.defaultValue);
   MAX_LIVE_SEL.set(MAX_LIVE_SEL.defaultValue);
   currentParkAirport = *gf_findAirport("KLAX");
+  // The reset forgets the week's half-hour; the run's clock gives it again at once.
+  currentWeekTime.store(gf_weekTime());
+  // Default occupants are drawn at random: every read draws the same.
+  gf_randomEngine().seed(7);
 }
 
+// The traffic clock stands at Wednesday 3 January 2024, 10:00 UTC (day 3, half-hour 20), as
+// a replay of RealTraffic's professional edition sets it.
 inline void setUpStandFiles(const std::filesystem::path& dataFolder) {
   setUpLiveTraffic(dataFolder);
-  currentWeekTime.store(WeekTime{3, 20});
+  realTrafficLink.professional = true;
+  trafficReader.lineTimestamp = 1704276000.0;
 }
 
 // The stand file of KLAX in airports/my_thirdparty, the learned file where the stand
@@ -149,10 +174,17 @@ inline void readStandFiles(std::string_view parkFile, std::string_view learnedFi
     HVM_REQUIRE(stand.adjacent.size() <= maxAdjacentStands);
     HVM_REQUIRE(std::isfinite(stand.lat) && std::isfinite(stand.lon) && std::isfinite(stand.radius));
   }
+  // The plan's aircraft go to the simulator one every half second as the tick sends them,
+  // become active and stand; the renewal then takes away and adds what the time asks for.
   lf_planStaticParking();
-  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  runTicks(1500);
   gf_adjustParking();
-  for (int step = 0; step < 20; ++step) lf_placeNextStatic();
+  runTicks(1500);
+  std::set<std::int32_t> taken;
+  for (const auto& ac : traffic.staticList) {
+    HVM_REQUIRE(gf_standByNumber(ac.standNumber) != nullptr);
+    if (ac.state != LiveState::RemovingFromSim) HVM_REQUIRE(taken.insert(ac.standNumber).second);
+  }
   resetParkAirport();
 }
 
