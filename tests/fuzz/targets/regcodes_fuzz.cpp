@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AircraftInfoData aircraft;
     aircraft.registration = registration;
     gf_matchLiveAcLivery(aircraft);
-    // A list that ends in a comma holds the empty registration, which no aircraft is matched by.
-    if (!gf_isUncreatableTitle(title) && !registration.empty()) HVM_REQUIRE(aircraft.liveryTitle == title);
+    HVM_REQUIRE(!registration.empty());
+    if (!gf_isUncreatableTitle(title)) HVM_REQUIRE(aircraft.liveryTitle == title);
   }
   return 0;
 }
