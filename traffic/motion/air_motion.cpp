@@ -248,10 +248,8 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
       !ac.feedPoints[static_cast<std::size_t>(k - 1)].airborne)
     return false;
   for (std::int32_t i = 0; i < k - 2 && ac.feedPoints.size() > 2; ++i) ac.feedPoints.erase(ac.feedPoints.begin() + 1);
-  const FeedPoint& first = ac.feedPoints[0];
   const FeedPoint& second = ac.feedPoints[1];
-  std::int32_t ticks =
-      gf_legTicks(gf_distanceNm({first.latitude, first.longitude}, {second.latitude, second.longitude}), legSpeed(ac));
+  std::int32_t ticks = gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}), legSpeed(ac));
   if (ticks < 26) ticks = 25;
   retimeNextPoint(ac, ticks);
   const std::int32_t t = gf_ticksToNext(ac);
