@@ -49,6 +49,7 @@ protected:
     info.category = gf_aircraftCategory(type);
     const CategoryRow& row = gf_categoryRow(info.category);
     info.verticalStepFt = row.verticalStepFt;
+    info.turnRate = row.turnRate;
     info.rotationTicks = row.rotationTicks;
     info.climbTicks = row.climbTicks;
     info.flareTicks = row.flareTicks;
@@ -177,6 +178,36 @@ TEST_F(AirMotion, ALargeTurningSixtyDegreesRightBanksToMinusThirty) {
   runUntil(5320);
   EXPECT_NEAR(ac.bank * radToDeg, -30.0, 0.01);
   EXPECT_NEAR(ac.heading * radToDeg, 60.0, 0.5) << "the turn is spread over the leg";
+}
+
+TEST_F(AirMotion, WithNoReportBeyondTheNextTheNoseTurnsOntoItsLegNoFasterThanItsSize) {
+  struct Case {
+    const char* type;
+    double legBearingDeg;
+    double legFeet;
+    double speedKt;
+    std::int32_t ticks;
+    double headingAfterDeg; // at the point
+  };
+  const Case cases[] = {
+      // 3 nm east at 250 kt: the nose comes round over the leg instead of flying it sideways.
+      {"B738", 90, 3 * 6076.12, 250, 4320, 90},
+      // 14 m at 74 degrees in half a second: a helicopter turns at most 0.2 degrees a tick.
+      {"R44", 74, 46, 50, 54, 54 * 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    traffic.liveList.clear();
+    FeedPoint second = point(0, 1500, c.speedKt, 0, 1000 + c.ticks);
+    const auto at = gf_destinationPoint({second.latitude, second.longitude}, c.legBearingDeg * deg, c.legFeet);
+    second.latitude = at.latitude;
+    second.longitude = at.longitude;
+    LiveAircraft& ac = aircraft(c.type, {point(0, 1500, c.speedKt, 0, 1000), second});
+    ac.agl = 1500;
+    ac.heading = 0.0;
+    runUntil(1000 + c.ticks);
+    EXPECT_NEAR(ac.heading * radToDeg, c.headingAfterDeg, 0.5);
+  }
 }
 
 TEST_F(AirMotion, AHeavyAboveTenThousandFeetGetsItsHighSettingsOnce) {

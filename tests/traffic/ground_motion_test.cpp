@@ -126,14 +126,25 @@ TEST_F(GroundMotion, ALongLegThatChangesSpeedGetsAMidpoint) {
 
 TEST_F(GroundMotion, ALegIsTimedByItsSpeedWithinTheWindowUnlessPredicted) {
   const std::int32_t now = gf_tickCounter();
-  // 100 m at 10 kt take 1944 ticks; the feed gave 5000.
-  for (const bool predicted : {false, true}) {
-    SCOPED_TRACE(predicted ? "predicted" : "reported");
+  // 100 m at 10 kt take 1944 ticks.
+  struct Case {
+    const char* name;
+    std::int32_t feedDue; // after now
+    std::int32_t extensionLeft;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"reported 5000: at most 1000 early", 5000, 0, 4000},
+      {"predicted: the speed alone", 5000, 3, 1944},
+      {"reported long ago: made up at 1.4 times the speed", -500, 0, 1389},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     traffic.liveList.clear();
-    LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 10, now), groundPoint(100, 0, 10, now + 5000)});
-    ac.extensionLeft = predicted ? 3 : 0;
+    LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, 10, now), groundPoint(100, 0, 10, now + c.feedDue)});
+    ac.extensionLeft = c.extensionLeft;
     retimeGroundLeg(ac);
-    EXPECT_EQ(ac.feedPoints[1].dueTick, predicted ? now + 1944 : now + 4000);
+    EXPECT_EQ(ac.feedPoints[1].dueTick, now + c.expected);
   }
 
   // A sharp turn on the ground opens the window to 2000 either way and turns faster.

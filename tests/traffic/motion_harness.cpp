@@ -39,7 +39,9 @@ struct TurnLimit {
 TurnLimit lf_turnLimit(SizeCategory category) {
   switch (category) {
   case SizeCategory::Light:
-    return {40.0, 15.0};
+    // A light single turns sharply on the ground by pivoting on a braked main wheel: at
+    // walking pace, 1.5 m/s about a wheel 1.3 m away, that is over 60 degrees a second.
+    return {60.0, 15.0};
   case SizeCategory::Buzjets:
     return {30.0, 8.0};
   case SizeCategory::Large:
@@ -53,6 +55,15 @@ TurnLimit lf_turnLimit(SizeCategory category) {
   }
   return {0.0, 0.0};
 }
+
+// Reports that say 0 kt at both ends of a leg while the positions move give no speed; the
+// aircraft may move at up to the pace of a brisk taxi.
+constexpr double quietLegKt = 20.0;
+
+// A tick's move this many times what the speed allows, and more than a metre, is seen as a
+// jump, whatever the speed.
+constexpr double jumpFactor = 3.0;
+constexpr double jumpMetres = 1.0;
 
 double lf_turn(double from, double to) {
   double d = std::fmod(to - from, twoPi);
@@ -179,13 +190,36 @@ void MotionHarness::lf_deliverReports(std::int32_t now) {
   }
 }
 
-void MotionHarness::lf_violation(std::int32_t now, const std::string& text) {
+std::string_view gf_brokenName(Broken kind) {
+  switch (kind) {
+  case Broken::NotFinite:
+    return "not finite";
+  case Broken::Misaimed:
+    return "misaimed";
+  case Broken::TooFast:
+    return "too fast";
+  case Broken::Jump:
+    return "jump";
+  case Broken::GroundTurn:
+    return "ground turn";
+  case Broken::AirTurn:
+    return "air turn";
+  }
+  return "?";
+}
+
+void MotionHarness::lf_note(std::int32_t now, const std::string& text) {
   if (violations.size() < 50) violations.push_back(fmt::format("tick {}: {}", now, text));
+}
+
+void MotionHarness::lf_violation(std::int32_t now, Broken kind, const std::string& text) {
+  ++broken[kind];
+  lf_note(now, text);
 }
 
 void MotionHarness::lf_aimed(std::int32_t now, std::int32_t id, const char* what) {
   if (id == 0 || id == userObjectId || !objects_.contains(id))
-    lf_violation(now, fmt::format("{} for object {}", what, id));
+    lf_violation(now, Broken::Misaimed, fmt::format("{} for object {}", what, id));
 }
 
 void MotionHarness::lf_frame(std::int32_t now) {
@@ -211,7 +245,7 @@ void MotionHarness::lf_frame(std::int32_t now) {
     if (!(std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::isfinite(p.altitude) &&
           std::isfinite(p.pitch) && std::isfinite(p.bank) && std::isfinite(p.heading) &&
           std::isfinite(p.verticalSpeed) && std::isfinite(p.trueAirspeed)))
-      lf_violation(now, fmt::format("position of object {} not finite", p.objectId));
+      lf_violation(now, Broken::NotFinite, fmt::format("position of object {} not finite", p.objectId));
     auto found = objects_.find(p.objectId);
     if (found == objects_.end()) continue;
     found->second.altitude = p.altitude;
@@ -220,8 +254,8 @@ void MotionHarness::lf_frame(std::int32_t now) {
     if (keepTrack) track[p.objectId].push_back({now, p, p.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0});
     if (p.altitude < ground.elevationFt + ground.cgHeightFt - 1.0) {
       if (belowGroundTicks == 0)
-        lf_violation(now, fmt::format("{} {:.1f} ft below the ground", found->second.callsign,
-                                      ground.elevationFt + ground.cgHeightFt - p.altitude));
+        lf_note(now, fmt::format("{} {:.1f} ft below the ground", found->second.callsign,
+                                 ground.elevationFt + ground.cgHeightFt - p.altitude));
       ++belowGroundTicks;
     }
   }
@@ -313,22 +347,29 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       const bool sameTarget = p.targetLat == target.latitude && p.targetLon == target.longitude;
       legStartSpeed = sameTarget ? p.legStartSpeed : p.targetSpeed;
       const double moved = gf_distanceNm({p.lat, p.lon}, {ac.lat, ac.lon});
+      const bool onGround =
+          lf_onGroundPhase(ac.phase) || ac.curve.inUse() || ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
       // The leg runs from the point it began at to its target; the speed of either may be
       // the one it is flown at. Reports of a creeping aircraft often say 0 kt: it may creep
       // at the speed it drives into a stand.
       const double speed =
           std::max({legStartSpeed, targetSpeed, std::fabs(ac.reportedTas), head.aircraftInfo.standSpeedKt});
-      if (moved > 1.5 * speed / 360000.0 + 1e-7)
-        lf_violation(now, fmt::format("{} moved {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
-                                      moved * 1852.0, speed, gf_phaseName(ac.phase)));
+      double allowedNm = 1.5 * speed / 360000.0;
+      if (onGround && legStartSpeed == 0.0 && targetSpeed == 0.0)
+        allowedNm = std::max(allowedNm, quietLegKt / 360000.0);
+      if (moved > allowedNm + 1e-7) {
+        const bool jump = moved > jumpFactor * allowedNm && moved * 1852.0 > jumpMetres;
+        lf_violation(now, jump ? Broken::Jump : Broken::TooFast,
+                     fmt::format("{} {} {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
+                                 jump ? "jumped" : "moved", moved * 1852.0, speed, gf_phaseName(ac.phase)));
+      }
       const double turned = lf_turn(p.heading, ac.heading);
-      const bool onGround =
-          lf_onGroundPhase(ac.phase) || ac.curve.inUse() || ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
       const TurnLimit limit = lf_turnLimit(head.aircraftInfo.category);
       const double allowed = (onGround ? limit.groundDegPerSec : limit.airDegPerSec) / 100.0 * degToRad;
       if (turned > allowed + 1e-9)
-        lf_violation(now, fmt::format("{} turned {:.3f} deg in a tick, {:.3f} allowed ({})", head.aircraftInfo.callsign,
-                                      turned * radToDeg, allowed * radToDeg, gf_phaseName(ac.phase)));
+        lf_violation(now, onGround ? Broken::GroundTurn : Broken::AirTurn,
+                     fmt::format("{} turned {:.3f} deg in a tick, {:.3f} allowed ({})", head.aircraftInfo.callsign,
+                                 turned * radToDeg, allowed * radToDeg, gf_phaseName(ac.phase)));
       lf_checkSlide(now, ac, p, moved);
       sliding = p.sliding;
     }

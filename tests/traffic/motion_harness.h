@@ -8,11 +8,14 @@
 //   - nothing (event, position, removal) is aimed at object 0, the user or an object that
 //     is not live traffic's;
 //   - an aircraft moves at most 1.5 times its ground speed per tick (the speed of the point
-//     its leg began at or of its target, at least the speed it drives into a stand at);
+//     its leg began at or of its target, at least the speed it drives into a stand at; on a
+//     leg whose reports both say 0 kt, at most a taxi pace); a move of more than three times
+//     that, and more than a metre, is a jump;
 //   - its heading turns no faster than an aircraft of its size can turn, on the ground or in
 //     the air (fixed limits, whatever rate the motion chose);
-// Broken rules are collected in `violations`, one line each with the tick. What a viewer
-// would see but a real recording may still show is counted, not collected as broken:
+// Each broken rule is counted by its kind in `broken`, and the first 50 are kept in
+// `violations`, one line each with the tick. What a viewer would see but a real recording
+// may still show is counted, not collected as broken:
 //   - a slide: an aircraft on the ground moving faster than walking with its nose more than
 //     30 deg off the way it moves (pushing back excepted); the largest such difference;
 //   - a tick in which any aircraft stands below ground + CG - 1 ft;
@@ -57,6 +60,10 @@ struct Sample {
   AcPositionData position;
   bool onGround = false; // by the flat-ground rule
 };
+
+// The kinds of broken rules, each counted on every tick it is broken.
+enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn };
+std::string_view gf_brokenName(Broken kind);
 
 struct GroundModel {
   double elevationFt = 125.0; // the flat ground everywhere
@@ -132,7 +139,12 @@ public:
   std::vector<std::int32_t> removed;                 // objects removed, in order
   std::map<std::int32_t, std::vector<Sample>> track; // positions by object, while `keepTrack`
   bool keepTrack = true;
-  std::vector<std::string> violations;
+  std::vector<std::string> violations;   // the first 50 broken rules
+  std::map<Broken, std::int64_t> broken; // every broken rule, by kind
+  std::int64_t brokenCount(Broken kind) const {
+    const auto found = broken.find(kind);
+    return found == broken.end() ? 0 : found->second;
+  }
   std::size_t created = 0;
   std::vector<Vanish> vanishes;
   std::vector<Slide> slides; // slides of more than `slideDeg`
@@ -172,7 +184,8 @@ private:
   void lf_checkAircraft(std::int32_t tick);
   void lf_checkSlide(std::int32_t tick, const LiveAircraft& ac, Previous& p, double movedNm);
   void lf_aimed(std::int32_t tick, std::int32_t id, const char* what);
-  void lf_violation(std::int32_t tick, const std::string& text);
+  void lf_violation(std::int32_t tick, Broken kind, const std::string& text);
+  void lf_note(std::int32_t tick, const std::string& text);
 
   FakeSimConnect& fake_;
   std::multimap<std::int32_t, TrafficData> reports_;

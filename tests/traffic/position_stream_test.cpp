@@ -56,6 +56,7 @@ TEST_F(PositionStream, TheRetimingWindowHoldsTheNextPointNearItsReportedTime) {
       {1200, 0, 9200},  // within the window: the speed decides
       {4000, 0, 11000}, // too slow: at most 1000 late
       {500, 0, 9000},   // too fast: at most 1000 early
+      {7000, 0, 13000}, // far behind: made up at 1.4 times the leg's speed, not in a burst
       {4000, 3, 12000}, // a predicted stream is not held to the window
       {-5000, 3, 8000}, // never before now
   };
@@ -69,7 +70,7 @@ TEST_F(PositionStream, TheRetimingWindowHoldsTheNextPointNearItsReportedTime) {
   }
 }
 
-TEST_F(PositionStream, ALegFliesAtItsSpeedAndAPassedPointIsTakenInTwentyFiveTicks) {
+TEST_F(PositionStream, ALegFliesAtItsSpeedAndAPassedPointIsFlownToNotJumpedTo) {
   // 2 nm at 180 kt: 4000 ticks, but the feed wants it 3000 ticks after tick 1000; the window
   // of 1000 lets it come at 5000.
   setTick(1000);
@@ -79,12 +80,28 @@ TEST_F(PositionStream, ALegFliesAtItsSpeedAndAPassedPointIsTakenInTwentyFiveTick
   EXPECT_EQ(ac.feedPoints[0].dueTick, 5000);
   EXPECT_NEAR(ac.latStep * 4000, 2.0 / 60.0, 1e-9);
 
-  // The next point was due long ago: it is reached in 25 ticks.
+  // The next point was due long ago: it is taken at once and reached at 1.4 times the leg's
+  // speed, 0.1 nm at 180 kt in 143 ticks instead of 200, not in a jump.
   LiveAircraft& late = lf_flying({lf_point(0, 1, 3000, 180, 0), lf_point(0.1, 1, 3000, 180, 10)}, firstHexid + 1);
   const double startLat = late.lat;
   runTicks(1);
   EXPECT_NEAR((late.lat - startLat) / late.latStep, 1.0, 1e-9);
-  EXPECT_NEAR(late.latStep * 25, 0.1 / 60.0, 1e-9);
+  EXPECT_EQ(late.feedPoints.front().dueTick, 1001 + 143);
+  EXPECT_NEAR(late.latStep * 143, 0.1 / 60.0, 1e-9);
+}
+
+TEST_F(PositionStream, ALegRunsFromWhereTheAircraftIsWhenItsPointWasMadeDueAtOnce) {
+  // Reports that take over from a prediction make the predicted point due at the next tick
+  // while the aircraft is still 1 nm short of it; the next report lies 0.05 nm beyond. The
+  // aircraft flies the 1.05 nm it has to go at no more than 1.4 times its 180 kt.
+  setTick(1000);
+  LiveAircraft& ac = lf_flying({lf_point(1, 0, 3000, 180, 1000), lf_point(1.05, 0, 3000, 180, 1100)});
+  ac.lat = latNorth(0);
+  runTicks(1);
+  ASSERT_EQ(ac.feedPoints.size(), 1u);
+  const double nmPerTick = ac.latStep * 60.0;
+  EXPECT_LE(nmPerTick * 360000.0, 1.4 * 180.0 + 0.5);
+  EXPECT_EQ(ac.feedPoints.front().dueTick, 1000 + 1500);
 }
 
 TEST_F(PositionStream, AnAircraftInTheAirDropsARepeatedPointAndAHelicopterHovers) {

@@ -85,7 +85,7 @@ protected:
   }
 };
 
-TEST_P(RecordedTraffic, EveryFlightShowsNoMoreVanishingSlidingOrSinkingThanCountedHere) {
+TEST_P(RecordedTraffic, EveryFlightBreaksNoMotionRuleAndShowsNoMoreVanishingSlidingOrSinkingThanCountedHere) {
   const Case& c = GetParam();
   const Recording recording = gf_readRecording(std::string(HVM_DATA_DIR) + "/realtraffic/" + c.file, 125.0);
   ASSERT_FALSE(recording.reports.empty());
@@ -105,9 +105,17 @@ TEST_P(RecordedTraffic, EveryFlightShowsNoMoreVanishingSlidingOrSinkingThanCount
   for (const Slide& s : h.slides)
     slid.push_back(fmt::format("{} {:.0f} deg at {:.0f} kt for {} ticks ({}{})", s.callsign, s.largestDeg, s.speedKt,
                                s.ticks, gf_phaseName(s.phase), s.onCurve ? ", curve" : ""));
-  const std::string found = fmt::format(
-      "vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\n{}", fmt::join(vanished, ", "),
-      fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created, fmt::join(h.violations, "\n"));
+  std::vector<std::string> brokenRules;
+  for (const auto& [kind, count] : h.broken) brokenRules.push_back(fmt::format("{} {}", gf_brokenName(kind), count));
+  const std::string found =
+      fmt::format("vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\nbroken: {}\n{}",
+                  fmt::join(vanished, ", "), fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created,
+                  fmt::join(brokenRules, ", "), fmt::join(h.violations, "\n"));
+  // No aircraft jumps, rushes, spins or turns faster than its size allows, whatever its
+  // reports do; nothing is aimed at an object that is not live traffic's.
+  for (const Broken kind :
+       {Broken::NotFinite, Broken::Misaimed, Broken::TooFast, Broken::Jump, Broken::GroundTurn, Broken::AirTurn})
+    EXPECT_EQ(h.brokenCount(kind), 0) << gf_brokenName(kind) << "\n" << found;
   EXPECT_EQ(h.vanishes.size(), c.expected.vanishes) << found;
   EXPECT_EQ(h.slides.size(), c.expected.slides) << found;
   EXPECT_NEAR(h.largestSlideDeg, c.expected.largestSlideDeg, 0.5) << found;
@@ -115,8 +123,8 @@ TEST_P(RecordedTraffic, EveryFlightShowsNoMoreVanishingSlidingOrSinkingThanCount
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
-                         testing::Values(Case{"KLAX_20200617_2152.csv", {25, 4, 155.0, 0}},
-                                         Case{"KLAX_20210125_Test.csv", {1, 0, 20.3, 0}}),
+                         testing::Values(Case{"KLAX_20200617_2152.csv", {17, 2, 155.0, 0}},
+                                         Case{"KLAX_20210125_Test.csv", {1, 0, 19.8, 0}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);
                          });

@@ -125,9 +125,16 @@ void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   const double headingBelow = ac.onApproach ? 2000.0 : 1000.0;
   if (second.hasAdsbHeading && second.roll && second.trueHeading && ac.agl < headingBelow)
     e = lf_wrapPi(*second.trueHeading - ac.heading);
-  else
+  else if (ac.feedPoints.size() >= 3)
     e = headingChangeAfterNext(ac);
-  ac.headingRate = e / t;
+  else
+    // No report after the next one yet: the nose turns onto the leg it flies, or it would fly
+    // it sideways.
+    e = lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, {second.latitude, second.longitude}) - ac.heading);
+  // However short the leg, the nose turns no faster than a turn of the aircraft's size; what
+  // is left of the turn is made on the next leg.
+  const double fastest = ac.aircraft.aircraftInfo.turnRate;
+  ac.headingRate = fastest > 0.0 ? std::clamp(e / t, -fastest, fastest) : e / t;
   if (second.roll)
     ac.bankRate = (*second.roll - ac.bank) / t;
   else
@@ -248,10 +255,8 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
       !ac.feedPoints[static_cast<std::size_t>(k - 1)].airborne)
     return false;
   for (std::int32_t i = 0; i < k - 2 && ac.feedPoints.size() > 2; ++i) ac.feedPoints.erase(ac.feedPoints.begin() + 1);
-  const FeedPoint& first = ac.feedPoints[0];
   const FeedPoint& second = ac.feedPoints[1];
-  std::int32_t ticks =
-      gf_legTicks(gf_distanceNm({first.latitude, first.longitude}, {second.latitude, second.longitude}), legSpeed(ac));
+  std::int32_t ticks = gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}), legSpeed(ac));
   if (ticks < 26) ticks = 25;
   retimeNextPoint(ac, ticks);
   const std::int32_t t = gf_ticksToNext(ac);

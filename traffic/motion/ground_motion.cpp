@@ -130,6 +130,7 @@ void lf_retime(LiveAircraft& ac, std::int32_t ticks) {
   if (ac.extensionLeft <= 0)
     candidate = std::clamp(candidate, static_cast<std::int64_t>(second.dueTick) - ac.maxEarlyTicks,
                            static_cast<std::int64_t>(second.dueTick) + ac.maxLateTicks);
+  if (!second.extraFlag) candidate = std::max(candidate, gf_earliestArrival(ticks));
   candidate = std::max(candidate, now);
   if (candidate > std::numeric_limits<std::int32_t>::max()) throw UnusableValue("due tick does not fit");
   second.dueTick = static_cast<std::int32_t>(candidate);

@@ -25,6 +25,10 @@ constexpr double metresPerDegree = 111132.95;
 constexpr double stillTolerance = 1e-8; // degrees
 constexpr double maxFlarePitch = -4.0 * degToRad;
 constexpr double curveEnd = 0.999999;
+// How much faster than its leg's speed an aircraft behind its reports may fly to make up
+// time. More would show as a burst of speed, and a point whose time has long passed as a
+// jump to it.
+constexpr double catchUpFactor = 1.4;
 
 bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
   return std::fabs(a.latitude - b.latitude) < stillTolerance &&
@@ -231,7 +235,12 @@ void retimeNextPoint(LiveAircraft& ac, std::int32_t ticks) {
   if (ac.extensionLeft <= 0)
     candidate = std::clamp<std::int64_t>(candidate, static_cast<std::int64_t>(second.dueTick) - ac.maxEarlyTicks,
                                          static_cast<std::int64_t>(second.dueTick) + ac.maxLateTicks);
+  if (!second.extraFlag) candidate = std::max(candidate, gf_earliestArrival(ticks));
   second.dueTick = gsl::narrow<std::int32_t>(std::max<std::int64_t>(candidate, now));
+}
+
+std::int64_t gf_earliestArrival(std::int32_t ticks) {
+  return static_cast<std::int64_t>(gf_tickCounter()) + std::llround(std::max(ticks, 0) / catchUpFactor);
 }
 
 std::int32_t gf_legTicks(double distanceNm, double speedKt) {
@@ -253,7 +262,9 @@ void retimeAirLeg(LiveAircraft& ac) {
     if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) retimeGroundLeg(ac);
     return;
   }
-  const double distance = gf_distanceNm(lf_at(first), lf_at(second));
+  // The leg runs from where the aircraft is: reports that take over from a prediction make
+  // the point it was flying to due at once, wherever it has got to.
+  const double distance = gf_distanceNm({ac.lat, ac.lon}, lf_at(second));
   double speed = 0.0;
   if (!ac.onApproach || second.airborne)
     speed = legSpeed(ac);

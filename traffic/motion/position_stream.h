@@ -16,8 +16,12 @@ bool updateLiveAc(LiveAircraft& aircraft);
 void nextPosMain(LiveAircraft& aircraft);
 void takeNextPoint(LiveAircraft& aircraft);
 
-// Sets the due tick of the next point from a travel time, within the re-timing window.
+// Sets the due tick of the next point from a travel time, within the re-timing window but
+// never so early that the aircraft would rush to the point.
 void retimeNextPoint(LiveAircraft& aircraft, std::int32_t ticks);
+// The due tick from which a point whose leg takes `ticks` at its speed may be reached: an
+// aircraft behind its reports makes up time, but no faster than a little over that speed.
+std::int64_t gf_earliestArrival(std::int32_t ticks);
 void retimeAirLeg(LiveAircraft& aircraft);
 // Widens the re-timing window back toward 1000 ticks either way.
 void relaxWindow(LiveAircraft& aircraft);
