@@ -279,19 +279,21 @@ TEST_F(AirMotion, AHeavyAboveTenThousandFeetGetsItsHighSettingsOnce) {
 
 TEST_F(AirMotion, TheFinalApproachBeginsOnlyNearTheParkAirport) {
   currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
+  // A helicopter descending low near the airport is not on a final approach to its runway.
   struct Case {
+    const char* type;
     double northNm;
     bool approach;
   };
-  for (const Case c : {Case{5.0, true}, Case{15.0, false}}) {
+  for (const Case c : {Case{"B738", 5.0, true}, Case{"B738", 15.0, false}, Case{"R44", 5.0, false}}) {
     traffic.liveList.clear();
     clearSent();
     LiveAircraft& ac =
-        aircraft("B738", {point(c.northNm, 1500, 160, -800, 1000), point(c.northNm - 0.5, 1450, 160, -800, 2000)});
-    ac.agl = 1400;
+        aircraft(c.type, {point(c.northNm, 600, 160, -800, 1000), point(c.northNm - 0.5, 550, 160, -800, 2000)});
+    ac.agl = 475;
     ac.aircraft.standNumber = 4;
     runTicks(1);
-    EXPECT_EQ(ac.onApproach, c.approach) << c.northNm;
+    EXPECT_EQ(ac.onApproach, c.approach) << c.type << " " << c.northNm;
     if (c.approach) {
       EXPECT_EQ(sent(SimEventId::THROTTLE_SET), std::vector<std::int32_t>{4914});
       EXPECT_EQ(sent(SimEventId::FLAPS_SET), std::vector<std::int32_t>{16383});

@@ -123,7 +123,7 @@ TEST_P(RecordedTraffic, EveryFlightBreaksNoMotionRuleAndShowsNoMoreVanishingSlid
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
-                         testing::Values(Case{"KLAX_20200617_2152.csv", {17, 0, 24.5, 0}},
+                         testing::Values(Case{"KLAX_20200617_2152.csv", {14, 0, 24.5, 0}},
                                          Case{"KLAX_20210125_Test.csv", {0, 0, 19.8, 0}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);

@@ -339,7 +339,9 @@ void lowAltitudeStep(LiveAircraft& ac) {
     }
     return;
   }
-  if (ac.onApproach || !near) return;
+  // A helicopter lands where its reports take it, a pad rather than a runway: descending low
+  // near the park airport, as it does on every flight over the city, is no final approach.
+  if (ac.onApproach || !near || lf_rotorcraft(ac)) return;
   gf_setLever(ac.aircraft, lf_lever(ac, 1));
   gf_setFlaps(ac.aircraft, 3);
   lf_gear(ac, 1);
