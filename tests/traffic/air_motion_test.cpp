@@ -102,9 +102,9 @@ TEST_F(AirMotion, ALandingAheadDescendsToTheParkAirportOnlyWhenItLandsThere) {
     double landingNorthNm; // where the point on the ground lies
     double expectedStep;   // feet per tick
   };
-  // Taken at 1500 ft, the point on the ground 0.8056 nm ahead at 145 kt: 2000 ticks.
+  // Taken at 1300 ft, the point on the ground 0.8056 nm ahead at 145 kt: 2000 ticks.
   const Case cases[] = {
-      {1005, 1.0, (125.0 - 1500.0) / 2000.0}, // at the park airport: down to its elevation
+      {1005, 1.0, (125.0 - 1300.0) / 2000.0}, // at the park airport: down to its elevation
       {1005, 60.0, -601.0 / 6000.0},          // 60 nm away: its elevation says nothing there
       {1020, 1.0, -842.0 / 6000.0},           // a high QNH: the corrected approach rate
   };
@@ -112,13 +112,63 @@ TEST_F(AirMotion, ALandingAheadDescendsToTheParkAirportOnlyWhenItLandsThere) {
     traffic.liveList.clear();
     clearSent();
     trafficQnh.store(c.qnh);
-    LiveAircraft& ac = aircraft("B738", {point(c.landingNorthNm - 145.0 * 2000 / 360000, 1500, 150, -700, 1000),
+    LiveAircraft& ac = aircraft("B738", {point(c.landingNorthNm - 145.0 * 2000 / 360000, 1300, 150, -700, 1000),
                                          point(c.landingNorthNm, 0, 140, -900, 3000)});
     ac.agl = 1500;
     runTicks(1);
     EXPECT_NEAR(ac.verticalStep, c.expectedStep, 1e-4) << c.qnh << " hPa, " << c.landingNorthNm << " nm";
     ASSERT_FALSE(sent(SimEventId::GEAR_SET).empty());
     EXPECT_EQ(sent(SimEventId::GEAR_SET).front(), 1);
+  }
+}
+
+TEST_F(AirMotion, NoDescentInTheAirIsSteeperThanTheClimbItsSizeMayShow) {
+  currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
+  // A B738 climbs and sinks at most 0.6 ft a tick. Each leg is flown at 150 kt in `ticks`.
+  struct Case {
+    const char* what;
+    double altitude, agl, nextAltitude;
+    std::int32_t ticks;
+    double expectedStep;
+  };
+  const Case cases[] = {
+      {"a report far below", 5000, 4875, 2000, 1000, -0.6},
+      {"a gentle descent", 5000, 4875, 4000, 3000, -1000.0 / 3000},
+      {"an arrival low down", 900, 775, 300, 200, -0.6},
+      {"a landing at the park airport", 1500, 1375, 0, 2000, -0.6},
+  };
+  for (const auto& c : cases) {
+    traffic.liveList.clear();
+    const double north = 150.0 * c.ticks / 360000;
+    LiveAircraft& ac = aircraft(
+        "B738", {point(0, c.altitude, 150, -1000, 1000), point(north, c.nextAltitude, 150, -1000, 1000 + c.ticks)});
+    ac.agl = c.agl;
+    runTicks(1);
+    EXPECT_NEAR(ac.verticalStep, c.expectedStep, 1e-9) << c.what;
+  }
+}
+
+TEST_F(AirMotion, NearTheGroundAnAircraftFliesLevelWithLevelReportsAndFollowsThemUpAndDown) {
+  // A C172 in the circuit, 775 ft above the ground; its next point 1000 ticks away.
+  struct Case {
+    const char* what;
+    double altitude, nextAltitude, nextVs;
+    double expectedStep;
+  };
+  const Case cases[] = {
+      {"level reports", 900, 900, 0, 0.0},
+      {"a little above level reports that say it climbs", 950, 900, 128, 0.0},
+      {"reports lower, their vertical speed stale", 900, 500, 0, -0.4},
+      {"reports higher", 900, 1000, 0, 0.1},
+  };
+  for (const auto& c : cases) {
+    traffic.liveList.clear();
+    const double north = 90.0 * 1000 / 360000;
+    LiveAircraft& ac = aircraft("C172", {point(0, 900, 90, 0, 1000), point(north, c.nextAltitude, 90, c.nextVs, 2000)});
+    ac.altitude = c.altitude;
+    ac.agl = c.altitude - 125;
+    runTicks(1);
+    EXPECT_NEAR(ac.verticalStep, c.expectedStep, 1e-9) << c.what;
   }
 }
 
@@ -229,19 +279,21 @@ TEST_F(AirMotion, AHeavyAboveTenThousandFeetGetsItsHighSettingsOnce) {
 
 TEST_F(AirMotion, TheFinalApproachBeginsOnlyNearTheParkAirport) {
   currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
+  // A helicopter descending low near the airport is not on a final approach to its runway.
   struct Case {
+    const char* type;
     double northNm;
     bool approach;
   };
-  for (const Case c : {Case{5.0, true}, Case{15.0, false}}) {
+  for (const Case c : {Case{"B738", 5.0, true}, Case{"B738", 15.0, false}, Case{"R44", 5.0, false}}) {
     traffic.liveList.clear();
     clearSent();
     LiveAircraft& ac =
-        aircraft("B738", {point(c.northNm, 1500, 160, -800, 1000), point(c.northNm - 0.5, 1450, 160, -800, 2000)});
-    ac.agl = 1400;
+        aircraft(c.type, {point(c.northNm, 600, 160, -800, 1000), point(c.northNm - 0.5, 550, 160, -800, 2000)});
+    ac.agl = 475;
     ac.aircraft.standNumber = 4;
     runTicks(1);
-    EXPECT_EQ(ac.onApproach, c.approach) << c.northNm;
+    EXPECT_EQ(ac.onApproach, c.approach) << c.type << " " << c.northNm;
     if (c.approach) {
       EXPECT_EQ(sent(SimEventId::THROTTLE_SET), std::vector<std::int32_t>{4914});
       EXPECT_EQ(sent(SimEventId::FLAPS_SET), std::vector<std::int32_t>{16383});
@@ -336,6 +388,60 @@ TEST_F(AirMotion, TheClimbOutEndsTheTakeOffAtEightHundredFeetWithLeverStepThree)
   EXPECT_EQ(ac.phase, FlightPhase::Flying);
   EXPECT_EQ(ac.takeOffCountdown, 1);
   EXPECT_EQ(sent(SimEventId::THROTTLE_SET), std::vector<std::int32_t>{11468});
+}
+
+TEST_F(AirMotion, TheTakeOffClimbLevelsOffAtItsReportsAndEndsThere) {
+  // A helicopter climbing away at its full step towards a point reported at 425 ft, 30 s
+  // ahead: it levels off at 425 ft, low as that is, and flies on.
+  LiveAircraft& ac = aircraft("R44", {point(0, 400, 60, 300, 1000), point(0.5, 425, 60, 0, 31000)});
+  AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  ac.feedPoints.erase(ac.feedPoints.begin());
+  ac.phase = FlightPhase::TakeOff;
+  ac.takeOffCountdown = -400;
+  ac.pitch = info.climbPitch - 0.001;
+  ac.agl = 275;
+  ac.verticalStep = info.verticalStepFt;
+  double highest = 0.0;
+  for (int i = 0; i < 200; ++i) {
+    runTicks(1);
+    highest = std::max(highest, ac.altitude);
+  }
+  EXPECT_DOUBLE_EQ(highest, 425.0);
+  EXPECT_EQ(ac.phase, FlightPhase::Flying);
+  EXPECT_EQ(ac.takeOffCountdown, 1);
+}
+
+TEST_F(AirMotion, ALightAircraftOrHelicopterWhoseReportsClimbInTheAirLiftsOffWhateverTheirSpeeds) {
+  // A touch-and-go: rolling at 41 kt after the touchdown, the reports climb away at 66 to
+  // 90 kt, one of them with a level vertical speed. A C172 and an R44 lift off; a B738 at
+  // such speeds is not flying, and a light aircraft reported sinking is not climbing away.
+  struct Case {
+    const char* type;
+    double secondAltitude, secondVs;
+    bool liftsOff;
+  };
+  const Case cases[] = {
+      {"C172", 175, 384, true},
+      {"R44", 175, 384, true},
+      {"B738", 175, 384, false},
+      {"C172", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    traffic.liveList.clear();
+    LiveAircraft& ac = aircraft(c.type, {point(0, 0, 41, 0, 1000), point(0.1, c.secondAltitude, 66, c.secondVs, 1700),
+                                         point(0.2, 300, 70, 256, 2200), point(0.5, 1400, 90, -256, 3400)});
+    ac.phase = FlightPhase::Taxi;
+    ac.landingRoll = true;
+    ac.takingOff = true;
+    runTicks(1);
+    EXPECT_EQ(ac.phase == FlightPhase::TakeOff, c.liftsOff) << c.type << " " << c.secondAltitude;
+    // Climbing from the ground to reach the point ahead (the leg split in the middle, as its
+    // speeds differ) when it falls due.
+    const FeedPoint& ahead = ac.feedPoints.front();
+    if (c.liftsOff) {
+      EXPECT_NEAR(ac.verticalStep, ahead.altitude / (ahead.dueTick - 1000), 1e-9) << c.type;
+    }
+  }
 }
 
 TEST_F(AirMotion, TheFlareStepsDownInFourStagesAndClosesTheThrottle) {

@@ -56,6 +56,50 @@ TurnLimit lf_turnLimit(SizeCategory category) {
   return {0.0, 0.0};
 }
 
+// The steepest an aircraft of each size climbs and sinks in the air, in feet a minute, taken
+// from real aircraft of that size with a margin for a zoom or a gust. Fixed here, so that no
+// rate the motion chooses for itself can widen them.
+struct VerticalLimit {
+  double climbFpm;
+  double sinkFpm;
+};
+VerticalLimit lf_verticalLimit(SizeCategory category) {
+  switch (category) {
+  case SizeCategory::Light:
+    // Singles climb at under 1,500 ft/min; the twin turboprops of this size (a King Air 350,
+    // a Beech 1900) at about 2,700 at sea level. Diving at their top speed with the gear
+    // out they sink at about 4,000.
+    return {4000.0, 4000.0};
+  case SizeCategory::Buzjets:
+    // A light business jet climbs at up to about 6,000 ft/min just after take-off; an
+    // emergency descent with the speed brakes out sinks at 6,000 to 7,000.
+    return {7000.0, 7000.0};
+  case SizeCategory::Large:
+    // A lightly loaded narrow-body climbs at 4,000 to 5,000 ft/min at first; its emergency
+    // descent sinks at about 7,000.
+    return {6000.0, 7000.0};
+  case SizeCategory::Heavy:
+    // A lightly loaded wide-body climbs at about 4,000 ft/min at first.
+    return {5000.0, 7000.0};
+  case SizeCategory::HighPerf:
+    // Fighters and aerobatic aircraft climb and dive at tens of thousands of feet a minute.
+    return {40000.0, 40000.0};
+  case SizeCategory::Rotorcraft:
+    // A light helicopter climbs at about 2,000 ft/min at best, a large one near 3,000; in
+    // autorotation it sinks at 1,500 to 2,500.
+    return {3000.0, 3000.0};
+  }
+  return {0.0, 0.0};
+}
+
+// Within 500 ft of the ground no pilot sinks faster than 2,000 ft/min: twice the most a
+// stabilised approach allows, and the ground 15 s away.
+constexpr double lowHeightFt = 500.0;
+constexpr double lowSinkFpm = 2000.0;
+// Landing gear is built for a sink of 10 ft/s at touchdown (the design landing of the
+// airworthiness rules, for airliners and light aircraft alike); more is a hard landing.
+constexpr double touchdownSinkFpm = 600.0;
+
 // Reports that say 0 kt at both ends of a leg while the positions move give no speed; the
 // aircraft may move at up to the pace of a brisk taxi.
 constexpr double quietLegKt = 20.0;
@@ -186,6 +230,8 @@ void MotionHarness::lf_deliverReports(std::int32_t now) {
   while (!reports_.empty() && reports_.begin()->first <= now) {
     TrafficData report = std::move(reports_.begin()->second);
     reports_.erase(reports_.begin());
+    reported_[report.hexId].push_back({now + reportDelayTicks, report.point.latitude, report.point.longitude,
+                                       report.point.altitude, report.point.airborne});
     gf_appendTrafficReport(std::move(report), now);
   }
 }
@@ -204,6 +250,12 @@ std::string_view gf_brokenName(Broken kind) {
     return "ground turn";
   case Broken::AirTurn:
     return "air turn";
+  case Broken::Climb:
+    return "climb";
+  case Broken::Sink:
+    return "sink";
+  case Broken::HardTouchdown:
+    return "hard touchdown";
   }
   return "?";
 }
@@ -328,6 +380,97 @@ void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Prev
   }
 }
 
+void MotionHarness::lf_checkVertical(std::int32_t now, const LiveAircraft& ac) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  Vertical& v = vertical_[info.hexid];
+  const double height = ac.altitude - ground.elevationFt - ground.cgHeightFt;
+  const bool inAir = height > 1.0;
+  // The altitude a second ago sits where this tick's goes.
+  double& slot = v.altitudes[static_cast<std::size_t>(v.samples % rateWindowTicks)];
+  const double from = slot;
+  slot = ac.altitude;
+  if (v.samples++ >= rateWindowTicks) {
+    const double fpm = (ac.altitude - from) * 6000.0 / rateWindowTicks;
+    if (inAir) {
+      const VerticalLimit limit = lf_verticalLimit(info.category);
+      const double sinkLimit = height <= lowHeightFt ? std::min(limit.sinkFpm, lowSinkFpm) : limit.sinkFpm;
+      fastestClimbFpm = std::max(fastestClimbFpm, fpm);
+      fastestSinkFpm = std::max(fastestSinkFpm, -fpm);
+      if (fpm > limit.climbFpm)
+        lf_violation(now, Broken::Climb,
+                     fmt::format("{} climbed at {:.0f} ft/min at {:.0f} ft, {:.0f} allowed ({})", info.callsign, fpm,
+                                 ac.altitude, limit.climbFpm, gf_phaseName(ac.phase)));
+      if (-fpm > sinkLimit)
+        lf_violation(now, Broken::Sink,
+                     fmt::format("{} sank at {:.0f} ft/min at {:.0f} ft, {:.0f} allowed ({})", info.callsign, -fpm,
+                                 ac.altitude, sinkLimit, gf_phaseName(ac.phase)));
+    } else if (v.inAir) {
+      hardestTouchdownFpm = std::max(hardestTouchdownFpm, -fpm);
+      if (-fpm > touchdownSinkFpm)
+        lf_violation(now, Broken::HardTouchdown,
+                     fmt::format("{} met the ground sinking at {:.0f} ft/min ({})", info.callsign, -fpm,
+                                 gf_phaseName(ac.phase)));
+    }
+  }
+  v.inAir = inAir;
+  lf_checkReportedAltitude(now, ac, v);
+}
+
+void MotionHarness::lf_checkReportedAltitude(std::int32_t now, const LiveAircraft& ac, Vertical& v) {
+  // A tenth of a second is fine enough for what lasts seconds, and the search is not cheap.
+  if (now % altitudeCheckTicks != 0) return;
+  const auto endEpisode = [&v] { v.offTicks = 0; };
+  const auto found = reported_.find(ac.aircraft.aircraftInfo.hexid);
+  if (found == reported_.end()) return endEpisode();
+  const std::vector<Reported>& reports = found->second;
+  // The reported path near where the aircraft is shown, among the reports of the minute
+  // either side: the altitude it was reported at there. A leg flown late or early is no
+  // error of altitude; a report on the ground stands for the ground.
+  const auto first = std::lower_bound(reports.begin(), reports.end(), now - altitudeSlackTicks,
+                                      [](const Reported& r, std::int32_t t) { return r.dueTick < t; });
+  const double cosLat = std::cos(ac.lat * degToRad);
+  const auto flat = [&](const Reported& r) {
+    return std::pair{gf_longitudeDelta(ac.lon, r.lon) * cosLat * 60.0, (r.lat - ac.lat) * 60.0}; // nm east, north
+  };
+  const auto altitudeOf = [this](const Reported& r) {
+    return r.airborne ? r.altitude : ground.elevationFt + ground.cgHeightFt;
+  };
+  double nearestNm = reportedPathNm;
+  std::optional<double> reportedFt;
+  for (auto a = first; a != reports.end() && a->dueTick <= now + altitudeSlackTicks; ++a) {
+    const auto b = a + 1 != reports.end() && (a + 1)->dueTick <= now + altitudeSlackTicks ? a + 1 : a;
+    const auto [ax, ay] = flat(*a);
+    const auto [bx, by] = flat(*b);
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    const double x = length2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0, 1.0) : 0.0;
+    const double distance = std::hypot(ax + x * dx, ay + x * dy);
+    if (distance >= nearestNm) continue;
+    nearestNm = distance;
+    reportedFt = altitudeOf(*a) + x * (altitudeOf(*b) - altitudeOf(*a));
+  }
+  if (!reportedFt) return endEpisode();
+  const double off = ac.altitude - *reportedFt;
+  if (std::fabs(off) <= altitudeOffFt) return endEpisode();
+  v.offTicks += altitudeCheckTicks;
+  if (v.offTicks == altitudeCheckTicks) v.largestFt = 0.0;
+  if (std::fabs(off) > std::fabs(v.largestFt)) {
+    v.largestFt = off;
+    v.shownFt = ac.altitude;
+  }
+  if (v.offTicks > altitudeOffTicks && v.offTicks <= altitudeOffTicks + altitudeCheckTicks) {
+    v.episode = altitudeOffs.size();
+    altitudeOffs.push_back({ac.aircraft.aircraftInfo.callsign, now - v.offTicks, 0, 0.0, 0.0});
+  }
+  if (v.offTicks > altitudeOffTicks) {
+    AltitudeOff& episode = altitudeOffs[v.episode];
+    episode.ticks = v.offTicks;
+    episode.largestFt = v.largestFt;
+    episode.shownFt = v.shownFt;
+  }
+}
+
 void MotionHarness::lf_checkAircraft(std::int32_t now) {
   for (const auto& ac : traffic.liveList) {
     const AircraftData& head = ac.aircraft;
@@ -335,8 +478,10 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
     auto object = objects_.find(head.objectId);
     if (head.state != LiveState::Active || object == objects_.end() || ac.feedPoints.empty()) {
       previous_.erase(hexid);
+      vertical_.erase(hexid);
       continue;
     }
+    lf_checkVertical(now, ac);
     const FeedPoint& target = ac.feedPoints.front();
     const double targetSpeed = target.groundSpeed;
     const auto last = previous_.find(hexid);

@@ -13,6 +13,9 @@
 //     that, and more than a metre, is a jump;
 //   - its heading turns no faster than an aircraft of its size can turn, on the ground or in
 //     the air (fixed limits, whatever rate the motion chose);
+//   - in the air it climbs and sinks no faster than an aircraft of its size can (over the
+//     last second), low over the ground no faster than a pilot would sink there, and it
+//     meets the ground no harder than landing gear is built for (fixed limits);
 // Each broken rule is counted by its kind in `broken`, and the first 50 are kept in
 // `violations`, one line each with the tick. What a viewer would see but a real recording
 // may still show is counted, not collected as broken:
@@ -20,12 +23,18 @@
 //     30 deg off the way it moves (pushing back excepted); the largest such difference;
 //   - a tick in which any aircraft stands below ground + CG - 1 ft;
 //   - a vanish: a removal followed by a creation of the same callsign within a few minutes
-//     (a removal to come back with another livery is no vanish).
+//     (a removal to come back with another livery is no vanish);
+//   - an altitude off its reports: more than 300 ft off the altitude reported on the
+//     nearest stretch of its reported path (within half a mile, among the reports of the
+//     minute either side; a report on the ground stands for the ground), for more than
+//     10 s. Where they put it, the reports say how high it was; a leg flown late or early
+//     is no error of altitude.
 #include "feeds/traffic_data.h"
 #include "records/aircraft.h"
 #include "simlink/command_queues.h"
 #include "support/fake_simconnect.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,7 +71,7 @@ struct Sample {
 };
 
 // The kinds of broken rules, each counted on every tick it is broken.
-enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn };
+enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn, Climb, Sink, HardTouchdown };
 std::string_view gf_brokenName(Broken kind);
 
 struct GroundModel {
@@ -87,6 +96,16 @@ struct Slide {
   double speedKt = 0.0;
   FlightPhase phase = FlightPhase::Taxi; // at that tick
   bool onCurve = false;                  // following a curve at that tick
+};
+
+// Consecutive ticks of one aircraft flying far from the altitude its reports give; the
+// largest difference (shown minus reported, feet) and the altitude shown then.
+struct AltitudeOff {
+  std::string callsign;
+  std::int32_t startTick = 0;
+  std::int32_t ticks = 0;
+  double largestFt = 0.0;
+  double shownFt = 0.0;
 };
 
 // Reports of one aircraft cut from a recording: short-format lines (AITFC,...) read through
@@ -147,7 +166,12 @@ public:
   }
   std::size_t created = 0;
   std::vector<Vanish> vanishes;
-  std::vector<Slide> slides; // slides of more than `slideDeg`
+  std::vector<Slide> slides;             // slides of more than `slideDeg`
+  std::vector<AltitudeOff> altitudeOffs; // longer than `altitudeOffTicks`
+  // The fastest climb and sink shown in the air, the hardest touchdown (ft/min).
+  double fastestClimbFpm = 0.0;
+  double fastestSinkFpm = 0.0;
+  double hardestTouchdownFpm = 0.0;
   // Nose against track on the ground above walking speed, pushing back excepted.
   double largestSlideDeg = 0.0;
   std::int64_t belowGroundTicks = 0;
@@ -155,6 +179,13 @@ public:
   static constexpr double walkingKt = 3.0;
   static constexpr double slideDeg = 30.0;
   static constexpr std::int32_t vanishWindowTicks = 5 * 60 * 100;
+  // Climbs and sinks are judged over a second: what a viewer sees, not the step of a tick.
+  static constexpr std::int32_t rateWindowTicks = 100;
+  static constexpr double altitudeOffFt = 300.0;
+  static constexpr std::int32_t altitudeSlackTicks = 60 * 100;
+  static constexpr double reportedPathNm = 0.5;
+  static constexpr std::int32_t altitudeCheckTicks = 10;
+  static constexpr std::int32_t altitudeOffTicks = 10 * 100;
 
 private:
   struct SimObject {
@@ -179,10 +210,30 @@ private:
     double legStartSpeed = 0.0; // of the point the current leg began at
     bool sliding = false;
   };
+  // What the vertical checks remember of an aircraft: its altitudes over the last second,
+  // and how long it has flown far from its reports.
+  struct Vertical {
+    std::array<double, rateWindowTicks> altitudes{}; // feet, the last second's, by tick
+    std::int32_t samples = 0;
+    bool inAir = false;
+    std::int32_t offTicks = 0;
+    double largestFt = 0.0; // of the ticks off so far
+    double shownFt = 0.0;
+    std::size_t episode = 0; // in `altitudeOffs`, once longer than `altitudeOffTicks`
+  };
+  struct Reported {
+    std::int32_t dueTick = 0;
+    double lat = 0.0;
+    double lon = 0.0;
+    double altitude = 0.0;
+    bool airborne = false;
+  };
   void lf_deliverReports(std::int32_t tick);
   void lf_frame(std::int32_t tick);
   void lf_checkAircraft(std::int32_t tick);
   void lf_checkSlide(std::int32_t tick, const LiveAircraft& ac, Previous& p, double movedNm);
+  void lf_checkVertical(std::int32_t tick, const LiveAircraft& ac);
+  void lf_checkReportedAltitude(std::int32_t tick, const LiveAircraft& ac, Vertical& v);
   void lf_aimed(std::int32_t tick, std::int32_t id, const char* what);
   void lf_violation(std::int32_t tick, Broken kind, const std::string& text);
   void lf_note(std::int32_t tick, const std::string& text);
@@ -191,7 +242,9 @@ private:
   std::multimap<std::int32_t, TrafficData> reports_;
   std::unordered_map<std::int32_t, SimObject> objects_;
   std::unordered_map<std::uint32_t, Previous> previous_;
-  std::map<std::string, Removal> lastRemoval_; // by callsign
+  std::unordered_map<std::uint32_t, Vertical> vertical_;
+  std::unordered_map<std::uint32_t, std::vector<Reported>> reported_; // by hexid, in due order
+  std::map<std::string, Removal> lastRemoval_;                        // by callsign
   std::vector<AcPositionData> positions_;
   std::int32_t nextObject_ = 100;
 };

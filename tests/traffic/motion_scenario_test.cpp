@@ -392,3 +392,86 @@ TEST_F(MotionScenario, AnArrivalWithoutAParkAirportDescendsWithItsReportsOntoThe
 }
 
 } // namespace
+
+namespace {
+
+// Flights of light aircraft and helicopters low over the city, whole: what they do in the
+// vertical keeps to their reports.
+class LowFlights : public MotionScenario {
+protected:
+  LowFlights() {
+    dbaseTables.aircraftTypes.insert("P28A");
+    dbaseTables.aircraftTypes.insert("AS50");
+    dbaseTables.rotorcraftTypes.insert("AS50");
+  }
+
+  // The reports of one flight of the recording, from its first.
+  static std::vector<FixtureReport> flight(const std::string& callsign) {
+    static const auto recording =
+        gf_readFixture(std::string(HVM_DATA_DIR) + "/realtraffic/KLAX_20200617_2152.csv", 125.0);
+    std::vector<FixtureReport> result;
+    for (const auto& entry : recording)
+      if (entry.report.callsign == callsign) result.push_back(entry);
+    if (!result.empty()) {
+      const double start = result.front().offsetSeconds;
+      for (auto& entry : result) entry.offsetSeconds -= start;
+    }
+    return result;
+  }
+
+  static std::string altitudeOffs(const MotionHarness& h) {
+    std::vector<std::string> lines;
+    for (const AltitudeOff& a : h.altitudeOffs)
+      lines.push_back(fmt::format("{:+.0f} ft at {:.0f} ft for {} s", a.largestFt, a.shownFt, a.ticks / 100));
+    return fmt::format("{}", fmt::join(lines, "; "));
+  }
+};
+
+TEST_F(LowFlights, APiperFlyingTouchAndGoesLeavesTheRunwayEachTimeItsReportsClimbAway) {
+  // N2092L takes off from Santa Monica and flies circuits with touch-and-goes; its reports
+  // give 41 to 74 kt near the runway, far below what a light aircraft's size says it takes
+  // off at.
+  const auto reports = flight("N2092L");
+  ASSERT_FALSE(reports.empty());
+  std::int32_t liftOffs = 0; // reported on the ground, then in the air
+  for (std::size_t i = 1; i < reports.size(); ++i)
+    liftOffs += !reports[i - 1].report.point.airborne && reports[i].report.point.airborne;
+  ASSERT_GE(liftOffs, 3);
+  const std::uint32_t hexid = reports.front().report.hexId;
+  MotionHarness h(fake);
+  h.keepTrack = false;
+  h.scheduleFixture(reports, 1000);
+  const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000;
+  std::int32_t rotations = 0;
+  bool rotating = false;
+  h.runWhile(
+      [&] {
+        const LiveAircraft* ac = live(hexid);
+        const bool now = ac && ac->phase == FlightPhase::TakeOff;
+        rotations += now && !rotating;
+        rotating = now;
+        return gf_tickCounter() < lastDue;
+      },
+      200000);
+  EXPECT_EQ(rotations, liftOffs);
+  EXPECT_TRUE(h.violations.empty()) << violations(h);
+  EXPECT_TRUE(h.altitudeOffs.empty()) << altitudeOffs(h);
+  EXPECT_LT(h.largestSlideDeg, 30.0) << "no turn of the circuit flown on the runway";
+}
+
+TEST_F(LowFlights, AHelicopterCirclingLowOverTheCityStaysAtTheHeightOfItsReports) {
+  // N223LA circles at 400 to 800 ft, its reports pausing now and then, one of them so slow
+  // that the Traffic Reader takes it for a report on the ground.
+  const auto reports = flight("N223LA");
+  ASSERT_FALSE(reports.empty());
+  MotionHarness h(fake);
+  h.keepTrack = false;
+  h.scheduleFixture(reports, 1000);
+  h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+  EXPECT_EQ(h.created, 1u) << "shown throughout";
+  EXPECT_TRUE(h.violations.empty()) << violations(h);
+  EXPECT_TRUE(h.altitudeOffs.empty()) << altitudeOffs(h);
+  EXPECT_LT(h.fastestClimbFpm, 3000.0);
+}
+
+} // namespace

@@ -24,6 +24,7 @@ struct Counts {
   std::size_t slides = 0; // of more than 30 deg
   double largestSlideDeg = 0.0;
   std::int64_t belowGroundTicks = 0;
+  std::vector<std::string> altitudeOff; // the aircraft, in the order it happens
 };
 
 struct Case {
@@ -85,7 +86,8 @@ protected:
   }
 };
 
-TEST_P(RecordedTraffic, EveryFlightBreaksNoMotionRuleAndShowsNoMoreVanishingSlidingOrSinkingThanCountedHere) {
+TEST_P(RecordedTraffic,
+       EveryFlightBreaksNoMotionRuleAndShowsNoMoreVanishingSlidingSinkingOrFlyingOffItsReportsThanCountedHere) {
   const Case& c = GetParam();
   const Recording recording = gf_readRecording(std::string(HVM_DATA_DIR) + "/realtraffic/" + c.file, 125.0);
   ASSERT_FALSE(recording.reports.empty());
@@ -105,26 +107,41 @@ TEST_P(RecordedTraffic, EveryFlightBreaksNoMotionRuleAndShowsNoMoreVanishingSlid
   for (const Slide& s : h.slides)
     slid.push_back(fmt::format("{} {:.0f} deg at {:.0f} kt for {} ticks ({}{})", s.callsign, s.largestDeg, s.speedKt,
                                s.ticks, gf_phaseName(s.phase), s.onCurve ? ", curve" : ""));
+  std::vector<std::string> off;
+  std::vector<std::string> offAircraft;
+  for (const AltitudeOff& a : h.altitudeOffs) {
+    off.push_back(
+        fmt::format("{} {:+.0f} ft at {:.0f} ft for {} s", a.callsign, a.largestFt, a.shownFt, a.ticks / 100));
+    offAircraft.push_back(a.callsign);
+  }
   std::vector<std::string> brokenRules;
   for (const auto& [kind, count] : h.broken) brokenRules.push_back(fmt::format("{} {}", gf_brokenName(kind), count));
   const std::string found =
-      fmt::format("vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\nbroken: {}\n{}",
+      fmt::format("vanished: {}\nslid: {}\nlargest {:.1f} deg, {} ticks below ground, {} created\naltitude off: {}\n"
+                  "fastest climb {:.0f} ft/min, sink {:.0f}, hardest touchdown {:.0f}\nbroken: {}\n{}",
                   fmt::join(vanished, ", "), fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created,
+                  fmt::join(off, "; "), h.fastestClimbFpm, h.fastestSinkFpm, h.hardestTouchdownFpm,
                   fmt::join(brokenRules, ", "), fmt::join(h.violations, "\n"));
-  // No aircraft jumps, rushes, spins or turns faster than its size allows, whatever its
-  // reports do; nothing is aimed at an object that is not live traffic's.
-  for (const Broken kind :
-       {Broken::NotFinite, Broken::Misaimed, Broken::TooFast, Broken::Jump, Broken::GroundTurn, Broken::AirTurn})
+  // No aircraft jumps, rushes, spins, turns, climbs or sinks faster than its size allows, or
+  // meets the ground harder than its gear is built for, whatever its reports do; nothing is
+  // aimed at an object that is not live traffic's.
+  for (const Broken kind : {Broken::NotFinite, Broken::Misaimed, Broken::TooFast, Broken::Jump, Broken::GroundTurn,
+                            Broken::AirTurn, Broken::Climb, Broken::Sink, Broken::HardTouchdown})
     EXPECT_EQ(h.brokenCount(kind), 0) << gf_brokenName(kind) << "\n" << found;
+  EXPECT_EQ(offAircraft, c.expected.altitudeOff) << found;
   EXPECT_EQ(h.vanishes.size(), c.expected.vanishes) << found;
   EXPECT_EQ(h.slides.size(), c.expected.slides) << found;
   EXPECT_NEAR(h.largestSlideDeg, c.expected.largestSlideDeg, 0.5) << found;
   EXPECT_EQ(h.belowGroundTicks, c.expected.belowGroundTicks) << found;
 }
 
+// Off their reports' altitude still: AAL9735 rolls on to its first point in the air, which a
+// corner merged into its take-off roll; JBU132's reports in the air give 95 kt, below the
+// speed an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the
+// Traffic Reader takes for a report on the ground.
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
-                         testing::Values(Case{"KLAX_20200617_2152.csv", {17, 2, 155.0, 0}},
-                                         Case{"KLAX_20210125_Test.csv", {1, 0, 19.8, 0}}),
+                         testing::Values(Case{"KLAX_20200617_2152.csv", {14, 0, 24.5, 0, {"AAL9735"}}},
+                                         Case{"KLAX_20210125_Test.csv", {0, 0, 19.8, 0, {"N822LA01", "JBU132"}}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);
                          });

@@ -227,22 +227,28 @@ TEST_F(StandArrival, AFlyingAircraftWithoutReportsFliesOnUnlessNearTheEdgeOfTheR
 
 TEST_F(StandArrival, AFlyingAircraftWithoutReportsClimbsOrDescendsAsItsLastReportDid) {
   // A Large at 5000 ft shows at most 0.6 ft a tick (3600 ft/min); a predicted descent stops
-  // 1000 ft above the ground under it.
+  // 1000 ft above the ground under it. The reported rate goes on as far as the way the
+  // aircraft flew to its last report agrees with it: a jolt of a level flight is no climb.
   struct Case {
-    double reportedVs, agl;
+    double reportedVs, flownVs, agl;
     double step;       // feet from one predicted point to the next
     double lowestStep; // the altitude at which the steps stop, or 0
   };
   const Case cases[] = {
-      {2400, 4875, 320, 0},   // climbs on
-      {5000, 4875, 480, 0},   // as fast as it can show
-      {-1500, 4875, -200, 0}, // descends on
-      {-1500, 1500, -200, 4500}, {0, 4875, 0, 0},
+      {2400, 2400, 4875, 320, 0},    // climbs on
+      {5000, 5000, 4875, 480, 0},    // as fast as it can show
+      {-1500, -1500, 4875, -200, 0}, // descends on
+      {-1500, -1500, 1500, -200, 4500},
+      {0, 0, 4875, 0, 0},
+      {2400, 1200, 4875, 160, 0}, // as fast as it flew
+      {768, 0, 4875, 0, 0},       // level, whatever the last report said
+      {-1088, 600, 4875, 0, 0},   // it climbed to a report that says it sinks: level
   };
   placeUser(laxLat, laxLon, 3000, false);
   const double range = rangeNm.load();
   rangeNm.store(40.0);
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.flownVs);
     SCOPED_TRACE(c.reportedVs);
     SCOPED_TRACE(c.agl);
     traffic.liveList.clear();
@@ -250,6 +256,7 @@ TEST_F(StandArrival, AFlyingAircraftWithoutReportsClimbsOrDescendsAsItsLastRepor
     ac.onGround = false;
     ac.phase = FlightPhase::Flying;
     ac.aircraft.aircraftInfo.verticalStepFt = gf_categoryRow(SizeCategory::Large).verticalStepFt;
+    ac.verticalStep = c.flownVs / 6000.0;
     ac.altitude = 5000;
     ac.agl = c.agl;
     FeedPoint p = groundPoint(10 * 1852, 0, 200, gf_tickCounter());
@@ -284,6 +291,38 @@ TEST_F(StandArrival, ATakeOffRollWithoutReportsKeepsAccelerating) {
   EXPECT_EQ(speeds, (std::vector<double>{40, 80, 110, 150, 170, 180}));
   // Each point 3 seconds ahead along the heading (north).
   EXPECT_GT(ac.feedPoints.back().latitude, laxLat);
+}
+
+TEST_F(StandArrival, ATakeOffInTheAirWithoutReportsClimbsOnUnlessItIsAHelicopter) {
+  // Just off the ground, the last report 300 ft up and climbing at 300 ft/min: a departure's
+  // predicted points climb 200 ft each, a helicopter's only as it flew.
+  struct Case {
+    SizeCategory category;
+    double step; // feet from one predicted point to the next
+  };
+  placeUser(laxLat, laxLon, 3000, false);
+  const double range = rangeNm.load();
+  rangeNm.store(40.0);
+  for (const Case c : {Case{SizeCategory::Large, 200}, Case{SizeCategory::Rotorcraft, 40}}) {
+    SCOPED_TRACE(static_cast<int>(c.category));
+    traffic.liveList.clear();
+    FeedPoint last = groundPoint(0, 0, 60, gf_tickCounter());
+    last.altitude = 300;
+    last.airborne = true;
+    last.verticalSpeed = 300;
+    LiveAircraft& ac = taxiing(hexA, 0, 0, {last});
+    ac.onGround = false;
+    ac.phase = FlightPhase::TakeOff;
+    ac.takingOff = true;
+    ac.aircraft.aircraftInfo.category = c.category;
+    ac.aircraft.aircraftInfo.verticalStepFt = gf_categoryRow(c.category).verticalStepFt;
+    ac.verticalStep = 300.0 / 6000.0;
+    ac.altitude = 280;
+    ac.agl = 155;
+    ASSERT_TRUE(extendStream(ac));
+    EXPECT_NEAR(ac.feedPoints.back().altitude, 300 + c.step, 1e-9);
+  }
+  rangeNm.store(range);
 }
 
 TEST_F(StandArrival, AValueThatCannotBeUsedIsDroppedOnce) {

@@ -1,5 +1,6 @@
 // A report of a known aircraft joining its stream: still points, holding, the pushed-back
 // wait, the landing's judgement, and the take-off and go-around the reports start.
+#include "core/refdata/lookups.h"
 #include "core/settings/parameters.h"
 #include "traffic/motion/stream_merge.h"
 #include "traffic_fixture.h"
@@ -226,6 +227,33 @@ TEST_F(StreamMerge, ALandingAircraftDoesNotSpeedUp) {
   // Slow enough that it may: 38 kt after 45 stays.
   decodeExisting(ac, at(0, 700, 38, 4000));
   EXPECT_EQ(ac.feedPoints[3].groundSpeed, 38.0);
+  // Reported in the air again, it is no longer landing: a touch-and-go speeds up as it
+  // lifts off, before a second report in the air tells the merge it goes around.
+  decodeExisting(ac, at(0, 1000, 66, 5000, 175));
+  EXPECT_EQ(ac.feedPoints[4].groundSpeed, 66.0);
+}
+
+TEST_F(StreamMerge, ReportsResumingBehindAFlyingAircraftAreDroppedUnlessItIsAHelicopter) {
+  // The reports stopped and the aircraft flies on north in predicted points; they resume
+  // 500 m south of its last point. An aeroplane cannot have got there, a helicopter circling
+  // over the city has.
+  struct Case {
+    const char* type;
+    bool taken;
+  };
+  for (const Case c : {Case{"B738", false}, Case{"R44", true}}) {
+    SCOPED_TRACE(c.type);
+    traffic.liveList.clear();
+    LiveAircraft& ac = taxiing({at(0, 0, 60, 1000, 500), at(250, 0, 60, 1800, 500)});
+    ac.aircraft.aircraftInfo.category = gf_aircraftCategory(c.type);
+    ac.onGround = false;
+    ac.phase = FlightPhase::Flying;
+    ac.heading = 0.0;
+    ac.extensionLeft = 7;
+    decodeExisting(ac, at(-250, 0, 60, 3000, 500));
+    EXPECT_EQ(ac.feedPoints.size(), c.taken ? 3u : 2u);
+    EXPECT_EQ(ac.extensionLeft, c.taken ? 0 : 7);
+  }
 }
 
 TEST_F(StreamMerge, ReportsOfATaxiingAircraftStartItsTakeOffOrAGoAroundFromTheRunway) {

@@ -98,10 +98,13 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
     const double s = (second.altitude - ac.altitude) / t;
     if (ac.agl > 1000.0)
       ac.verticalStep = std::min(s, verticalStepFt);
-    else if (second.altitude < first.altitude && second.verticalSpeed < 0.0)
+    else if (second.altitude < first.altitude)
       ac.verticalStep = s; // an arrival follows its reports down, wherever it lands
     else
-      ac.verticalStep = std::min(verticalStepFt, std::max(s, 0.2)); // near the ground it never sinks
+      // Near the ground it never sinks while its reports do not; it climbs no faster than
+      // they do, or an aircraft flying level low down (a circuit, a helicopter) would climb
+      // away from them.
+      ac.verticalStep = std::min(verticalStepFt, std::max(s, 0.0));
   } else if (first.airborne) {
     lf_landingAhead(ac, second, t);
   } else if (second.airborne) {
@@ -109,6 +112,9 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
   } else {
     groundReportedInFlight(ac);
   }
+  // It sinks no faster than it may climb: a report far below it, or one it is behind, would
+  // otherwise drop it hundreds of feet in a second.
+  ac.verticalStep = std::max(ac.verticalStep, -verticalStepFt);
 }
 
 void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
@@ -167,8 +173,24 @@ bool lf_anyOnGroundFromSecond(const LiveAircraft& ac) {
   return std::any_of(ac.feedPoints.begin() + 1, ac.feedPoints.end(), [](const FeedPoint& p) { return !p.airborne; });
 }
 
+// A light aircraft lifts off far below its size's take-off speed, and on a touch-and-go its
+// reports slow to the forties; a helicopter lifts off at any speed. When the point ahead is
+// reported in the air and climbing, such an aircraft is flying, whatever the speeds say.
+bool lf_liftsOffSlow(const LiveAircraft& ac) {
+  const SizeCategory category = ac.aircraft.aircraftInfo.category;
+  if (category != SizeCategory::Light && category != SizeCategory::Rotorcraft) return false;
+  const FeedPoint& first = ac.feedPoints[0];
+  const FeedPoint& second = ac.feedPoints[1];
+  return second.airborne && (second.verticalSpeed > 0.0 || second.altitude > first.altitude);
+}
+
 void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
   const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
+  if (lf_liftsOffSlow(ac)) {
+    ac.verticalStep = std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t;
+    rotate(ac);
+    return;
+  }
   for (std::size_t i = 1; i < ac.feedPoints.size(); ++i) {
     if (ac.feedPoints[i].verticalSpeed <= 256.0) {
       if (!allAboveTakeOffSpeed(ac) || lf_anyOnGroundFromSecond(ac)) return;
@@ -317,7 +339,9 @@ void lowAltitudeStep(LiveAircraft& ac) {
     }
     return;
   }
-  if (ac.onApproach || !near) return;
+  // A helicopter lands where its reports take it, a pad rather than a runway: descending low
+  // near the park airport, as it does on every flight over the city, is no final approach.
+  if (ac.onApproach || !near || lf_rotorcraft(ac)) return;
   gf_setLever(ac.aircraft, lf_lever(ac, 1));
   gf_setFlaps(ac.aircraft, 3);
   lf_gear(ac, 1);
@@ -351,7 +375,8 @@ void groundStep(LiveAircraft& ac) {
   if (ac.curve.inUse()) ac.curveParamStep = 1.0 / t;
   const double speed = ac.feedPoints[1].groundSpeed;
   ac.reportedTas = ac.phase == FlightPhase::PushingBack ? -speed : speed;
-  if (ac.takingOff && ac.phase != FlightPhase::TakeOff && ac.feedPoints[0].groundSpeed >= 43.0) lf_rotationCheck(ac, t);
+  if (ac.takingOff && ac.phase != FlightPhase::TakeOff && (ac.feedPoints[0].groundSpeed >= 43.0 || lf_liftsOffSlow(ac)))
+    lf_rotationCheck(ac, t);
 }
 
 bool allAboveTakeOffSpeed(const LiveAircraft& ac) {
@@ -412,18 +437,29 @@ void takeOffTick(LiveAircraft& ac) {
   ac.bank = std::clamp(ac.bank + ac.bankRate, -pi, pi);
   if (ac.pitch > info.climbPitch) ac.pitch += (info.climbPitch - info.rotationPitch) / info.climbTicks;
   if (n == 0) return;
+  // The climb levels off at the altitude reported for the point ahead: climbing on at the
+  // full step to the end of a long leg would take it far above its reports.
+  const FeedPoint* target = ac.feedPoints.empty() || !ac.feedPoints.front().airborne ? nullptr : &ac.feedPoints.front();
+  const auto climb = [&ac, target](double step) {
+    const double next = ac.altitude + step;
+    ac.altitude = target && step > 0.0 ? std::min(next, std::max(ac.altitude, target->altitude)) : next;
+  };
   if (n >= -99)
-    ac.altitude += ac.verticalStep / 10.0;
+    climb(ac.verticalStep / 10.0);
   else if (n >= -199)
-    ac.altitude += ac.verticalStep / 5.0;
+    climb(ac.verticalStep / 5.0);
   else if (n >= -299)
-    ac.altitude += ac.verticalStep / 2.0;
+    climb(ac.verticalStep / 2.0);
   else {
     if (n == -300) lf_gear(ac, 0);
-    ac.altitude += ac.verticalStep;
+    climb(ac.verticalStep);
     if (n < -300 && ac.pitch <= info.climbPitch) {
       ac.pitchRate = 0.0;
-      if (ac.agl >= 800.0) {
+      // Levelled off low down (a circuit, a helicopter), the take-off is over as well, and
+      // the aircraft flies level to the point.
+      const bool levelledOff = target && ac.altitude >= target->altitude;
+      if (levelledOff) ac.verticalStep = 0.0;
+      if (ac.agl >= 800.0 || levelledOff) {
         gf_setLever(ac.aircraft, lf_lever(ac, 3));
         gf_changePhase(ac, FlightPhase::Flying);
         ac.takeOffCountdown = 1;

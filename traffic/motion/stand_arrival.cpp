@@ -174,10 +174,16 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
 
 // A predicted point in the air goes on climbing or descending as the last report did, so the
 // aircraft's attitude matches its path: at most at the rate it can show, and a descent stops
-// well above the ground, where the reports no longer say what it does.
+// well above the ground, where the reports no longer say what it does. A reported vertical
+// speed is often a moment's jolt of a level flight: the rate goes on only as far as the
+// aircraft's way to its last report agrees with it.
 void lf_continueClimbOrDescent(const LiveAircraft& ac, FeedPoint& p, std::int32_t seconds) {
   const double fastest = ac.aircraft.aircraftInfo.verticalStepFt * 6000.0; // ft/min
-  const double vs = std::clamp(p.verticalSpeed, -fastest, fastest);
+  const double flown = ac.verticalStep * 6000.0;                           // ft/min
+  const double agreed = p.verticalSpeed * flown <= 0.0 ? 0.0
+                        : p.verticalSpeed > 0.0        ? std::min(p.verticalSpeed, flown)
+                                                       : std::max(p.verticalSpeed, flown);
+  const double vs = std::clamp(agreed, -fastest, fastest);
   double next = p.altitude + vs * seconds / 60.0;
   if (vs < 0.0) next = std::max(next, std::min(p.altitude, ac.altitude - ac.agl + predictedDescentFloorFt));
   p.verticalSpeed = (next - p.altitude) * 60.0 / seconds;
@@ -380,10 +386,13 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
                     std::fabs(gf_longitudeDelta(p.longitude, moved.longitude)) < 1e-8;
       p.latitude = moved.latitude;
       p.longitude = moved.longitude;
+      // A helicopter takes off without an airliner's climb: its predicted points go on as it
+      // flew.
+      const bool rotorcraft = ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft;
       if (ac.onApproach && ac.flareStage == 0) {
         p.verticalSpeed = -667.0;
         p.altitude -= seconds * 10.005;
-      } else if (ac.phase == FlightPhase::TakeOff) {
+      } else if (ac.phase == FlightPhase::TakeOff && !rotorcraft) {
         p.verticalSpeed = 1500.0;
         p.altitude += seconds * 25.0;
       } else if (!ac.onGround) {

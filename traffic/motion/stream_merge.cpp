@@ -230,7 +230,9 @@ bool checkExtendingSituations(LiveAircraft& ac, FeedPoint& r) {
     gf_logWarning(fmt::format("{} empty sz?", "checkExtendingSituations"));
     return false;
   }
-  if (!ac.onGround && std::fabs(lf_offHeading(ac, ac.feedPoints.back(), r)) >= 100.0) return false;
+  if (!ac.onGround && ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
+      std::fabs(lf_offHeading(ac, ac.feedPoints.back(), r)) >= 100.0)
+    return false;
   ac.extensionLeft = 0;
   lf_resetWindow(ac);
   ac.feedPoints.front().dueTick = gf_tickCounter() + 1;
@@ -279,8 +281,10 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
   } else {
     r.extraFlag = false;
     // A landing aircraft does not speed up; one that goes around from the runway does, or it
-    // would never reach the speed it rotates at.
-    if (!ac.takingOff && r.groundSpeed > 40.0 && r.groundSpeed > last.groundSpeed) r.groundSpeed = last.groundSpeed;
+    // would never reach the speed it rotates at, and so does one reported in the air again
+    // while it rolls (a touch-and-go, before a second report in the air says so).
+    const bool leavingRunway = ac.takingOff || (ac.landingRoll && !ac.onApproach && r.airborne);
+    if (!leavingRunway && r.groundSpeed > 40.0 && r.groundSpeed > last.groundSpeed) r.groundSpeed = last.groundSpeed;
   }
   return true;
 }
