@@ -105,26 +105,6 @@ void splitAndConvertOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// A field as the parser reads it: a whole number of up to 15 digits directly, else the
-// general conversion.
-inline double lf_readField(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  const std::size_t digits = text.size() - (negative ? 1 : 0);
-  if (digits >= 1 && digits <= 15) {
-    std::int64_t whole = 0;
-    std::size_t i = negative ? 1 : 0;
-    for (; i < text.size(); ++i) {
-      const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-      if (digit > 9) break;
-      whole = whole * 10 + digit;
-    }
-    if (i == text.size()) return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
-  }
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 // The stricter floor: the parser's own means of cutting and reading, and nothing else.
 void cutAndReadOnly(benchmark::State& state) {
   const auto& lines = lf_lines(state);
@@ -144,7 +124,7 @@ void cutAndReadOnly(benchmark::State& state) {
     fields.emplace_back(line.data() + start, line.size() - start);
     double sum = 0;
     if (fields.size() >= trafficLineFields) {
-      for (const std::size_t n : numericFields) sum += lf_readField(fields[n]);
+      for (const std::size_t n : numericFields) sum += gf_readLineNumber(fields[n]).value_or(0.0);
       std::uint32_t id = 0;
       for (const char c : fields[1]) {
         if (c < '0' || c > '9') break;
