@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<std::int32_t> connectionCount{0};
 std::atomic<std::uint64_t> readCount{0};
+std::atomic<std::uint64_t> pooledReadCount{0};
 
 std::mutex winsockLock;
 bool winsockStarted = false;
@@ -73,6 +74,8 @@ std::int32_t SimConnectConnection::gf_count() { return connectionCount.load(); }
 
 std::uint64_t SimConnectConnection::gf_readCount() { return readCount.load(); }
 
+std::uint64_t SimConnectConnection::gf_pooledReadCount() { return pooledReadCount.load(); }
+
 void SimConnectConnection::lf_addReference() { references_.fetch_add(1); }
 
 void SimConnectConnection::lf_dropReference() {
@@ -97,6 +100,7 @@ bool SimConnectConnection::connectPipe(const std::wstring& server, const std::ws
     CloseHandle(handle);
     return false;
   }
+  lf_skipPortOnSuccess(handle);
   {
     std::lock_guard lock(lock_);
     pipe_ = handle;
@@ -125,6 +129,13 @@ bool SimConnectConnection::connectSocket(int family, const std::wstring& address
     const BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   }
+  // A socket behind a layered provider that does not hand out system handles may still
+  // queue a completion for an I/O that succeeded at once: it would be taken twice.
+  WSAPROTOCOL_INFOW protocol{};
+  int protocolSize = sizeof protocol;
+  if (getsockopt(s, SOL_SOCKET, SO_PROTOCOL_INFOW, reinterpret_cast<char*>(&protocol), &protocolSize) == 0 &&
+      (protocol.dwServiceFlags1 & XP1_IFS_HANDLES) != 0)
+    lf_skipPortOnSuccess(reinterpret_cast<HANDLE>(s));
   {
     std::lock_guard lock(lock_);
     socket_ = s;
@@ -133,39 +144,75 @@ bool SimConnectConnection::connectSocket(int family, const std::wstring& address
   return lf_start(maxReceiveSize);
 }
 
-bool SimConnectConnection::lf_start(std::int32_t maxReceiveSize) {
-  cutter_ = std::make_unique<ReceiveCutter>(static_cast<std::uint32_t>(maxReceiveSize));
-  std::lock_guard lock(lock_);
-  {
-    std::lock_guard sendLock(sendListLock_);
-    sendList_.clear();
-  }
-  writing_.clear();
-  sending_ = false;
-  state_ = 2;
-  lf_startReadLocked();
-  return state_ == 2;
+void SimConnectConnection::lf_skipPortOnSuccess(HANDLE handle) {
+  // A burst of replies comes 2 KB a read: each read that finds its bytes waiting is taken by
+  // the thread that started it, instead of costing a completion and the wake-up of a pool
+  // thread on the way to the Frame behind the burst.
+  skipsPortOnSuccess_ = SetFileCompletionNotificationModes(handle, FILE_SKIP_COMPLETION_PORT_ON_SUCCESS) != 0;
 }
 
-void SimConnectConnection::lf_startReadLocked() {
+bool SimConnectConnection::lf_start(std::int32_t maxReceiveSize) {
+  cutter_ = std::make_unique<ReceiveCutter>(static_cast<std::uint32_t>(maxReceiveSize));
+  std::optional<DWORD> readAtOnce;
+  bool up = false;
+  {
+    std::lock_guard lock(lock_);
+    {
+      std::lock_guard sendLock(sendListLock_);
+      sendList_.clear();
+    }
+    writing_.clear();
+    sending_ = false;
+    state_ = 2;
+    readAtOnce = lf_startReadLocked();
+    up = state_ == 2;
+  }
+  if (readAtOnce) lf_readCompleted(*readAtOnce);
+  return up;
+}
+
+std::optional<DWORD> SimConnectConnection::lf_startedLocked(IoBlock& block, bool started, DWORD error) {
+  if (!started && error == ERROR_IO_PENDING) return std::nullopt;
+  if (!started) {
+    // No completion will come: the connection cannot go on. A packet that cannot be written
+    // must not be reported as sent by the next calls.
+    lf_dropReference();
+    if (block.isWrite) sending_ = false;
+    lf_closeLocked(closeIoFailed, gf_failureStatus(error));
+    return std::nullopt;
+  }
+  if (!skipsPortOnSuccess_) return std::nullopt;
+  DWORD bytes = 0;
+  const HANDLE handle = isPipe_ ? pipe_ : reinterpret_cast<HANDLE>(socket_);
+  GetOverlappedResult(handle, &block.overlapped, &bytes, FALSE);
+  // Never the last reference: the caller is the owner or a completion that holds its own.
+  lf_dropReference();
+  const CompletionOutcome outcome = gf_completionOutcome(0, bytes);
+  if (outcome.reason != 0) {
+    if (block.isWrite) sending_ = false;
+    lf_closeLocked(outcome.reason, outcome.status);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::optional<DWORD> SimConnectConnection::lf_startReadLocked() {
   const auto space = cutter_->freeSpace();
   const auto length = static_cast<DWORD>(std::min<std::size_t>(space.size(), 0x7FFFFFFF));
   readBlock_.overlapped = OVERLAPPED{};
   lf_addReference();
   DWORD error = failNextReadStart.exchange(0);
+  bool started = false;
   if (error == 0 && isPipe_) {
-    if (!ReadFile(pipe_, space.data(), length, nullptr, &readBlock_.overlapped)) error = GetLastError();
+    started = ReadFile(pipe_, space.data(), length, nullptr, &readBlock_.overlapped) != 0;
+    if (!started) error = GetLastError();
   } else if (error == 0) {
     WSABUF buffer{length, reinterpret_cast<char*>(space.data())};
     DWORD flags = 0;
-    if (WSARecv(socket_, &buffer, 1, nullptr, &flags, &readBlock_.overlapped, nullptr) != 0)
-      error = static_cast<DWORD>(WSAGetLastError());
+    started = WSARecv(socket_, &buffer, 1, nullptr, &flags, &readBlock_.overlapped, nullptr) == 0;
+    if (!started) error = static_cast<DWORD>(WSAGetLastError());
   }
-  if (error != 0 && error != ERROR_IO_PENDING) {
-    // No completion will come: the connection cannot receive any more.
-    lf_dropReference();
-    lf_closeLocked(closeIoFailed, gf_failureStatus(error));
-  }
+  return lf_startedLocked(readBlock_, started, error);
 }
 
 bool SimConnectConnection::send(std::vector<std::uint8_t> message) {
@@ -180,12 +227,16 @@ bool SimConnectConnection::send(std::vector<std::uint8_t> message) {
 }
 
 void SimConnectConnection::lf_startNextSendLocked() {
+  if (lf_takeNextSendLocked()) lf_writeLocked();
+}
+
+bool SimConnectConnection::lf_takeNextSendLocked() {
   writing_.clear();
   {
     std::lock_guard sendLock(sendListLock_);
     if (sendList_.empty()) {
       sending_ = false;
-      return;
+      return false;
     }
     writing_ = std::move(sendList_.front());
     sendList_.pop_front();
@@ -198,27 +249,31 @@ void SimConnectConnection::lf_startNextSendLocked() {
   }
   written_ = 0;
   sending_ = true;
-  lf_writeLocked();
+  return true;
 }
 
 void SimConnectConnection::lf_writeLocked() {
-  writeBlock_.overlapped = OVERLAPPED{};
-  const auto length = static_cast<DWORD>(writing_.size() - written_);
-  std::uint8_t* data = writing_.data() + written_;
-  lf_addReference();
-  DWORD error = failNextWriteStart.exchange(0);
-  if (error == 0 && isPipe_) {
-    if (!WriteFile(pipe_, data, length, nullptr, &writeBlock_.overlapped)) error = GetLastError();
-  } else if (error == 0) {
-    WSABUF buffer{length, reinterpret_cast<char*>(data)};
-    if (WSASend(socket_, &buffer, 1, nullptr, 0, &writeBlock_.overlapped, nullptr) != 0)
-      error = static_cast<DWORD>(WSAGetLastError());
-  }
-  if (error != 0 && error != ERROR_IO_PENDING) {
-    // A packet that cannot be written must not be reported as sent by the next calls.
-    lf_dropReference();
-    sending_ = false;
-    lf_closeLocked(closeIoFailed, gf_failureStatus(error));
+  for (;;) {
+    writeBlock_.overlapped = OVERLAPPED{};
+    const auto length = static_cast<DWORD>(writing_.size() - written_);
+    std::uint8_t* data = writing_.data() + written_;
+    lf_addReference();
+    DWORD error = failNextWriteStart.exchange(0);
+    bool started = false;
+    if (error == 0 && isPipe_) {
+      started = WriteFile(pipe_, data, length, nullptr, &writeBlock_.overlapped) != 0;
+      if (!started) error = GetLastError();
+    } else if (error == 0) {
+      WSABUF buffer{length, reinterpret_cast<char*>(data)};
+      started = WSASend(socket_, &buffer, 1, nullptr, 0, &writeBlock_.overlapped, nullptr) == 0;
+      if (!started) error = static_cast<DWORD>(WSAGetLastError());
+    }
+    // A write that completed at once goes on here, as its completion would.
+    const std::optional<DWORD> done = lf_startedLocked(writeBlock_, started, error);
+    if (!done) return;
+    written_ += *done;
+    if (written_ < writing_.size()) continue;
+    if (!lf_takeNextSendLocked()) return;
   }
 }
 
@@ -248,6 +303,7 @@ void SimConnectConnection::lf_completed(IoBlock& block, DWORD code, DWORD bytes)
           lf_startNextSendLocked();
       }
     } else {
+      pooledReadCount.fetch_add(1, std::memory_order_relaxed);
       lf_readCompleted(bytes);
     }
   }
@@ -255,22 +311,25 @@ void SimConnectConnection::lf_completed(IoBlock& block, DWORD code, DWORD bytes)
 }
 
 void SimConnectConnection::lf_readCompleted(DWORD bytes) {
-  readCount.fetch_add(1, std::memory_order_relaxed);
-  std::vector<std::vector<std::uint8_t>> messages;
-  const CutError error = cutter_->received(bytes, messages);
-  if (!messages.empty()) {
-    {
-      std::lock_guard lock(queueLock_);
-      for (auto& m : messages) received_.push_back(std::move(m));
+  // Reads that complete at once are taken here in turn, until one goes pending.
+  for (std::optional<DWORD> next = bytes; next;) {
+    readCount.fetch_add(1, std::memory_order_relaxed);
+    std::vector<std::vector<std::uint8_t>> messages;
+    const CutError error = cutter_->received(*next, messages);
+    if (!messages.empty()) {
+      {
+        std::lock_guard lock(queueLock_);
+        for (auto& m : messages) received_.push_back(std::move(m));
+      }
+      lf_notify();
     }
-    lf_notify();
+    if (error != CutError::none) {
+      lf_close(static_cast<std::int32_t>(error), error == CutError::noMemory ? eOutOfMemory : eAbort);
+      return;
+    }
+    std::lock_guard lock(lock_);
+    next = state_ == 2 ? lf_startReadLocked() : std::nullopt;
   }
-  if (error != CutError::none) {
-    lf_close(static_cast<std::int32_t>(error), error == CutError::noMemory ? eOutOfMemory : eAbort);
-    return;
-  }
-  std::lock_guard lock(lock_);
-  if (state_ == 2) lf_startReadLocked();
 }
 
 std::int32_t SimConnectConnection::lostStatus() const {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -38,9 +39,11 @@ public:
 
   // Connection objects alive, including closed ones still waiting for their last I/O.
   static std::int32_t gf_count();
-  // Reads completed with data on every connection of the process, for measurements: each is
-  // a wake-up of a completion thread.
+  // Reads completed with data on every connection of the process, for measurements.
   static std::uint64_t gf_readCount();
+  // Of those, the reads that completed on the completion thread pool: each is a wake-up of a
+  // pool thread; a read that found its bytes waiting is taken at once without one.
+  static std::uint64_t gf_pooledReadCount();
 
 private:
   struct IoBlock {
@@ -57,9 +60,17 @@ private:
   void lf_readCompleted(DWORD bytes);
 
   bool lf_start(std::int32_t maxReceiveSize);
-  void lf_startReadLocked();
+  void lf_skipPortOnSuccess(HANDLE handle);
+  // Starts the next read; the bytes of a read that completed at once, for the caller to
+  // take as its completion, else nothing (pending, or the connection closed).
+  std::optional<DWORD> lf_startReadLocked();
   void lf_startNextSendLocked();
+  // Takes the next write's bytes off the send list; false (and no longer sending) when empty.
+  bool lf_takeNextSendLocked();
   void lf_writeLocked();
+  // The result of an I/O start that did not go pending: the bytes of a success that no
+  // completion will follow, or nothing when it failed (the connection is then closed).
+  std::optional<DWORD> lf_startedLocked(IoBlock& block, bool started, DWORD error);
   void lf_close(std::int32_t reason, std::int32_t status);
   void lf_closeLocked(std::int32_t reason, std::int32_t status);
   void lf_notify();
@@ -76,6 +87,8 @@ private:
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
   IoBlock readBlock_{};
   IoBlock writeBlock_{};
+  // An I/O that succeeds at once gets no completion: its starter goes on with it.
+  bool skipsPortOnSuccess_ = false;
 
   // Send path: the list and the write in flight.
   std::mutex sendListLock_;

@@ -316,6 +316,43 @@ TEST_P(LostConnection, TheSimulatorClosingIsSeenAndReported) {
 
 INSTANTIATE_TEST_SUITE_P(SimConnectWin, LostConnection, ::testing::Values("pipe", "ipv4"));
 
+class Burst : public ::testing::TestWithParam<const char*> {};
+
+// A burst of replies comes 2 KB a read; the Frame behind it waits for all of them. The reads
+// that find their bytes waiting are taken at once, in order, without a pool thread's wake-up.
+TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
+  testing_support::TempDir dir;
+  RegistryPorts noPorts;
+  std::filesystem::create_directories(dir / "work");
+  testing_support::ScopedCurrentPath current(dir / "work");
+  const bool pipe = std::string(GetParam()) == "pipe";
+  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
+  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
+                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
+                                             std::to_string(standin.ipv4Port()) + "\nDisableNagle=1\n");
+  Event event;
+  Received received;
+  SimConnectClient* client = openAndWait(event, received);
+  ASSERT_NE(client, nullptr);
+  const std::uint64_t readsBefore = SimConnectConnection::gf_readCount();
+  const std::uint64_t pooledBefore = SimConnectConnection::gf_pooledReadCount();
+  // 48 KB of 24-byte events in one write, still within the pipe's buffer: 24 reads of 2 KB.
+  constexpr std::uint32_t count = 2000;
+  EXPECT_EQ(standin.command("burst " + std::to_string(count)), "ok");
+  dispatchUntil(client, event.get(), received, [&] { return received.withId(recvEvent).size() >= count; });
+  const auto events = received.withId(recvEvent);
+  ASSERT_EQ(events.size(), count);
+  for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(view(events[i]).u32(recv_offset::eventData), i);
+  const std::uint64_t reads = SimConnectConnection::gf_readCount() - readsBefore;
+  const std::uint64_t pooled = SimConnectConnection::gf_pooledReadCount() - pooledBefore;
+  EXPECT_GE(reads, count * 24u / 2048u);
+  EXPECT_LT(pooled * 4, reads) << pooled << " of " << reads << " reads came through the pool";
+  EXPECT_EQ(SimConnect_Close(client), simconnectOk);
+  EXPECT_EQ(SimConnectConnection::gf_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimConnectWin, Burst, ::testing::Values("pipe", "ipv4"));
+
 // Makes the next read or write start fail, and takes that back at the end of the scope.
 class IoStartFault {
 public:

@@ -909,6 +909,18 @@ std::string Simulator::command(const std::string& line) {
     lf_broadcastEvent(event, [&](std::uint32_t id) { return objectEventMessage(id, a.id, 2); });
     return fmt::format("ok {}", a.id);
   }
+  if (verb == "burst") {
+    // Many events in one write, as a burst of replies comes: all of it waits for the client.
+    std::uint32_t count = 0;
+    in >> count;
+    Bytes burst;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const Bytes one = eventMessage(noGroup, 0xB0257, i);
+      burst.insert(burst.end(), one.begin(), one.end());
+    }
+    for (const auto& s : openSessions()) lf_send(*s, burst);
+    return "ok";
+  }
   if (verb == "send-pair") {
     // Two messages in one write.
     Bytes both = eventMessage(noGroup, 0xABCD, 1);
