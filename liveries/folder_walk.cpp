@@ -225,6 +225,9 @@ public:
   void claimTitles() {
     std::sort(results_.begin(), results_.end(),
               [](const FileResult& a, const FileResult& b) { return a.pathText < b.pathText; });
+    std::size_t sections = 0;
+    for (const auto& result : results_) sections += result.sections.size();
+    gf_reserveTitles(sections);
     for (auto& result : results_)
       for (auto& section : result.sections) {
         if (gf_claimTitle(section.record.title))
