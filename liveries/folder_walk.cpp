@@ -115,14 +115,25 @@ public:
   FolderTask(std::int32_t folderNumber, const fs::path& root, const std::vector<std::string>& passBy)
       : folderNumber_(folderNumber), root_(root), passBy_(passBy) {}
 
-  FolderTaskResult operator()(const std::vector<fs::path>& folders) const {
+  // Walks below its folders, deepest first, until it has listed `liveryTaskFolders`
+  // folders; the folders it did not reach go back to the walker. Every hand-over between
+  // walker and task costs two thread switches, so a task does a fair piece of work: a few
+  // aircraft folders whole, not one folder.
+  FolderTaskResult operator()(std::vector<fs::path> folders) const {
     FolderTaskResult result;
-    for (const auto& folder : folders) walkFolder(folder, result);
+    for (std::size_t listed = 0; !folders.empty() && listed < liveryTaskFolders; ++listed) {
+      // A stop leaves the rest unwalked: the walker starts nothing more.
+      if (gf_stopOrClosed()) break;
+      auto folder = std::move(folders.back());
+      folders.pop_back();
+      walkFolder(folder, result, folders);
+    }
+    result.subfolders = std::move(folders);
     return result;
   }
 
 private:
-  void walkFolder(const fs::path& folder, FolderTaskResult& result) const {
+  void walkFolder(const fs::path& folder, FolderTaskResult& result, std::vector<fs::path>& below) const {
     auto listing = std::make_shared<FolderListing>();
     std::vector<std::string> subfolders;
     std::vector<fs::path> cfgFiles;
@@ -154,7 +165,7 @@ private:
       auto subfolder = folder / gf_pathFromText(name);
       if (!passBy_.empty() && std::find(passBy_.begin(), passBy_.end(), gf_folderKey(subfolder)) != passBy_.end())
         continue;
-      result.subfolders.push_back(std::move(subfolder));
+      below.push_back(std::move(subfolder));
     }
     for (const auto& file : cfgFiles) {
       // A file that fails loses its own liveries only; the walker reports it.
@@ -214,6 +225,9 @@ public:
   void claimTitles() {
     std::sort(results_.begin(), results_.end(),
               [](const FileResult& a, const FileResult& b) { return a.pathText < b.pathText; });
+    std::size_t sections = 0;
+    for (const auto& result : results_) sections += result.sections.size();
+    gf_reserveTitles(sections);
     for (auto& result : results_)
       for (auto& section : result.sections) {
         if (gf_claimTitle(section.record.title))
@@ -242,10 +256,11 @@ private:
   }
 
   void start(std::vector<fs::path> folders) {
-    auto task = std::make_shared<std::packaged_task<FolderTaskResult()>>([this, folders = std::move(folders)] {
-      WorkerSlotRelease release;
-      return task_(folders);
-    });
+    auto task =
+        std::make_shared<std::packaged_task<FolderTaskResult()>>([this, folders = std::move(folders)]() mutable {
+          WorkerSlotRelease release;
+          return task_(std::move(folders));
+        });
     pending_.push_back({task->get_future()});
     ++runningWorkers;
     try {

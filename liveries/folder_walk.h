@@ -1,7 +1,8 @@
 #pragma once
 // The walk of one livery folder: its folders are listed, and every aircraft.cfg or sim.cfg in
 // them read and cut into [fltsim.N] sections, by tasks that run as many at once as the scans'
-// worker counter allows; each task takes a few folders and gives back the folders below them.
+// worker counter allows; each task takes a few folders, walks below them up to a number of
+// folders and gives back the folders it did not reach.
 // The walker waits for every task it started, then claims the titles of all files in the
 // order of their paths, so the result is the same whatever the number of workers and
 // whatever order the file system lists its entries in.
@@ -16,6 +17,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The folders one task lists at most before it hands the folders it did not reach back to
+// the walker, which shares them out again.
+inline constexpr std::size_t liveryTaskFolders = 256;
 
 // aircraft.cfg or sim.cfg in any letter case.
 bool gf_isLiveryCfgFile(const std::filesystem::path& file);

@@ -98,6 +98,11 @@ std::string gf_modelFromAtcModel(const CfgLines& lines, const fs::path& file) {
   return {};
 }
 
+void gf_reserveTitles(std::size_t more) {
+  std::lock_guard lock(scanReports.titlesMutex);
+  scanReports.scannedTitles.reserve(scanReports.scannedTitles.size() + more);
+}
+
 bool gf_claimTitle(const std::string& title) {
   std::lock_guard lock(scanReports.titlesMutex);
   return scanReports.scannedTitles.insert(title).second;
@@ -109,7 +114,7 @@ LiveryData gf_makeLiveryData(std::int32_t folder, const std::string& airl, const
   return {airl, type, title, atcid, folder, !passenger};
 }
 
-bool gf_isDontUseTitle(std::string_view title) { return DontUseTitles.contains(std::string(title)); }
+bool gf_isDontUseTitle(std::string_view title) { return DontUseTitles.contains(title); }
 
 void gf_loadDontUseTitles() {
   try {

@@ -23,6 +23,8 @@ std::string gf_settleModelCode(const std::string& code, const std::filesystem::p
 
 // True when the title is new in this scan, which takes it.
 bool gf_claimTitle(const std::string& title);
+// Room for `more` titles, claimed next.
+void gf_reserveTitles(std::size_t more);
 // The record when the title is new in this scan, else an empty record (all texts empty).
 LiveryData gf_makeLiveryData(std::int32_t folder, const std::string& airl, const std::string& type, bool passenger,
                              const std::string& title, const std::string& atcid);

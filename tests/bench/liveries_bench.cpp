@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <fmt/format.h>
 #include <fstream>
 #include <memory>
@@ -68,6 +69,28 @@ struct Installation {
   }
 };
 
+// CPU time of every thread of the process: with its workers busy, a scan's own CPU time
+// tells little, and the gap to the real time is time spent waiting.
+double lf_processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process CPU time per iteration, as a counter.
+class ProcessCpu {
+public:
+  explicit ProcessCpu(benchmark::State& state) : state_(state), start_(lf_processCpuMs()) {}
+  ~ProcessCpu() {
+    if (state_.iterations() > 0)
+      state_.counters["process_cpu_ms"] = (lf_processCpuMs() - start_) / static_cast<double>(state_.iterations());
+  }
+
+private:
+  benchmark::State& state_;
+  double start_;
+};
+
 Installation& lf_installation() {
   static Installation installation;
   return installation;
@@ -91,6 +114,7 @@ void readCfgFiles(benchmark::State& state) {
 // Finding the files as well: every folder below the livery folders listed, as the scan does.
 void listAndReadCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
+  ProcessCpu cpu(state);
   std::string bytes;
   for (auto _ : state) {
     std::size_t total = 0;
@@ -108,6 +132,7 @@ void listAndReadCfgFiles(benchmark::State& state) {
 // under a scan with all its workers.
 void listAndReadCfgFilesByAll(benchmark::State& state) {
   auto& installation = lf_installation();
+  ProcessCpu cpu(state);
   const auto threads = std::max(1u, std::thread::hardware_concurrency());
   for (auto _ : state) {
     std::mutex mutex;
@@ -157,6 +182,7 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
 
 void scanLiveries(benchmark::State& state) {
   auto& installation = lf_installation();
+  ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
                            : static_cast<std::int32_t>(state.range(0));
@@ -175,6 +201,7 @@ void scanLiveries(benchmark::State& state) {
 // once on the worker thread: what the workers share.
 void walkLiveryFolders(benchmark::State& state) {
   auto& installation = lf_installation();
+  ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
                            : static_cast<std::int32_t>(state.range(0));

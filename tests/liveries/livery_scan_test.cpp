@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/shell/main_window.h"
 #include "core/utf16.h"
+#include "liveries/folder_walk.h"
 #include "liveries/windows_names.h"
 #include "liveries_fixture.h"
 
@@ -49,6 +50,9 @@ protected:
     installFolder_ = std::make_unique<testing_support::TempDir>("hvm-p3d");
     p3dinstall::Options options;
     options.root = installFolder_->path();
+    // More folders than one file task lists, so that tasks hand folders back to the walk.
+    options.aircraftFiles = 100;
+    options.sectionsPerFile = 8;
     manifest_ = std::make_unique<p3dinstall::Manifest>(p3dinstall::gf_writeInstallation(options));
   }
   static void TearDownTestSuite() {
@@ -80,6 +84,14 @@ protected:
 };
 
 TEST_F(LiveryScan, AutomaticScanGivesTheManifestWithOneWorkerAndWithMany) {
+  std::size_t mostFolders = 0;
+  for (const auto& root : manifest_->liveryFolders) {
+    std::size_t folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(gf_pathFromText(root)))
+      folders += entry.is_directory() ? 1 : 0;
+    mostFolders = std::max(mostFolders, folders);
+  }
+  ASSERT_GT(mostFolders, liveryTaskFolders);
   useInstallation(true);
   gf_scanLiveries();
   expectManifestResult();
