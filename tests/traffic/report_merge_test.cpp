@@ -68,6 +68,7 @@ TEST_F(ReportMerge, ThinsTheStreamAndKeepsImplausibleJumpsOut) {
     lf_mergeReport(b);
     EXPECT_EQ(live()->feedPoints.size(), c.kept ? 2u : 1u);
     EXPECT_EQ(live()->lastReportTime, c.kept ? b.timestamp : a.timestamp);
+    EXPECT_EQ(live()->lastReport.dueTick, c.kept ? 5300 : 5000);
   }
 }
 
