@@ -135,12 +135,19 @@ TEST_P(RecordedTraffic,
   EXPECT_EQ(h.belowGroundTicks, c.expected.belowGroundTicks) << found;
 }
 
+// Vanished still, as their reports have them: the light aircraft flying circuits at Long
+// Beach (N3307E, N24CV twice, N672CG) are reported below the height the Traffic
+// Reader takes for the ground there, 15 nm from the park airport, so those reports never
+// come; the aircraft flies out its prediction, goes, and comes back on its climb-out. N6137Q,
+// N24512 and N65831 are not reported for 116 s to 308 s in the air, longer than a prediction
+// lasts. SWA648 goes from its stand when SWA169 parks at the stand beside it, near enough to
+// touch, and comes back once it has pushed back and taxis.
 // Off their reports' altitude still: AAL9735 rolls on to its first point in the air, which a
 // corner merged into its take-off roll; JBU132's reports in the air give 95 kt, below the
 // speed an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the
 // Traffic Reader takes for a report on the ground.
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
-                         testing::Values(Case{"KLAX_20200617_2152.csv", {10, 0, 24.5, 0, {"AAL9735"}}},
+                         testing::Values(Case{"KLAX_20200617_2152.csv", {8, 0, 24.5, 0, {"AAL9735"}}},
                                          Case{"KLAX_20210125_Test.csv", {0, 0, 19.8, 0, {"N822LA01", "JBU132"}}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);
