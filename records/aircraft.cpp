@@ -84,7 +84,8 @@ AircraftData::AircraftData(AircraftInfoData info, std::int32_t standNumber_, dou
       standNumber(standNumber_), cargoStand(cargoStand_) {}
 
 LiveAircraft::LiveAircraft(const FeedPoint& firstReport, AircraftInfoData info, double reportTime)
-    : aircraft(std::move(info), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime) {
+    : aircraft(std::move(info), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime), lastReport(firstReport),
+      newestReportDue(firstReport.dueTick) {
   feedPoints.push_back(firstReport);
 }
 

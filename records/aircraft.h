@@ -140,6 +140,12 @@ struct LiveAircraft {
   double trueAirspeed = 0.0;  // knots
   std::deque<FeedPoint> feedPoints;
   double lastReportTime = 0.0; // seconds
+  // The last report that entered the stream, as it came: a prediction that follows it
+  // starts there.
+  FeedPoint lastReport;
+  // When the newest report of the aircraft falls due, whether it entered the stream or not:
+  // until then its reports still come.
+  std::int32_t newestReportDue = 0;
   // The last report was dropped for a speed jump; the next one that agrees with it shows
   // that the speed really changed and becomes the new baseline.
   bool speedDropPending = false;

@@ -7,6 +7,7 @@
 #include "traffic/motion/stream_merge.h"
 #include "traffic/traffic_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +72,7 @@ bool lf_nearParkElevation(double altitude) {
 void lf_mergeKnown(LiveAircraft& ac, TrafficData& report) {
   const LiveState state = ac.aircraft.state;
   if (state == LiveState::LiveryRespawn || state == LiveState::RemovingFromSim) return;
+  ac.newestReportDue = std::max(ac.newestReportDue, report.point.dueTick);
   const double t = report.timestamp;
   if (!ac.feedPoints.empty()) {
     const FeedPoint& last = ac.feedPoints.back();

@@ -144,10 +144,11 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
   return result;
 }
 
-Recording gf_readRecording(const std::string& path, double parkElevationFt) {
+Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm,
+                           std::optional<GeoPosition> reference) {
   TrafficLineContext context;
-  context.reference = {laxLat, laxLon};
-  context.rangeNm = 100.0;
+  context.reference = reference.value_or(GeoPosition{laxLat, laxLon});
+  context.rangeNm = rangeNm;
   context.parkAirport = GeoPosition{laxLat, laxLon};
   context.parkElevation = parkElevationFt;
   Recording result;

@@ -29,6 +29,7 @@
 //     minute either side; a report on the ground stands for the ground), for more than
 //     10 s. Where they put it, the reports say how high it was; a leg flown late or early
 //     is no error of altitude.
+#include "core/geodesy.h"
 #include "feeds/traffic_data.h"
 #include "records/aircraft.h"
 #include "simlink/command_queues.h"
@@ -117,12 +118,14 @@ struct FixtureReport {
 std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt);
 
 // A whole recording as the stand-in replays it: every traffic line at its moment, through
-// the Traffic Reader's line parser with the park airport at Los Angeles.
+// the Traffic Reader's line parser with the park airport at Los Angeles; the reader takes
+// the lines within `rangeNm` of `reference` (the user aircraft's place).
 struct Recording {
   std::vector<FixtureReport> reports;
   std::optional<std::int32_t> qnh; // hPa, from its weather line
 };
-Recording gf_readRecording(const std::string& path, double parkElevationFt);
+Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm = 100.0,
+                           std::optional<GeoPosition> reference = std::nullopt);
 
 class MotionHarness {
 public:

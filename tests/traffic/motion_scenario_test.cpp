@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <optional>
 
 using namespace traffic_testing;
@@ -341,6 +342,61 @@ TEST_F(MotionScenario, WholeFlightsOfTheRecordingStayShownThroughPausesInTheirRe
     EXPECT_LT(h.largestSlideDeg, 30.0) << h.slides.size() << " slides";
     traffic.liveList.clear();
   }
+}
+
+// The largest difference of nose and track in the air, over each second in which the
+// object moved faster than 30 kt.
+double largestNoseOffTrackInAirDeg(const std::vector<Sample>& samples) {
+  double largest = 0.0;
+  for (std::size_t i = 100; i < samples.size(); ++i) {
+    const Sample& a = samples[i - 100];
+    const Sample& b = samples[i];
+    if (b.tick - a.tick != 100 || a.onGround || b.onGround) continue;
+    const GeoPosition from{a.position.latitude, a.position.longitude};
+    const GeoPosition to{b.position.latitude, b.position.longitude};
+    if (gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
+    const double off =
+        std::remainder(samples[i - 50].position.heading - gf_initialBearing(from, to), 2.0 * std::numbers::pi);
+    largest = std::max(largest, std::fabs(off) / degToRad);
+  }
+  return largest;
+}
+
+TEST_F(MotionScenario, AnAeroplaneWhoseReportsResumeBehindItTurnsBackToThem) {
+  // A Cessna flies east at 90 kt, 15 nm east of Los Angeles; its reports pause for 50 s, in
+  // which it turns round to the north onto a westward leg half a mile north of its way, where
+  // the reports resume. Its prediction has carried it on east by then: the reports lie behind
+  // it, 0.5 nm from its last one, which it could well have flown in 50 s.
+  std::vector<FixtureReport> flight;
+  const auto report = [&](double seconds, double northNm, double eastNm, double track) {
+    Report r;
+    r.hexid = firstHexid;
+    r.callsign = "N1234C";
+    r.type = "C172";
+    r.lat = latNorth(northNm);
+    r.lon = lonEast(eastNm);
+    r.altitude = 1500;
+    r.groundSpeed = 90;
+    r.track = track;
+    r.time = 1'700'000'000 + seconds;
+    flight.push_back({seconds, r.data()});
+  };
+  constexpr double nmPerSecond = 90.0 / 3600.0;
+  for (int s = 0; s <= 60; s += 10) report(s, 0.0, 15.0 + s * nmPerSecond, 90);
+  for (int s = 110; s <= 200; s += 10) report(s, 0.477, 16.5 - (s - 110) * nmPerSecond, 270);
+  MotionHarness h(fake);
+  h.scheduleFixture(flight, 1000);
+  h.runUntil(1000 + 200 * 100 + 3000);
+  EXPECT_EQ(h.created, 1u) << "it is never removed and created again";
+  EXPECT_TRUE(h.vanishes.empty());
+  EXPECT_TRUE(h.violations.empty()) << violations(h);
+  ASSERT_EQ(h.track.size(), 1u);
+  const auto& samples = h.track.begin()->second;
+  ASSERT_FALSE(samples.empty());
+  EXPECT_GE(samples.back().tick, 1000 + 200 * 100 + 3000 - 1) << "still shown at its last report";
+  // It turns round as an aeroplane does, its nose ahead of its way, not flying backwards or
+  // sideways to the reports.
+  EXPECT_LE(largestNoseOffTrackInAirDeg(samples), 30.0);
 }
 
 } // namespace

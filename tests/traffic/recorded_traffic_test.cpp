@@ -135,15 +135,52 @@ TEST_P(RecordedTraffic,
   EXPECT_EQ(h.belowGroundTicks, c.expected.belowGroundTicks) << found;
 }
 
+// Vanished still, as their reports have them: the light aircraft flying circuits at Long
+// Beach (N3307E, N24CV twice, N672CG) are reported below the height the Traffic
+// Reader takes for the ground there, 15 nm from the park airport, so those reports never
+// come; the aircraft flies out its prediction, goes, and comes back on its climb-out. N6137Q,
+// N24512 and N65831 are not reported for 116 s to 308 s in the air, longer than a prediction
+// lasts. SWA648 goes from its stand when SWA169 parks at the stand beside it, near enough to
+// touch, and comes back once it has pushed back and taxis.
 // Off their reports' altitude still: AAL9735 rolls on to its first point in the air, which a
 // corner merged into its take-off roll; JBU132's reports in the air give 95 kt, below the
 // speed an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the
 // Traffic Reader takes for a report on the ground.
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
-                         testing::Values(Case{"KLAX_20200617_2152.csv", {14, 0, 24.5, 0, {"AAL9735"}}},
+                         testing::Values(Case{"KLAX_20200617_2152.csv", {8, 0, 24.5, 0, {"AAL9735"}}},
                                          Case{"KLAX_20210125_Test.csv", {0, 0, 19.8, 0, {"N822LA01", "JBU132"}}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);
                          });
+
+} // namespace
+
+namespace {
+
+class DemoWindow : public RecordedTraffic {};
+
+// The demo's run: the 2020 recording from its 600th second for 660 s, the pilot parked at gate
+// B3, so the traffic range is the 10 nm of a pilot on the ground. One aircraft still goes and
+// comes back: FJI1810 flies its downwind out of the range, where its reports no longer come
+// and no prediction is made, and is shown again when its base turn brings it back in.
+TEST_F(DemoWindow, OnlyAnAircraftThatLeavesTheRangeAndComesBackVanishes) {
+  const GeoPosition gateB3{latNorth(0.216), laxLon};
+  constexpr double groundRangeNm = 10.0;
+  const Recording recording =
+      gf_readRecording(std::string(HVM_DATA_DIR) + "/realtraffic/KLAX_20200617_2152.csv", 125.0, groundRangeNm, gateB3);
+  trafficQnh.store(recording.qnh.value_or(1013));
+  placeUser(gateB3.latitude, gateB3.longitude, 125, true);
+  COLLISION_USER_GND.set(true);
+  rangeNm.store(groundRangeNm);
+  MotionHarness h(fake);
+  h.keepTrack = false;
+  const std::int32_t start = gf_tickCounter();
+  h.scheduleFixture(recording.reports, start, 600.0, 600.0 + 660.0);
+  h.runUntil(start + 660 * 100);
+  std::vector<std::string> vanished;
+  for (const Vanish& v : h.vanishes) vanished.push_back(v.callsign);
+  EXPECT_EQ(vanished, std::vector<std::string>{"FJI1810"});
+  EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+}
 
 } // namespace

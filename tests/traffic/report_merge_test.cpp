@@ -68,6 +68,8 @@ TEST_F(ReportMerge, ThinsTheStreamAndKeepsImplausibleJumpsOut) {
     lf_mergeReport(b);
     EXPECT_EQ(live()->feedPoints.size(), c.kept ? 2u : 1u);
     EXPECT_EQ(live()->lastReportTime, c.kept ? b.timestamp : a.timestamp);
+    EXPECT_EQ(live()->lastReport.dueTick, c.kept ? 5300 : 5000);
+    EXPECT_EQ(live()->newestReportDue, 5300) << "kept or not, the report shows its aircraft is still reported";
   }
 }
 

@@ -171,15 +171,20 @@ TEST_F(StandArrival, ATaxiingAircraftWithoutReportsHoldsUntilItsTimeIsUpOrAnothe
 
   // Another taxiing aircraft within 1.2 times the two half spans (85 m < 1.2 x 74 m): one
   // that moves comes into the way and the waiting one goes at once; one that stands, or waits
-  // for its own reports, came nowhere, and both stay, as in a queue.
+  // for its own reports, came nowhere, and both stay, as in a queue. A waiting one whose own
+  // newest report is still to fall due is no aircraft whose reports stopped: it stays whatever
+  // comes near.
   struct Neighbour {
     const char* what;
     bool still;
     bool holding;
+    bool ownReportDue; // the waiting aircraft's newest report falls due in 20 s
     bool stays;
   };
-  for (const Neighbour& n : {Neighbour{"moving", false, false, false}, Neighbour{"standing", true, false, true},
-                             Neighbour{"holding", false, true, true}}) {
+  for (const Neighbour& n :
+       {Neighbour{"moving", false, false, false, false}, Neighbour{"standing", true, false, false, true},
+        Neighbour{"holding", false, true, false, true},
+        Neighbour{"moving, own report due", false, false, true, true}}) {
     SCOPED_TRACE(n.what);
     traffic.liveList.clear();
     taxiing(hexA, 300, 0, {groundPoint(300, 0, 0, gf_tickCounter(), true)});
@@ -187,6 +192,7 @@ TEST_F(StandArrival, ATaxiingAircraftWithoutReportsHoldsUntilItsTimeIsUpOrAnothe
         taxiing(hexB, 300, 85, {groundPoint(300, 85, n.still ? 0 : 5, gf_tickCounter() + 300, n.still)}, 8);
     other.holding = n.holding;
     LiveAircraft& waiting = *gf_findLiveByHexid(hexA);
+    if (n.ownReportDue) waiting.newestReportDue = gf_tickCounter() + 2000;
     EXPECT_EQ(extendStream(waiting), n.stays);
     EXPECT_EQ(waiting.holding, n.stays);
   }

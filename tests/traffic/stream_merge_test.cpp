@@ -6,6 +6,7 @@
 #include "traffic_fixture.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <limits>
 
 using namespace traffic_testing;
@@ -233,26 +234,65 @@ TEST_F(StreamMerge, ALandingAircraftDoesNotSpeedUp) {
   EXPECT_EQ(ac.feedPoints[4].groundSpeed, 66.0);
 }
 
-TEST_F(StreamMerge, ReportsResumingBehindAFlyingAircraftAreDroppedUnlessItIsAHelicopter) {
-  // The reports stopped and the aircraft flies on north in predicted points; they resume
-  // 500 m south of its last point. An aeroplane cannot have got there, a helicopter circling
-  // over the city has.
+TEST_F(StreamMerge, ReportsResumingBehindAFlyingAircraftTakeOverWhereItCouldHaveGotThere) {
+  // The reports stopped at Los Angeles, the aircraft flew on north in predicted points and is
+  // 1 km north now; they resume 30 s after its last report behind it, a little east of its
+  // way. An aeroplane takes them when it could have flown there at 1.5 times its speed and
+  // turns back to them, to the right; one it could not have reached is dropped and the
+  // prediction goes on. On an approach the same holds. A helicopter takes them wherever they
+  // are, as it may turn on the spot.
   struct Case {
     const char* type;
+    bool onApproach;
+    double southM; // of the last report
     bool taken;
   };
-  for (const Case c : {Case{"B738", false}, Case{"R44", true}}) {
-    SCOPED_TRACE(c.type);
+  const Case cases[] = {
+      {"B738", false, 1000, true}, // 1.5 x 180 kt for 30 s reach 4.2 km
+      {"B738", false, 5000, false}, {"B738", true, 1000, true}, {"B738", true, 5000, false}, {"R44", false, 5000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {} m south{}", c.type, c.southM, c.onApproach ? " on approach" : ""));
     traffic.liveList.clear();
-    LiveAircraft& ac = taxiing({at(0, 0, 60, 1000, 500), at(250, 0, 60, 1800, 500)});
+    LiveAircraft& ac = taxiing({at(1000, 0, 171, 1000, 1500)});
+    ac.lastReport = at(0, 0, 180, 1000, 1500);
+    ac.lat = ac.feedPoints[0].latitude;
+    ac.lon = ac.feedPoints[0].longitude;
+    ac.altitude = 1500;
     ac.aircraft.aircraftInfo.category = gf_aircraftCategory(c.type);
     ac.onGround = false;
+    ac.onApproach = c.onApproach;
     ac.phase = FlightPhase::Flying;
     ac.heading = 0.0;
     ac.extensionLeft = 7;
-    decodeExisting(ac, at(-250, 0, 60, 3000, 500));
-    EXPECT_EQ(ac.feedPoints.size(), c.taken ? 3u : 2u);
+    const FeedPoint r = at(-c.southM, 200, 180, 4000, 1500);
+    decodeExisting(ac, r);
+    const auto& points = ac.feedPoints;
     EXPECT_EQ(ac.extensionLeft, c.taken ? 0 : 7);
+    ASSERT_EQ(points.back().latitude == r.latitude, c.taken);
+    if (!c.taken) continue;
+    EXPECT_EQ(points.front().dueTick, 1001) << "it goes on from where it is at once";
+    const bool turns = gf_aircraftCategory(c.type) != SizeCategory::Rotorcraft;
+    ASSERT_EQ(points.size() > 2, turns);
+    if (!turns) continue;
+    // The turn: its points lie right of the aircraft, each due later than the one before and
+    // turned further clockwise, by no more than 15 degrees; from the last one the aircraft
+    // heads straight for the report.
+    double track = 0.0;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+      const FeedPoint& p = points[i];
+      EXPECT_GT(p.longitude, ac.lon);
+      EXPECT_GT(p.dueTick, points[i - 1].dueTick);
+      const double turned = std::fmod(p.track - track + 360.0, 360.0);
+      EXPECT_GT(turned, 0.0);
+      EXPECT_LE(turned, 15.0 + 1e-9);
+      track = p.track;
+      EXPECT_NEAR(p.altitude, 1500.0, 1e-6);
+    }
+    const FeedPoint& turned = points[points.size() - 2];
+    const double toReport = gf_initialBearing({turned.latitude, turned.longitude}, {r.latitude, r.longitude}) / deg;
+    EXPECT_NEAR(std::remainder(toReport - turned.track, 360.0), 0.0, 1.0);
+    EXPECT_LE(turned.dueTick, points.back().dueTick);
   }
 }
 

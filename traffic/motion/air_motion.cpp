@@ -33,6 +33,15 @@ const std::array<AirCategoryRow, sizeCategoryCount> airTables{{
     {0, 75 * deg, 0.06 * deg, 0.03 * deg, 625},
 }};
 
+constexpr double metresPerDegree = 111132.95;
+// A turn back to resumed reports is flown at half the fastest rate of the aircraft's size, as
+// a pilot turns, or at the fastest when the report lies too near for that; it is made of
+// points this far apart, so that the nose leads the way round by no more than that.
+constexpr double turnBackRateShare = 0.5;
+constexpr double turnBackStep = 15 * deg;
+// Slower than this no aeroplane flies: a report without a speed is turned to at this one.
+constexpr double slowestFlightKt = 40.0;
+
 constexpr LightsData takeOffLights{1, 1, 1, 1, 1, 1, 0};
 constexpr LightsData lowLights{1, 1, 1, 1, 1, 1, 1};
 constexpr LightsData highLights{1, 1, 0, 0, 0, 0, 1};
@@ -295,6 +304,55 @@ void steerBank(LiveAircraft& ac, double headingChange, std::int32_t ticks) {
   const AirCategoryRow& row = lf_row(ac);
   const double target = std::clamp(-headingChange, -row.largestBank, row.largestBank);
   ac.bankRate = std::clamp((target - ac.bank) / ticks, -row.bankRate, row.bankRate);
+}
+
+void gf_appendTurnBack(LiveAircraft& ac, const FeedPoint& r) {
+  // In a flat frame around the aircraft: metres east and north.
+  const double cosLat = std::cos(ac.lat * deg);
+  const double east = gf_longitudeDelta(ac.lon, r.longitude) * cosLat * metresPerDegree;
+  const double north = (r.latitude - ac.lat) * metresPerDegree;
+  const double speedKt =
+      std::max(r.groundSpeed > 0.0 ? r.groundSpeed : ac.feedPoints.front().groundSpeed, slowestFlightKt);
+  const double metresPerTick = speedKt * 1852.0 / 360000.0;
+  const double h = ac.heading;
+  // It turns toward the side the report lies on.
+  const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
+  for (const double share : {turnBackRateShare, 1.0}) {
+    const double rate = ac.aircraft.aircraftInfo.turnRate * share; // radians per tick
+    if (!(rate > 0.0)) return;
+    const double radius = metresPerTick / rate;
+    const double centreEast = side * radius * std::cos(h);
+    const double centreNorth = -side * radius * std::sin(h);
+    const double d = std::hypot(east - centreEast, north - centreNorth);
+    if (!(d > radius)) continue; // the report lies inside the circle: no room to turn onto it
+    // Bearings from the centre: of the aircraft now, and of the point where it heads for the
+    // report; the turn between them runs clockwise to the right, anticlockwise to the left.
+    const double from = h - side * pi / 2.0;
+    const double to = std::atan2(east - centreEast, north - centreNorth) - side * std::acos(radius / d);
+    double turn = std::fmod(side * (to - from), 2.0 * pi);
+    if (turn < 0.0) turn += 2.0 * pi;
+    const double path = radius * turn + std::sqrt(d * d - radius * radius);
+    const auto count = static_cast<int>(std::ceil(turn / turnBackStep));
+    const std::int32_t now = gf_tickCounter();
+    for (int i = 1; i <= count; ++i) {
+      const double angle = from + side * turn * i / count;
+      const double arc = radius * turn * i / count;
+      FeedPoint p = r;
+      p.latitude = ac.lat + (centreNorth + radius * std::cos(angle)) / metresPerDegree;
+      p.longitude = gf_normalLongitude(ac.lon + (centreEast + radius * std::sin(angle)) / (cosLat * metresPerDegree));
+      p.altitude = ac.altitude + (r.altitude - ac.altitude) * arc / path;
+      p.airborne = p.altitude > 0.0;
+      p.groundSpeed = speedKt;
+      p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
+      p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
+      p.extraFlag = false;
+      p.hasAdsbHeading = false;
+      p.roll.reset();
+      p.trueHeading.reset();
+      ac.feedPoints.push_back(p);
+    }
+    return;
+  }
 }
 
 void highAltitudeStep(LiveAircraft& ac) {

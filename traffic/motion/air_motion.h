@@ -28,6 +28,9 @@ void climbFromGround(LiveAircraft& aircraft);
 // Feet per minute of a descent toward a landing, corrected for the QNH.
 double approachVerticalSpeed(const LiveAircraft& aircraft);
 void steerBank(LiveAircraft& aircraft, double headingChange, std::int32_t ticks);
+// Reports resume behind an aircraft in the air: appends the points of a turn from its
+// heading onto a line to the report, ahead of the report itself.
+void gf_appendTurnBack(LiveAircraft& aircraft, const FeedPoint& report);
 bool allAboveTakeOffSpeed(const LiveAircraft& aircraft);
 
 // Per size category; angles in radians.

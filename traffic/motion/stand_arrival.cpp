@@ -97,9 +97,13 @@ bool lf_anotherTaxiingNear(const LiveAircraft& ac) {
   return false;
 }
 
-// A taxiing aircraft without reports waits where it is, a still point every 3 seconds.
+// A taxiing aircraft without reports waits where it is, a still point every 3 seconds. It is
+// taken out of the way of taxiing traffic only once its reports have stopped: one whose
+// stream ran out before its newest report falls due (it drove there early, or its reports
+// stand where a pushback did not take it) is still reported and waits for them.
 bool lf_hold(LiveAircraft& ac) {
-  if (lf_anotherTaxiingNear(ac)) {
+  const bool reportsStopped = gf_tickCounter() >= ac.newestReportDue;
+  if (reportsStopped && lf_anotherTaxiingNear(ac)) {
     ac.holding = false;
     ac.holdStartTick = 0;
     return false;

@@ -44,12 +44,24 @@ double lf_offHeading(const LiveAircraft& ac, const FeedPoint& from, const FeedPo
   return d;
 }
 
+// Whether that far is covered in that many ticks at the speed, with the margin.
+bool lf_reachable(double distanceNm, double speedKt, std::int64_t ticks) {
+  return distanceNm <= reachMargin * speedKt * static_cast<double>(std::max<std::int64_t>(ticks, 0)) / 360000.0;
+}
+
 // Whether a waiting aircraft could have got to the report's place since its reports paused,
 // at the report's speed or the speed it last moved at.
 bool lf_reachableAfterPause(const LiveAircraft& ac, const FeedPoint& r, double distanceNm) {
-  const auto pause = std::max<std::int64_t>(static_cast<std::int64_t>(r.dueTick) - ac.holdStartTick, 0);
-  const double speed = std::max(r.groundSpeed, std::fabs(ac.reportedTas));
-  return distanceNm <= reachMargin * speed * static_cast<double>(pause) / 360000.0;
+  return lf_reachable(distanceNm, std::max(r.groundSpeed, std::fabs(ac.reportedTas)),
+                      static_cast<std::int64_t>(r.dueTick) - ac.holdStartTick);
+}
+
+// Whether the aircraft could have got to the report's place from its last report, at the
+// speed of either.
+bool lf_reachableSinceLastReport(const LiveAircraft& ac, const FeedPoint& r) {
+  const FeedPoint& last = ac.lastReport;
+  return lf_reachable(gf_distanceNm(lf_at(last), lf_at(r)), std::max(r.groundSpeed, last.groundSpeed),
+                      static_cast<std::int64_t>(r.dueTick) - last.dueTick);
 }
 
 void lf_resetWindow(LiveAircraft& ac) {
@@ -121,6 +133,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
     if (!points.empty() && acceptPoint(ac, r)) {
       r.dueTick = std::max(r.dueTick, points.back().dueTick + 1);
       points.push_back(r);
+      ac.lastReport = r;
     }
     return;
   }
@@ -141,6 +154,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   if (waiting && !ac.holding && !r.extraFlag && points.size() == 1 && points[0].extraFlag)
     points[0].groundSpeed = r.groundSpeed;
   points.push_back(r);
+  ac.lastReport = r;
   if (points.size() == 2 && points[0].extraFlag && points[1].extraFlag) {
     points[0].dueTick = gf_tickCounter() + 1;
     points[0].groundSpeed = points[1].groundSpeed;
@@ -230,14 +244,18 @@ bool checkExtendingSituations(LiveAircraft& ac, FeedPoint& r) {
     gf_logWarning(fmt::format("{} empty sz?", "checkExtendingSituations"));
     return false;
   }
-  if (!ac.onGround && ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
-      std::fabs(lf_offHeading(ac, ac.feedPoints.back(), r)) >= 100.0)
-    return false;
+  // Behind an aeroplane in the air a report is taken only when the aircraft could have got
+  // there since its last report; it turns back to it. One it could not have reached is
+  // dropped: the prediction goes on.
+  const bool behind = !ac.onGround && ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
+                      std::fabs(lf_offHeading(ac, ac.feedPoints.back(), r)) >= 100.0;
+  if (behind && !lf_reachableSinceLastReport(ac, r)) return false;
   ac.extensionLeft = 0;
   lf_resetWindow(ac);
   ac.feedPoints.front().dueTick = gf_tickCounter() + 1;
   ac.holding = false;
   ac.holdStartTick = 0;
+  if (behind) gf_appendTurnBack(ac, r);
   return true;
 }
 
@@ -261,7 +279,13 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
   if (points.size() == 1) {
     const double d = std::fabs(lf_offHeading(ac, points.front(), r));
     if (ac.onApproach) {
-      if (d >= 90.0) return false;
+      // Behind an approaching aircraft a report is dropped, unless the reports resume after
+      // a prediction where it could have got since its last report: it turns back to them.
+      if (d >= 90.0) {
+        if (ac.extensionLeft <= 0 || !lf_reachableSinceLastReport(ac, r)) return false;
+        points.front().dueTick = gf_tickCounter() + 1;
+        gf_appendTurnBack(ac, r);
+      }
     } else if (d >= 150.0) {
       goOnFromHere();
     }
