@@ -89,6 +89,23 @@ std::vector<std::size_t> earlierAfter(const std::vector<double>& times) {
   return counts;
 }
 
+// A recording may begin with lines from a clock gone wrong, stamped far earlier or later
+// than the recording proper, in one run or several. Neither the median (a run may outnumber
+// the lines around it) nor the count of earlier lines after a line (a line at the start of a
+// long recording is earlier than most of it) can tell such a run stamped earlier from the
+// recording, so a leading run that ends in a jump of more than outOfStepSeconds and holds
+// fewer lines than the recording after the jump is out of step, whichever way the jump goes.
+// Returns the number of such leading lines.
+std::size_t leadingOutOfStep(const std::vector<double>& times) {
+  std::size_t lead = 0;
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    if (std::fabs(times[k] - times[k - 1]) <= outOfStepSeconds) continue;
+    if (k - lead >= times.size() - k) break;
+    lead = k;
+  }
+  return lead;
+}
+
 // "T : rest", a line with the time it was recorded in seconds since 1970 in front; nothing
 // when the line has no such prefix.
 std::optional<std::pair<double, std::string_view>> timePrefix(std::string_view line) {
@@ -146,14 +163,20 @@ Schedule scheduleFromText(std::string_view text) {
   }
   if (times.empty()) return schedule;
 
-  const auto earlier = earlierAfter(times);
+  // The recording proper is judged on its own: the leading lines out of step must not pull
+  // the median of its first lines.
+  const std::size_t lead = leadingOutOfStep(times);
+  const std::vector<double> proper(times.begin() + static_cast<std::ptrdiff_t>(lead), times.end());
+  const auto earlier = earlierAfter(proper);
   const auto inStep = [&](std::size_t k) {
-    const std::size_t after = times.size() - 1 - k;
-    const bool ahead = earlier[k] >= neighbours && 2 * earlier[k] > after;
-    return !ahead && std::fabs(times[k] - medianAround(times, k)) <= outOfStepSeconds;
+    if (k < lead) return false;
+    const std::size_t at = k - lead;
+    const std::size_t after = proper.size() - 1 - at;
+    const bool ahead = earlier[at] >= neighbours && 2 * earlier[at] > after;
+    return !ahead && std::fabs(proper[at] - medianAround(proper, at)) <= outOfStepSeconds;
   };
   // The replay starts at the first line in step with the others.
-  std::size_t firstInStep = 0;
+  std::size_t firstInStep = lead;
   while (firstInStep + 1 < times.size() && !inStep(firstInStep)) ++firstInStep;
   double clock = times[firstInStep];
   schedule.firstTime = clock;

@@ -42,8 +42,9 @@ struct Schedule {
   std::vector<ScheduledDatagram> datagrams;
   // The recording's time at offset 0. A line's offset is the latest report time up to it,
   // where a line whose time is far out of step with the recording (a clock gone wrong: with
-  // the lines around it, or ahead of most lines after it) counts for nothing: it leaves with
-  // the lines around it, with its own time.
+  // the lines around it, ahead of most lines after it, or in a shorter run of lines before a
+  // jump at the start) counts for nothing: it leaves with the lines around it, with its own
+  // time.
   double firstTime = 0.0;
   std::size_t skippedLines = 0;
 };
