@@ -264,6 +264,47 @@ TEST(StandInRecording, LinesWithTheirTimeInFrontAreReportedAtThatTime) {
   EXPECT_EQ(split(*sent)[14], "1001.00");
 }
 
+TEST(StandInRecording, LongLinesWithTheirTimeInFrontAreSentWithThatTime) {
+  const auto longLine = [](std::string_view reportTime) {
+    return fmt::format("RTTFC,11234567,33.9425,-118.408,1200,-640,1,250,140,DAL40,A321,N123DN,ATL,LAX,{},1200,"
+                       "Airbus A321,adsb_icao,0,145,150,0.22,-0.5,-2.5,248,250,-640,1250,A3",
+                       reportTime);
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    std::optional<double> reportTime;
+    std::string sent; // at the shifted time 1718000100.25
+  };
+  for (const auto& c : {
+           Case{"time in front", "1611615170 : " + longLine("1611615169.5"), 1611615170, longLine("1718000100.25")},
+           Case{"time in front, none in the line", "1611615170.75 : " + longLine("null"), 1611615170.75,
+                longLine("1718000100.25")},
+           Case{"time in front of a line too short to hold one", "1611615170 : RTTFC,11234567,33.9425", std::nullopt,
+                "RTTFC,11234567,33.9425"},
+           Case{"no time in front: sent as written", longLine("1611615169.5"), std::nullopt, longLine("1611615169.5")},
+           Case{"a short line", "1611615170 : AITFC,20001,34,-118,5000,0,1,90,200,A1,B738,N1,LAX,SFO,1611615100",
+                1611615170,
+                *rtstandin::convertShortLine("AITFC,20001,34,-118,5000,0,1,90,200,A1,B738,N1,LAX,SFO", 1718000100.25)},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto schedule = rtstandin::scheduleFromText(c.line + "\n");
+    ASSERT_EQ(schedule.datagrams.size(), 1u);
+    const auto& datagram = schedule.datagrams[0];
+    EXPECT_EQ(datagram.reportTime, c.reportTime);
+    EXPECT_EQ(rtstandin::trafficLineToSend(datagram, 1718000100.25), c.sent);
+  }
+
+  // The times in front set the replay's pace, whatever the lines say.
+  const auto paced = rtstandin::scheduleFromText("1000 : " + longLine("5000") + "\n1010.5 : " + longLine("900") +
+                                                 "\n1004 : " + longLine("1010.5") + "\n");
+  EXPECT_EQ(offsets(paced), (std::vector<double>{0, 10.5, 10.5}));
+  const auto sent = rtstandin::trafficLineToSend(
+      paced.datagrams[2], rtstandin::shiftedTime(*paced.datagrams[2].reportTime, paced.firstTime, 1718000000, 1));
+  EXPECT_EQ(split(sent)[14], "1718000004.00");
+  EXPECT_EQ(parse(sent).timestamp, 1718000004.0);
+}
+
 TEST(StandInRecording, PausesOfTheRecordingAreKept) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += shortLine(20001 + i, 1000 + i + (i >= 20 ? 600 : 0));

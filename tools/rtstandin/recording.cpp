@@ -31,6 +31,8 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
+constexpr std::size_t reportTimeField = 14; // of the long traffic layout
+
 std::string_view orNull(std::string_view text) { return text.empty() ? std::string_view("null") : text; }
 std::string_view orMinusOne(std::string_view text) { return text.empty() ? std::string_view("-1") : text; }
 
@@ -45,6 +47,22 @@ std::optional<std::string> convertShortLine(std::string_view line, double report
       f[3], orMinusOne(f[4]), orMinusOne(f[5]), f[6] == "0" ? "0" : "1", f[7], orMinusOne(f[8]), orNull(f[9]),
       orNull(f[10]), orNull(f[11]), orNull(f[12]), orNull(f[13]), reportTime, vehicle ? "SURFACE VEH" : "null",
       f[6] == "0" ? "1" : "0", vehicle ? "C2" : "A0");
+}
+
+std::string trafficLineToSend(const ScheduledDatagram& datagram, double reportTime) {
+  if (datagram.text.starts_with("AITFC,")) return convertShortLine(datagram.text, reportTime).value_or(datagram.text);
+  if (!datagram.reportTime || !datagram.text.starts_with("RTTFC,")) return datagram.text;
+  const auto fields = splitCommas(datagram.text);
+  if (fields.size() <= reportTimeField) return datagram.text;
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    if (i == reportTimeField)
+      line += fmt::format("{:.2f}", reportTime);
+    else
+      line += fields[i];
+  }
+  return line;
 }
 
 double shiftedTime(double recorded, double firstTime, double startEpoch, double speed) {
@@ -154,6 +172,9 @@ Schedule scheduleFromText(std::string_view text) {
       }
       datagram.reportTime = recorded ? recorded : fields.size() > 14 ? number(fields[14]) : std::nullopt;
       recorded = datagram.reportTime;
+    } else if (recorded && line.starts_with("RTTFC,") && splitCommas(line).size() > reportTimeField) {
+      // A long line takes the time in front in place of its own report time field.
+      datagram.reportTime = recorded;
     }
     if (recorded) {
       times.push_back(*recorded);
