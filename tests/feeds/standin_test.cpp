@@ -162,6 +162,78 @@ TEST(StandInRecording, AnyRunOfLinesAheadOfTheRecordingAtItsStartLeavesTheClockA
   }
 }
 
+TEST(StandInRecording, RunsOfLinesOutOfStepAtTheStartInEitherDirectionLeaveTheClockAlone) {
+  // Lines from a clock gone wrong before the recording proper: stamped hours earlier or later,
+  // in one run or several, as many as the median looks at or many more.
+  const auto real = testing_support::readFile(std::string(HVM_DATA_DIR) + "/realtraffic/KLAX_20210125_Test.csv");
+  const auto plain = rtstandin::scheduleFromText(real);
+  struct Run {
+    int lines;
+    double hours; // from the recording's start
+  };
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+  };
+  for (const auto& c : {
+           Case{"one line earlier", {{1, -9}}},
+           Case{"as many as the median looks at, earlier", {{16, -9}}},
+           Case{"more than the median looks at, earlier", {{31, -9}}},
+           Case{"many earlier", {{200, -9}}},
+           Case{"nearly as many as the recording, earlier", {{700, -9}}},
+           Case{"earlier, then later", {{20, -9}, {20, 5}}},
+           Case{"later, then earlier", {{20, 9}, {40, -2}}},
+           Case{"three runs", {{10, -9}, {300, -20}, {5, 3}}},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::vector<double> stamped;
+    for (const auto& run : c.runs) {
+      for (int i = 0; i < run.lines; ++i) {
+        stamped.push_back(plain.firstTime + run.hours * 3600 + i % 7);
+        text += shortLine(20001 + static_cast<int>(stamped.size()), stamped.back());
+      }
+    }
+    const auto schedule = rtstandin::scheduleFromText(text + real);
+    const auto first = stamped.size();
+    ASSERT_EQ(schedule.datagrams.size(), plain.datagrams.size() + first);
+    EXPECT_DOUBLE_EQ(schedule.firstTime, plain.firstTime);
+    // The odd lines leave at once with their own times; the recording keeps its pace.
+    for (std::size_t i = 0; i < first; ++i) {
+      ASSERT_EQ(schedule.datagrams[i].offsetSeconds, 0) << i;
+      ASSERT_EQ(schedule.datagrams[i].reportTime, stamped[i]) << i;
+    }
+    for (std::size_t i = 0; i < plain.datagrams.size(); ++i) {
+      ASSERT_EQ(schedule.datagrams[first + i].offsetSeconds, plain.datagrams[i].offsetSeconds) << i;
+      ASSERT_EQ(schedule.datagrams[first + i].reportTime, plain.datagrams[i].reportTime) << i;
+    }
+  }
+}
+
+TEST(StandInRecording, ARunBeforeAJumpAtTheStartIsOutOfStepOnlyWhenItHoldsFewerLinesThanTheRest) {
+  struct Case {
+    int before;
+    int after;
+    double jump;
+    double firstTime;
+    double lastOffset;
+  };
+  for (const auto& c : {
+           Case{20, 20, 600, 1000, 639},                // a pause of the recording
+           Case{30, 20, 600, 1000, 649},                // a pause nearer the end
+           Case{19, 20, 600, 1619, 19},                 // fewer before the jump: they are out of step
+           Case{20, 30, 290, 1000, 339},                // no jump: the clock moved on by less than out of step
+           Case{20, 30, -32400, 1000 - 32400 + 20, 29}, // stamped later at the start
+       }) {
+    SCOPED_TRACE(fmt::format("{} lines, {} s, {} lines", c.before, c.jump, c.after));
+    std::string text;
+    for (int i = 0; i < c.before + c.after; ++i) text += shortLine(20001 + i, 1000 + i + (i >= c.before ? c.jump : 0));
+    const auto schedule = rtstandin::scheduleFromText(text);
+    EXPECT_DOUBLE_EQ(schedule.firstTime, c.firstTime);
+    EXPECT_DOUBLE_EQ(schedule.datagrams.back().offsetSeconds, c.lastOffset);
+  }
+}
+
 TEST(StandInRecording, LinesWithTheirTimeInFrontAreReportedAtThatTime) {
   const auto schedule = rtstandin::scheduleFromText("1000.5 : {\"QNH\": \"2996\"}\n"
                                                     "1001 : AITFC,20001,34,-118,5000,0,1,90,200,A1,B738,N1,,,900\n"
@@ -190,6 +262,47 @@ TEST(StandInRecording, LinesWithTheirTimeInFrontAreReportedAtThatTime) {
   const auto sent = rtstandin::convertShortLine(schedule.datagrams[1].text, *schedule.datagrams[1].reportTime);
   ASSERT_TRUE(sent);
   EXPECT_EQ(split(*sent)[14], "1001.00");
+}
+
+TEST(StandInRecording, LongLinesWithTheirTimeInFrontAreSentWithThatTime) {
+  const auto longLine = [](std::string_view reportTime) {
+    return fmt::format("RTTFC,11234567,33.9425,-118.408,1200,-640,1,250,140,DAL40,A321,N123DN,ATL,LAX,{},1200,"
+                       "Airbus A321,adsb_icao,0,145,150,0.22,-0.5,-2.5,248,250,-640,1250,A3",
+                       reportTime);
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    std::optional<double> reportTime;
+    std::string sent; // at the shifted time 1718000100.25
+  };
+  for (const auto& c : {
+           Case{"time in front", "1611615170 : " + longLine("1611615169.5"), 1611615170, longLine("1718000100.25")},
+           Case{"time in front, none in the line", "1611615170.75 : " + longLine("null"), 1611615170.75,
+                longLine("1718000100.25")},
+           Case{"time in front of a line too short to hold one", "1611615170 : RTTFC,11234567,33.9425", std::nullopt,
+                "RTTFC,11234567,33.9425"},
+           Case{"no time in front: sent as written", longLine("1611615169.5"), std::nullopt, longLine("1611615169.5")},
+           Case{"a short line", "1611615170 : AITFC,20001,34,-118,5000,0,1,90,200,A1,B738,N1,LAX,SFO,1611615100",
+                1611615170,
+                *rtstandin::convertShortLine("AITFC,20001,34,-118,5000,0,1,90,200,A1,B738,N1,LAX,SFO", 1718000100.25)},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto schedule = rtstandin::scheduleFromText(c.line + "\n");
+    ASSERT_EQ(schedule.datagrams.size(), 1u);
+    const auto& datagram = schedule.datagrams[0];
+    EXPECT_EQ(datagram.reportTime, c.reportTime);
+    EXPECT_EQ(rtstandin::trafficLineToSend(datagram, 1718000100.25), c.sent);
+  }
+
+  // The times in front set the replay's pace, whatever the lines say.
+  const auto paced = rtstandin::scheduleFromText("1000 : " + longLine("5000") + "\n1010.5 : " + longLine("900") +
+                                                 "\n1004 : " + longLine("1010.5") + "\n");
+  EXPECT_EQ(offsets(paced), (std::vector<double>{0, 10.5, 10.5}));
+  const auto sent = rtstandin::trafficLineToSend(
+      paced.datagrams[2], rtstandin::shiftedTime(*paced.datagrams[2].reportTime, paced.firstTime, 1718000000, 1));
+  EXPECT_EQ(split(sent)[14], "1718000004.00");
+  EXPECT_EQ(parse(sent).timestamp, 1718000004.0);
 }
 
 TEST(StandInRecording, PausesOfTheRecordingAreKept) {

@@ -31,6 +31,8 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
+constexpr std::size_t reportTimeField = 14; // of the long traffic layout
+
 std::string_view orNull(std::string_view text) { return text.empty() ? std::string_view("null") : text; }
 std::string_view orMinusOne(std::string_view text) { return text.empty() ? std::string_view("-1") : text; }
 
@@ -45,6 +47,22 @@ std::optional<std::string> convertShortLine(std::string_view line, double report
       f[3], orMinusOne(f[4]), orMinusOne(f[5]), f[6] == "0" ? "0" : "1", f[7], orMinusOne(f[8]), orNull(f[9]),
       orNull(f[10]), orNull(f[11]), orNull(f[12]), orNull(f[13]), reportTime, vehicle ? "SURFACE VEH" : "null",
       f[6] == "0" ? "1" : "0", vehicle ? "C2" : "A0");
+}
+
+std::string trafficLineToSend(const ScheduledDatagram& datagram, double reportTime) {
+  if (datagram.text.starts_with("AITFC,")) return convertShortLine(datagram.text, reportTime).value_or(datagram.text);
+  if (!datagram.reportTime || !datagram.text.starts_with("RTTFC,")) return datagram.text;
+  const auto fields = splitCommas(datagram.text);
+  if (fields.size() <= reportTimeField) return datagram.text;
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    if (i == reportTimeField)
+      line += fmt::format("{:.2f}", reportTime);
+    else
+      line += fields[i];
+  }
+  return line;
 }
 
 double shiftedTime(double recorded, double firstTime, double startEpoch, double speed) {
@@ -87,6 +105,23 @@ std::vector<std::size_t> earlierAfter(const std::vector<double>& times) {
     for (; at < tree.size(); at += at & (~at + 1)) ++tree[at];
   }
   return counts;
+}
+
+// A recording may begin with lines from a clock gone wrong, stamped far earlier or later
+// than the recording proper, in one run or several. Neither the median (a run may outnumber
+// the lines around it) nor the count of earlier lines after a line (a line at the start of a
+// long recording is earlier than most of it) can tell such a run stamped earlier from the
+// recording, so a leading run that ends in a jump of more than outOfStepSeconds and holds
+// fewer lines than the recording after the jump is out of step, whichever way the jump goes.
+// Returns the number of such leading lines.
+std::size_t leadingOutOfStep(const std::vector<double>& times) {
+  std::size_t lead = 0;
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    if (std::fabs(times[k] - times[k - 1]) <= outOfStepSeconds) continue;
+    if (k - lead >= times.size() - k) break;
+    lead = k;
+  }
+  return lead;
 }
 
 // "T : rest", a line with the time it was recorded in seconds since 1970 in front; nothing
@@ -137,6 +172,9 @@ Schedule scheduleFromText(std::string_view text) {
       }
       datagram.reportTime = recorded ? recorded : fields.size() > 14 ? number(fields[14]) : std::nullopt;
       recorded = datagram.reportTime;
+    } else if (recorded && line.starts_with("RTTFC,") && splitCommas(line).size() > reportTimeField) {
+      // A long line takes the time in front in place of its own report time field.
+      datagram.reportTime = recorded;
     }
     if (recorded) {
       times.push_back(*recorded);
@@ -146,14 +184,20 @@ Schedule scheduleFromText(std::string_view text) {
   }
   if (times.empty()) return schedule;
 
-  const auto earlier = earlierAfter(times);
+  // The recording proper is judged on its own: the leading lines out of step must not pull
+  // the median of its first lines.
+  const std::size_t lead = leadingOutOfStep(times);
+  const std::vector<double> proper(times.begin() + static_cast<std::ptrdiff_t>(lead), times.end());
+  const auto earlier = earlierAfter(proper);
   const auto inStep = [&](std::size_t k) {
-    const std::size_t after = times.size() - 1 - k;
-    const bool ahead = earlier[k] >= neighbours && 2 * earlier[k] > after;
-    return !ahead && std::fabs(times[k] - medianAround(times, k)) <= outOfStepSeconds;
+    if (k < lead) return false;
+    const std::size_t at = k - lead;
+    const std::size_t after = proper.size() - 1 - at;
+    const bool ahead = earlier[at] >= neighbours && 2 * earlier[at] > after;
+    return !ahead && std::fabs(proper[at] - medianAround(proper, at)) <= outOfStepSeconds;
   };
   // The replay starts at the first line in step with the others.
-  std::size_t firstInStep = 0;
+  std::size_t firstInStep = lead;
   while (firstInStep + 1 < times.size() && !inStep(firstInStep)) ++firstInStep;
   double clock = times[firstInStep];
   schedule.firstTime = clock;

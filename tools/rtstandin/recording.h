@@ -9,7 +9,9 @@
 //   # ...   a comment; empty lines are skipped;
 //   anything else is a traffic datagram sent exactly as written (for hand-made edge cases).
 // Any of these may carry the time it was recorded in front, "T : AITFC,...", T in seconds
-// since 1970: the line's report time, whatever the line itself says.
+// since 1970: the line's report time, whatever the line itself says; a long traffic line
+// "T : RTTFC,..." is sent with T, shifted as the replay shifts every time, in its report time
+// field (without T in front it is sent as written).
 //
 // The long traffic layout (fields counted from 0; unknown values "null", or -1 for numbers):
 //   0 "RTTFC"  1 hexid  2 lat  3 lon  4 altitude ft  5 vertical speed  6 airborne 0/1
@@ -34,7 +36,8 @@ struct ScheduledDatagram {
   std::string text; // for converted lines, the report time is filled in when sent
   // Short-format lines: the line's recorded time or its own report time or, for a line
   // without either, the recording's time at that line; empty when the file gives no time at
-  // all (then the moment of sending is the report time).
+  // all (then the moment of sending is the report time). Long traffic lines: the line's
+  // recorded time; empty when it has none (then the line is sent as written).
   std::optional<double> reportTime;
 };
 
@@ -42,8 +45,9 @@ struct Schedule {
   std::vector<ScheduledDatagram> datagrams;
   // The recording's time at offset 0. A line's offset is the latest report time up to it,
   // where a line whose time is far out of step with the recording (a clock gone wrong: with
-  // the lines around it, or ahead of most lines after it) counts for nothing: it leaves with
-  // the lines around it, with its own time.
+  // the lines around it, ahead of most lines after it, or in a shorter run of lines before a
+  // jump at the start) counts for nothing: it leaves with the lines around it, with its own
+  // time.
   double firstTime = 0.0;
   std::size_t skippedLines = 0;
 };
@@ -59,6 +63,12 @@ Schedule scheduleFrom(Schedule schedule, double fromSeconds);
 // One short-format line in the long layout; the report time is `reportTime` as written
 // by the caller. Empty when the line is not a short-format traffic line.
 std::optional<std::string> convertShortLine(std::string_view line, double reportTime);
+
+// The traffic datagram a scheduled line leaves as, with `reportTime`, the line's report time
+// as shifted into the replay (for a short-format line without one, the moment of sending):
+// short-format lines in the long layout, long lines with a recorded time with it in their
+// report time field, anything else as written.
+std::string trafficLineToSend(const ScheduledDatagram& datagram, double reportTime);
 
 // The report time the recording's time `recorded` gets in a replay started at `startEpoch`.
 double shiftedTime(double recorded, double firstTime, double startEpoch, double speed);

@@ -118,15 +118,10 @@ void StandIn::replay() {
       if (sendDatagram(socket, options_.weatherPort, datagram.text)) ++weatherSent_;
       continue;
     }
-    std::string text = datagram.text;
-    if (text.starts_with("AITFC,")) {
-      const double now = static_cast<double>(epochMs()) / 1000.0;
-      const double reportTime = datagram.reportTime
-                                    ? shiftedTime(*datagram.reportTime, schedule_.firstTime, startEpoch, options_.speed)
-                                    : now;
-      text = convertShortLine(text, reportTime).value_or(text);
-    }
-    if (sendDatagram(socket, options_.trafficPort, text)) ++trafficSent_;
+    const double reportTime = datagram.reportTime
+                                  ? shiftedTime(*datagram.reportTime, schedule_.firstTime, startEpoch, options_.speed)
+                                  : static_cast<double>(epochMs()) / 1000.0;
+    if (sendDatagram(socket, options_.trafficPort, trafficLineToSend(datagram, reportTime))) ++trafficSent_;
   }
   replayDone_ = true;
 }
