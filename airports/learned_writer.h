@@ -4,7 +4,8 @@
 // snapshot of what is to be saved and goes on. One file is written at a time; of several
 // snapshots of one file that wait, only the latest is written (it holds all the others do).
 // A snapshot that could not be written is kept and tried again at the next chance: the next
-// hand-over, retry() or finish(). The thread runs while there is something to write.
+// hand-over, retry() or finish(). The thread runs while there is something to write; when it
+// cannot be started, what waits is kept like a snapshot that could not be written.
 #include "airports/airport_file.h"
 
 #include <condition_variable>
