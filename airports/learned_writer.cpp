@@ -26,6 +26,7 @@ void LearnedWriter::handOver(LearnedSnapshot snapshot) {
     waiting_.erase(same);
   }
   waiting_.push_back({std::move(snapshot), false});
+  ++handedOver_;
   for (auto& e : waiting_) e.failed = false;
   lf_startLocked();
 }
@@ -59,6 +60,11 @@ std::vector<std::filesystem::path> LearnedWriter::unsaved() const {
   for (const auto& e : waiting_)
     if (e.failed) paths.push_back(e.snapshot.path);
   return paths;
+}
+
+std::int64_t LearnedWriter::handedOver() const {
+  std::lock_guard lock(mutex_);
+  return handedOver_;
 }
 
 std::optional<LearnedSnapshot> LearnedWriter::waitingFor(const std::filesystem::path& path) const {
