@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int cannotTakeTheLimit = 3;
 
 // Runs in a process of its own, whose user and limit it changes for good; 0 when the writer
 // kept the snapshot and wrote it once threads could be started again.
@@ -25,10 +28,7 @@ int lf_writeWithoutThreads() {
   if (getrlimit(RLIMIT_NPROC, &limit) != 0) return 2;
   const rlimit none{0, limit.rlim_max};
   // A root process is not bound by the limit: this one becomes another user for good.
-  if (setrlimit(RLIMIT_NPROC, &none) != 0 || setuid(65534) != 0) {
-    std::fputs("could not take the process limit\n", stderr);
-    return 2;
-  }
+  if (setrlimit(RLIMIT_NPROC, &none) != 0 || setuid(65534) != 0) return cannotTakeTheLimit;
   std::mutex mutex;
   std::vector<fs::path> written;
   LearnedWriter writer([&](const LearnedSnapshot& snapshot) {
@@ -60,6 +60,13 @@ int lf_writeWithoutThreads() {
 
 TEST(LearnedWriterWithoutThreads, KeepsTheSnapshotForTheNextChance) {
   if (getuid() != 0) GTEST_SKIP() << "only root can take a process limit that binds it";
+  // A root without the right to change its user (in some containers) cannot either.
+  const pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) std::_Exit(setuid(65534) == 0 ? 0 : cannotTakeTheLimit);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "this root cannot change its user";
   // _Exit: the leak check at the end of a process starts a thread of its own.
   EXPECT_EXIT(std::_Exit(lf_writeWithoutThreads()), testing::ExitedWithCode(0), "");
 }
