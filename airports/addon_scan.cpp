@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-bool lf_isFolderToSearch(const std::string& text, const fs::path& folder, const fs::path& stockFolder) {
+bool gf_isFolderToSearch(const std::string& text, const fs::path& folder, const fs::path& stockFolder) {
   if (!fs::exists(folder)) {
     gf_showMessage(text + " does not exist, skipped!", true);
     return false;
@@ -56,7 +56,7 @@ FolderOutcome lf_searchFolders(const std::vector<std::string>& folders, const fs
       break;
     }
     const auto folder = gf_pathFromConfigText(folders[i]);
-    if (!lf_isFolderToSearch(folders[i], folder, stockFolder)) continue;
+    if (!gf_isFolderToSearch(folders[i], folder, stockFolder)) continue;
     const auto search = lf_searchBGLfiles(folder, static_cast<std::int32_t>(i), stockFolder);
     outcome.problems += search.problems;
     if (!search.complete) {

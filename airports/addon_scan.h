@@ -48,7 +48,7 @@ AddonScanOutcome gf_scanAddOnAirports(const AddonScanSetup& setup);
 // path made of it: the folder must exist, be a folder and lie outside the simulator's own
 // scenery. A missing folder or one that is none is shown in the status line and logged. An
 // error reading the folder's status throws.
-bool lf_isFolderToSearch(const std::string& text, const std::filesystem::path& folder,
+bool gf_isFolderToSearch(const std::string& text, const std::filesystem::path& folder,
                          const std::filesystem::path& stockFolder);
 
 // The manual mode's folders: afolder0..afolder9 in order, empty ones left out.

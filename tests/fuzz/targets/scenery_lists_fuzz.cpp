@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HVM_REQUIRE(path.lexically_normal() != stock.lexically_normal());
     const auto looked = lf_keptInside(path, work);
     try {
-      lf_isFolderToSearch(folder, looked, stock);
+      gf_isFolderToSearch(folder, looked, stock);
     } catch (const fs::filesystem_error&) {
       // A folder whose status cannot be read (a name too long, say): the scan ends with it.
     }
