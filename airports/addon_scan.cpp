@@ -28,6 +28,18 @@
 
 namespace fs = std::filesystem;
 
+bool gf_isFolderToSearch(const std::string& text, const fs::path& folder, const fs::path& stockFolder) {
+  if (!fs::exists(folder)) {
+    gf_showMessage(text + " does not exist, skipped!", true);
+    return false;
+  }
+  if (!fs::is_directory(folder)) {
+    gf_showMessage(text + " is not a folder name, skipped!", true);
+    return false;
+  }
+  return !lf_isStockScenery(folder, stockFolder);
+}
+
 namespace {
 
 struct FolderOutcome {
@@ -44,15 +56,7 @@ FolderOutcome lf_searchFolders(const std::vector<std::string>& folders, const fs
       break;
     }
     const auto folder = gf_pathFromConfigText(folders[i]);
-    if (!fs::exists(folder)) {
-      gf_showMessage(folders[i] + " does not exist, skipped!", true);
-      continue;
-    }
-    if (!fs::is_directory(folder)) {
-      gf_showMessage(folders[i] + " is not a folder name, skipped!", true);
-      continue;
-    }
-    if (lf_isStockScenery(folder, stockFolder)) continue;
+    if (!gf_isFolderToSearch(folders[i], folder, stockFolder)) continue;
     const auto search = lf_searchBGLfiles(folder, static_cast<std::int32_t>(i), stockFolder);
     outcome.problems += search.problems;
     if (!search.complete) {

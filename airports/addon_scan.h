@@ -44,5 +44,12 @@ AddonScanSetup gf_addonScanSetup();
 // then, so it does not keep the flag).
 AddonScanOutcome gf_scanAddOnAirports(const AddonScanSetup& setup);
 
+// Whether the scan searches a folder of its list, `text` as the list has it and `folder` the
+// path made of it: the folder must exist, be a folder and lie outside the simulator's own
+// scenery. A missing folder or one that is none is shown in the status line and logged. An
+// error reading the folder's status throws.
+bool gf_isFolderToSearch(const std::string& text, const std::filesystem::path& folder,
+                         const std::filesystem::path& stockFolder);
+
 // The manual mode's folders: afolder0..afolder9 in order, empty ones left out.
 void lf_collectAfolders(std::vector<std::string>& folders, const std::filesystem::path& stockFolder);

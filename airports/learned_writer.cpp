@@ -26,6 +26,7 @@ void LearnedWriter::handOver(LearnedSnapshot snapshot) {
     waiting_.erase(same);
   }
   waiting_.push_back({std::move(snapshot), false});
+  ++handedOver_;
   for (auto& e : waiting_) e.failed = false;
   lf_startLocked();
 }
@@ -61,6 +62,11 @@ std::vector<std::filesystem::path> LearnedWriter::unsaved() const {
   return paths;
 }
 
+std::int64_t LearnedWriter::handedOver() const {
+  std::lock_guard lock(mutex_);
+  return handedOver_;
+}
+
 std::optional<LearnedSnapshot> LearnedWriter::waitingFor(const std::filesystem::path& path) const {
   std::lock_guard lock(mutex_);
   const auto found =
@@ -85,7 +91,15 @@ void LearnedWriter::lf_startLocked() {
   // A thread that ran out of work has given up the lock for good before running_ fell.
   if (thread_.joinable()) thread_.join();
   running_ = true;
-  thread_ = std::jthread([this] { lf_run(); });
+  try {
+    thread_ = std::jthread([this] { lf_run(); });
+  } catch (const std::exception& e) {
+    // No thread, so nothing is written now: what waits is kept for the next chance like a
+    // failed save, and no one waits for a thread that never ran.
+    running_ = false;
+    for (auto& entry : waiting_) entry.failed = true;
+    gf_logWarning(fmt::format("{}: no thread to write the learned files: {}", "LearnedWriter", e.what()));
+  }
 }
 
 void LearnedWriter::lf_run() {

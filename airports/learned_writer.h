@@ -4,7 +4,8 @@
 // snapshot of what is to be saved and goes on. One file is written at a time; of several
 // snapshots of one file that wait, only the latest is written (it holds all the others do).
 // A snapshot that could not be written is kept and tried again at the next chance: the next
-// hand-over, retry() or finish(). The thread runs while there is something to write.
+// hand-over, retry() or finish(). The thread runs while there is something to write; when it
+// cannot be started, what waits is kept like a snapshot that could not be written.
 #include "airports/airport_file.h"
 
 #include <condition_variable>
@@ -49,6 +50,8 @@ public:
   std::vector<std::filesystem::path> finish();
   // The paths of the snapshots kept because they could not be written.
   std::vector<std::filesystem::path> unsaved() const;
+  // How many snapshots were handed over since the writer was made.
+  std::int64_t handedOver() const;
   // A copy of the snapshot of this file that waits to be written; none when none waits.
   std::optional<LearnedSnapshot> waitingFor(const std::filesystem::path& path) const;
   // Forgets every waiting snapshot and the spare (after finish(), at the end of a test).
@@ -72,6 +75,7 @@ private:
   std::condition_variable idle_;
   std::list<Entry> waiting_;
   LearnedSnapshot spare_;
+  std::int64_t handedOver_ = 0;
   bool running_ = false; // the thread has work; it ends when it has none
   std::jthread thread_;  // last: joined before the rest goes
 };

@@ -120,8 +120,11 @@ bool gf_checkFltsimNumbers(const CfgLines& lines, const std::filesystem::path& p
 bool gf_checkAtcIdList(std::string_view value, std::string& registration) {
   const auto pieces = gf_splitTrim(value, ',');
   if (pieces.empty()) return false;
+  // A NUL would end the registration in the scanned-liveries file and in the simulator.
   for (const auto& piece : pieces)
-    if (piece.empty() || piece.size() > 12 || piece.find('*') != std::string::npos) return false;
+    if (piece.empty() || piece.size() > 12 || piece.find('*') != std::string::npos ||
+        piece.find('\0') != std::string::npos)
+      return false;
   registration = pieces.size() == 1 ? pieces.front() : std::string{};
   return true;
 }

@@ -42,5 +42,5 @@ std::string gf_fltsimSectionNumber(std::string_view line);
 // outside 0..10000. A file without any header is listed as such and passes.
 bool gf_checkFltsimNumbers(const CfgLines& lines, const std::filesystem::path& path);
 // One registration, or several (then `registration` becomes empty); false for an empty
-// piece, a piece longer than 12 characters or one holding '*'.
+// piece, a piece longer than 12 characters or one holding '*' or a NUL byte.
 bool gf_checkAtcIdList(std::string_view value, std::string& registration);

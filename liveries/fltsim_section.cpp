@@ -19,6 +19,14 @@ namespace {
 enum class Variant { general, ivao };
 enum class LineScan { complete, rejected, dropped };
 
+// A report line shows a NUL byte as \0, which a reader of the report file sees where the byte
+// itself would end the text.
+std::string lf_shownNul(std::string_view text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+  return shown;
+}
+
 // The keys of one section, each from its first usable line.
 struct SectionKeys {
   std::string title;
@@ -138,9 +146,7 @@ public:
     if (gf_isDontUseTitle(title)) return false;
     // The scanned-liveries file and the simulator would both end the title there.
     if (title.find('\0') != std::string::npos) {
-      std::string shown;
-      for (const char c : title) shown += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
-      report(fmt::format("{} {} title holds a NUL byte: '{}'", folder_.text(), header(), shown));
+      report(fmt::format("{} {} title holds a NUL byte: '{}'", folder_.text(), header(), lf_shownNul(title)));
       return false;
     }
     if (title.size() > maxTitleBytes) {
@@ -174,9 +180,9 @@ private:
     if (variant_ == Variant::general) value = value.substr(0, value.find(';'));
     if (gf_checkAtcIdList(value, keys.registration)) return;
     if (variant_ == Variant::general)
-      report(fmt::format("invalid atc_id={} in: {}", value, keys.title));
+      report(fmt::format("invalid atc_id={} in: {}", lf_shownNul(value), lf_shownNul(keys.title)));
     else
-      report(fmt::format("invalid atc_id={} in {}", value, keys.title));
+      report(fmt::format("invalid atc_id={} in {}", lf_shownNul(value), lf_shownNul(keys.title)));
   }
 
   Variant variant_;

@@ -126,7 +126,9 @@ void gf_tickWhileRealTrafficAway(std::int32_t turn) {
   gf_processSimResults();
   lf_eraseMarked(true);
   gf_sendQueuedRemovals();
-  // A creation the link has sent is known, and then removed, once the range data name it.
+  // A creation the link has sent is identified by the link's own identity request when the
+  // simulator announces it, and removed at the end of its wait. The aircraft in range are still
+  // asked for once a second, as in a tick, so that their ground data stay current.
   if (turn % 100 == 0) gf_requestAircraftInRange(rangeMetres.load());
 }
 

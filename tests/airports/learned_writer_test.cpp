@@ -101,6 +101,7 @@ TEST(LearnedWriter, TheHandOverReturnsAndTheLatestSnapshotOfAFileWins) {
   writer.handOver(snapshotOf("KLAX.xml", 3));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the hand-over waited for the write";
   EXPECT_TRUE(writes.written().empty());
+  EXPECT_EQ(writer.handedOver(), 4);
   writes.open();
   EXPECT_TRUE(writer.finish().empty());
   using W = HeldWrites::Written;

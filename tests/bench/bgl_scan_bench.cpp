@@ -21,6 +21,7 @@
 #include "core/workers.h"
 
 #include "bgl_writer.h"
+#include "whole_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -132,12 +133,8 @@ void readWhole(benchmark::State& state) {
     const auto read = [&] {
       std::vector<char> buffer;
       std::uintmax_t bytes = 0;
-      for (auto i = next++; i < inst.files.size(); i = next++) {
-        std::ifstream in(inst.files[i], std::ios::binary);
-        buffer.resize(static_cast<std::size_t>(fs::file_size(inst.files[i])));
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        bytes += static_cast<std::uintmax_t>(in.gcount());
-      }
+      for (auto i = next++; i < inst.files.size(); i = next++)
+        bytes += bench_files::readWholeFile(inst.files[i], buffer);
       total += bytes;
     };
     if (threads <= 1) {

@@ -21,6 +21,7 @@
 #include "liveries/scan_reports.h"
 #include "liveries/scanned_liveries.h"
 #include "p3d_install.h"
+#include "whole_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <fmt/format.h>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -98,14 +98,10 @@ Installation& lf_installation() {
 
 void readCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
-  std::string bytes;
+  std::vector<char> buffer;
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const auto& file : installation.cfgFiles) {
-      std::ifstream in(file, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      total += bytes.size();
-    }
+    for (const auto& file : installation.cfgFiles) total += bench_files::readWholeFile(file, buffer);
     benchmark::DoNotOptimize(total);
   }
   state.counters["files"] = static_cast<double>(installation.cfgFiles.size());
@@ -115,14 +111,11 @@ void readCfgFiles(benchmark::State& state) {
 void listAndReadCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
   ProcessCpu cpu(state);
-  std::string bytes;
+  std::vector<char> buffer;
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const auto& file : p3dinstall::gf_listAircraftCfgFiles(installation.manifest.liveryFolders)) {
-      std::ifstream in(file, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      total += bytes.size();
-    }
+    for (const auto& file : p3dinstall::gf_listAircraftCfgFiles(installation.manifest.liveryFolders))
+      total += bench_files::readWholeFile(file, buffer);
     benchmark::DoNotOptimize(total);
   }
 }
@@ -142,7 +135,7 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
     std::size_t busy = 0;
     std::atomic<std::size_t> total{0};
     const auto work = [&] {
-      std::string bytes;
+      std::vector<char> buffer;
       while (true) {
         fs::path folder;
         {
@@ -157,11 +150,8 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
         for (const auto& entry : fs::directory_iterator(folder)) {
           if (entry.is_directory() && gf_pathText(entry.path().filename()).find("airport") == std::string::npos)
             found.push_back(entry.path());
-          if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg") {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            total += bytes.size();
-          }
+          if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg")
+            total += bench_files::readWholeFile(entry.path(), buffer);
         }
         {
           std::lock_guard lock(mutex);

@@ -173,11 +173,16 @@ void staticRenewal(benchmark::State& state) {
     lf_feedReports(stands);
     currentWeekTime.store(WeekTime{3, 22});
     standUpdateCount = 25;
+    const auto handedBefore = learnedWriter.handedOver();
     const auto start = std::chrono::steady_clock::now();
     gf_adjustParking();
     state.SetIterationTime(lf_millis(std::chrono::steady_clock::now() - start) / 1000.0);
     removed = traffic.removeBacklog.size();
-    if (!learnedWriter.finish().empty()) state.SkipWithError("the learned file was not saved");
+    // A renewal that skipped the hand-over would be timed without its share of the work.
+    if (learnedWriter.handedOver() != handedBefore + 1)
+      state.SkipWithError("the renewal handed no snapshot to the learned file's writer");
+    else if (!learnedWriter.finish().empty())
+      state.SkipWithError("the learned file was not saved");
   }
   state.counters["statics"] = static_cast<double>(placed.size());
   state.counters["removed"] = static_cast<double>(removed);

@@ -120,6 +120,13 @@ TEST_F(FltsimSection, GeneralVariantSettlesAirlineRegistrationAndCargo) {
       {{std::string("title=Nul\0Air", 13), "atc_parking_codes=UAL"},
        std::nullopt,
        {fmt::format("{} {} title holds a NUL byte: 'Nul\\0Air'", folderText(), header)}},
+      // So would a registration: it is an invalid atc_id, and a later atc_id line is taken anew.
+      {{"title=Nul id", "atc_parking_codes=UAL", std::string("atc_id=N1\0HV", 12), "atc_id=N2HV"},
+       Expected{"UAL", "Nul id", "N2HV"},
+       {"invalid atc_id=N1\\0HV in: Nul id"}},
+      {{"title=Nul end", "atc_parking_codes=UAL", std::string("atc_id=N3HV\0", 12)},
+       Expected{"UAL", "Nul end", ""},
+       {"invalid atc_id=N3HV\\0 in: Nul end"}},
   };
   for (const auto& c : cases) {
     scanReports.incompleteSections.clear();
@@ -218,6 +225,9 @@ TEST_F(FltsimSection, IvaoVariantTakesTheAirlineFromTheTitle) {
        fmt::format("{} {} misses airlinecode in title: Demo Livery B738, and no regcode", folderText(), header)},
       {{"title=B738 AAL Semicolon", "atc_id=N1HV;x"}, Expected{"AAL", "B738 AAL Semicolon", "N1HV;x"}},
       {{"title=B738 AAL Id", "atc_id=**"}, Expected{"AAL", "B738 AAL Id", ""}, "invalid atc_id=** in B738 AAL Id"},
+      {{"title=B738 AAL Nul", std::string("atc_id=N1\0HV", 12)},
+       Expected{"AAL", "B738 AAL Nul", ""},
+       "invalid atc_id=N1\\0HV in B738 AAL Nul"},
       {{"title=B738 AAL", "title=B738 DAL"},
        std::nullopt,
        fmt::format("{} {} has more than one title key", folderText(), header)},

@@ -143,7 +143,8 @@ TEST(StandinSimulator, PutsThePilotWhereItIsToldOnGroundOfTheGivenAltitude) {
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--user-position", "-33.9461"},
                                                                {"--user-position", "95,10"},
                                                                {"--user-position", "10,20x"},
-                                                               {"--ground-altitude", "high"}}) {
+                                                               {"--ground-altitude", "high"},
+                                                               {"--ground-altitude", "21x"}}) {
     std::vector<std::string> arguments{"--no-pipe", "--ipv4", "0"};
     arguments.insert(arguments.end(), bad.begin(), bad.end());
     EXPECT_THROW(StandinProcess{arguments}, std::runtime_error) << bad[0] << " " << bad[1];

@@ -84,8 +84,9 @@ TEST_F(ParkAirportsTest, WritingAnEntry) {
   EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60"}));
 }
 
-// Saved from Notepad as "Unicode" (UTF-16) or as UTF-8 with its mark, the file is read and
-// written back in its own encoding and line ends.
+// Saved from Notepad as "Unicode" (UTF-16), as UTF-8 with or without its mark or as ANSI, with
+// Windows' or Unix' line ends, the file is read and written back in its own encoding and line
+// ends.
 TEST_F(ParkAirportsTest, FileInAnotherEncoding) {
   const auto utf16 = [](std::string_view text, bool bigEndian) {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -96,24 +97,32 @@ TEST_F(ParkAirportsTest, FileInAnotherEncoding) {
     const char* name;
     std::string before;
     std::string after;
+    std::string klax = "KLAX,60"; // its entry as read
   } cases[] = {
       {"UTF-16 LE", utf16("EHAM\r\nKLAX,60\r\n", false), utf16("EHAM\r\nKLAX,60\r\nLFPG,K1\r\n", false)},
       {"UTF-16 BE", utf16("EHAM\nKLAX,60", true), utf16("EHAM\nKLAX,60\nLFPG,K1\n", true)},
       {"UTF-8 with its mark",
        "\xEF\xBB\xBF"
-       "EHAM\r\nKLAX,60\n",
+       "EHAM\r\nKLAX,60\r\n",
        "\xEF\xBB\xBF"
-       "EHAM\nKLAX,60\nLFPG,K1\n"},
+       "EHAM\r\nKLAX,60\r\nLFPG,K1\r\n"},
+      {"UTF-8 with CR LF", "EHAM\r\nKLAX,60", "EHAM\r\nKLAX,60\r\nLFPG,K1\r\n"},
+      {"UTF-8 with LF", "EHAM\nKLAX,60\n", "EHAM\nKLAX,60\nLFPG,K1\n"},
+      // The first line end tells: a CR at the end of the last line is none.
+      {"UTF-8 with LF and a last CR", "EHAM\nKLAX,60\r", "EHAM\nKLAX,60\nLFPG,K1\n"},
+      // A stand named in Windows-1252, byte for byte.
+      {"ANSI with CR LF", "EHAM\r\nKLAX,R\xE9\r\n", "EHAM\r\nKLAX,R\xE9\r\nLFPG,K1\r\n", "KLAX,R\xE9"},
+      {"ANSI with LF", "EHAM\nKLAX,R\xE9\n", "EHAM\nKLAX,R\xE9\nLFPG,K1\n", "KLAX,R\xE9"},
   };
   for (const auto& c : cases) {
     writeParkFile(c.before);
     EXPECT_TRUE(lf_readMyParkAirports()) << c.name;
-    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60"})) << c.name;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", c.klax})) << c.name;
     parkAirportList.push_front({"LFPG", "K1", 49.0, 2.5, 0.0});
     gf_addMyParkAirport();
     EXPECT_EQ(testing_support::readFile(myParkAirportsFile), c.after) << c.name;
     EXPECT_TRUE(lf_readMyParkAirports()) << c.name;
-    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", "KLAX,60", "LFPG,K1"})) << c.name;
+    EXPECT_EQ(listed(), (std::vector<std::string>{"EHAM", c.klax, "LFPG,K1"})) << c.name;
   }
 }
 

@@ -88,7 +88,8 @@ TEST_F(RealTrafficAway, TheLiveAircraftLeaveTheSimulatorWhileTheWorkerWaits) {
   ASSERT_TRUE(waitUntil([this] { return log.contains("RealTraffic gone?"); }, 5s));
   const auto rangeRequests = fake.callsOf("RequestDataOnSimObjectType").size();
   EXPECT_TRUE(waitUntil([] { return lf_sent(1001) && lf_sent(1002); }, 1s)) << "the removals wait for a tick";
-  // The simulator confirms them, makes the creation it was sent and names it in its range data.
+  // The simulator confirms them and makes the creation it was sent, which the link identifies;
+  // the aircraft in range are still asked for.
   result({1001, 0, 0, simResultRemoved, 0, 0});
   result({1002, 0, 0, simResultRemoved, 0, 0});
   EXPECT_TRUE(waitUntil([&] { return fake.callsOf("RequestDataOnSimObjectType").size() > rangeRequests; }, 2s));

@@ -79,8 +79,11 @@ int main(int argc, char** argv) {
           throw std::invalid_argument("--user-position takes LAT,LON in degrees");
       } else if (arg == "--ground-altitude") {
         // The ground is flat everywhere, and the user stands on it.
-        options.groundAltitude = std::stod(value());
-        if (!std::isfinite(options.groundAltitude)) throw std::invalid_argument("--ground-altitude takes feet");
+        const std::string text = value();
+        char end = 0;
+        if (std::sscanf(text.c_str(), "%lf%c", &options.groundAltitude, &end) != 1 ||
+            !std::isfinite(options.groundAltitude))
+          throw std::invalid_argument("--ground-altitude takes feet");
         options.userAltitude = options.groundAltitude;
       } else
         throw std::invalid_argument("unknown option " + arg);

@@ -103,6 +103,12 @@ struct ParkAirportsText {
   std::string lineEnd = "\n";
 };
 
+bool lf_firstLineEndsInCrLf() {
+  std::ifstream file(myParkAirportsFile, std::ios::binary);
+  std::string first;
+  return std::getline(file, first) && !file.eof() && first.ends_with('\r');
+}
+
 // None when the file does not exist. Throws when it exists but cannot be read, so that a
 // locked file is never replaced by the one line being written.
 std::optional<ParkAirportsText> lf_readParkAirportLines() {
@@ -118,12 +124,17 @@ std::optional<ParkAirportsText> lf_readParkAirportLines() {
   // Too short to tell (empty, or one byte): plain text.
   if (text.encoding == TextEncoding::NoneFound) text.encoding = TextEncoding::Utf8WithoutBom;
   if (!gf_readEncodedLines(text.encoding, myParkAirportsFile, text.lines)) throw unreadable();
-  // Only the UTF-16 reading leaves the CR of a CR LF in the line.
+  // The UTF-16 reading leaves the CR of a CR LF in the line. The 8-bit one drops it, so there
+  // the file's first line end tells; a CR left at the end of its last line is no line end.
+  bool crLf = false;
   for (auto& line : text.lines) {
     if (!line.ends_with('\r')) continue;
     line.pop_back();
-    text.lineEnd = "\r\n";
+    crLf = true;
   }
+  if (text.encoding != TextEncoding::Unicode && text.encoding != TextEncoding::UnicodeBigEndian)
+    crLf = lf_firstLineEndsInCrLf();
+  if (crLf) text.lineEnd = "\r\n";
   return text;
 }
 

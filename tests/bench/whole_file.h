@@ -1,0 +1,32 @@
+#pragma once
+// The plainest fast read of a whole file, the floor under the scans' reading: open, read into
+// a buffer kept from file to file until the end, close. No stream buffer and no size query:
+// the buffer grows only when a file fills it, so a file takes one read and the one that says
+// the end has come.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace bench_files {
+
+// The number of bytes read; 0 when the file cannot be opened.
+inline std::size_t readWholeFile(const std::filesystem::path& path, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::size_t size = 0;
+  for (;;) {
+    if (size == buffer.size()) buffer.resize(std::max<std::size_t>(2 * buffer.size(), 64 * 1024));
+    const auto got = ::read(fd, buffer.data() + size, buffer.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return size;
+}
+
+} // namespace bench_files
