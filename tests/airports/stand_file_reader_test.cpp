@@ -123,9 +123,9 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
     EXPECT_EQ(stands, 0u) << c.bytes;
   }
   // What follows a NUL in the file is not read.
-  testing_support::writeFile(dir / "nul.xml", start + "</parkpositions>\0<broken"s);
+  testing_support::writeFile(dir / "stop.xml", start + "</parkpositions>\0<broken"s);
   pugi::xml_parse_status status{};
-  EXPECT_EQ(readFile(dir / "nul.xml", status), (std::vector<std::string>{"author A", "parkpos id=[A1] opt reg=[R1]"}));
+  EXPECT_EQ(readFile(dir / "stop.xml", status), (std::vector<std::string>{"author A", "parkpos id=[A1] opt reg=[R1]"}));
   EXPECT_EQ(status, pugi::status_ok);
 }
 
