@@ -59,26 +59,26 @@ std::string StandFileHead::description() const {
   return result.description();
 }
 
-XmlBytes gf_loadXmlBytes(const std::filesystem::path& path) {
-  XmlBytes bytes;
-  bytes.status = bytes.document.load_file(path.c_str()).status;
-  return bytes;
+StandFileDocument gf_loadStandFile(const std::filesystem::path& path) {
+  StandFileDocument file;
+  file.status = file.document.load_file(path.c_str()).status;
+  return file;
 }
 
-XmlBytes gf_xmlBytesOfText(std::string_view text) {
-  XmlBytes bytes;
-  bytes.status = bytes.document.load_string(std::string(text.substr(0, text.find('\0'))).c_str()).status;
-  return bytes;
+StandFileDocument gf_standFileOfText(std::string_view text) {
+  StandFileDocument file;
+  file.status = file.document.load_string(std::string(text.substr(0, text.find('\0'))).c_str()).status;
+  return file;
 }
 
-StandFileHead gf_readStandFileHead(XmlBytes& bytes) {
+StandFileHead gf_readStandFileHead(StandFileDocument& file) {
   StandFileHead head;
-  head.status = bytes.status;
+  head.status = file.status;
   if (!head.loaded()) return head;
-  lf_forEachElement(bytes.document, "meta", [&](pugi::xml_node meta) {
+  lf_forEachElement(file.document, "meta", [&](pugi::xml_node meta) {
     lf_forEachElement(meta, "info", [&](pugi::xml_node info) { lf_addEntry(head.metaInfo, info); });
   });
-  lf_forEachElement(bytes.document, "parameters", [&](pugi::xml_node parameters) {
+  lf_forEachElement(file.document, "parameters", [&](pugi::xml_node parameters) {
     lf_forEachElement(parameters, "parameter",
                       [&](pugi::xml_node parameter) { lf_addEntry(head.parameters, parameter); });
   });
@@ -90,10 +90,10 @@ std::span<const XmlAttribute> ParkposElement::opt(std::size_t i) const {
   return std::span<const XmlAttribute>(optAttributes).subspan(begin, optEnds[i] - begin);
 }
 
-void gf_forEachParkpos(XmlBytes& bytes, const std::function<void(const ParkposElement&)>& take) {
-  if (bytes.status != pugi::status_ok) return;
+void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take) {
+  if (file.status != pugi::status_ok) return;
   pugi::xml_node list;
-  for (const auto child : bytes.document.children()) {
+  for (const auto child : file.document.children()) {
     if (child.type() == pugi::node_element && std::string_view(child.name()) == "parkpositions") {
       list = child;
       break;

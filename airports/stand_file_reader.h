@@ -18,16 +18,16 @@
 #include <vector>
 
 // A stand file loaded into a document, or why it did not load.
-struct XmlBytes {
+struct StandFileDocument {
   pugi::xml_document document;
   pugi::xml_parse_status status = pugi::status_ok;
 };
 
 // The file as pugixml's load_file loads it: read into a buffer the document owns and parsed
 // there with the default options and encoding detection.
-XmlBytes gf_loadXmlBytes(const std::filesystem::path& path);
+StandFileDocument gf_loadStandFile(const std::filesystem::path& path);
 // A text in memory, as pugixml's load_string takes it.
-XmlBytes gf_xmlBytesOfText(std::string_view text);
+StandFileDocument gf_standFileOfText(std::string_view text);
 
 // An attribute of an element of a loaded file; both texts lie in the document's memory.
 struct XmlAttribute {
@@ -47,7 +47,7 @@ struct StandFileHead {
   std::string description() const;
 };
 
-StandFileHead gf_readStandFileHead(XmlBytes& bytes);
+StandFileHead gf_readStandFileHead(StandFileDocument& file);
 
 // One `parkpos` element with the attributes of its `opt` children (other children are
 // passed over); the values point into the document.
@@ -62,7 +62,7 @@ struct ParkposElement {
 
 // Hands each `parkpos` child of the file's first top-level `parkpositions` to `take`, in
 // file order. For a file whose head loaded.
-void gf_forEachParkpos(XmlBytes& bytes, const std::function<void(const ParkposElement&)>& take);
+void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take);
 
 // Reads the value of the first /meta/info entry named as the key into the key (the empty text
 // when the entry has no value). Not found: the key becomes empty and false.

@@ -31,7 +31,7 @@ std::string utf32(std::string_view ascii, bool bigEndian) {
 // What the readers hand over of a file: its author, then each stand as its attributes and
 // those of its options.
 std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_parse_status& status) {
-  auto bytes = gf_loadXmlBytes(path);
+  auto bytes = gf_loadStandFile(path);
   const auto head = gf_readStandFileHead(bytes);
   status = head.status;
   std::vector<std::string> read;
@@ -113,7 +113,7 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
   TempDir dir;
   for (const auto& c : cases) {
     testing_support::writeFile(dir / "file.xml", c.bytes);
-    auto bytes = gf_loadXmlBytes(dir / "file.xml");
+    auto bytes = gf_loadStandFile(dir / "file.xml");
     const auto head = gf_readStandFileHead(bytes);
     EXPECT_EQ(head.status, c.status) << c.bytes;
     EXPECT_EQ(head.description(), c.description) << c.bytes;
@@ -132,7 +132,7 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
 // The elements of a stand file the readers see: those of the first top-level parkpositions,
 // with their opt children; header entries by name, the first one of each name.
 TEST(StandFileReader, StandFileElementsAndHeader) {
-  auto bytes = gf_xmlBytesOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
+  auto bytes = gf_standFileOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
 <info name="date"/></meta>
 <parameters><parameter name="x" name="altitude" value="12" value="13"/><parameter name="altitude" value="99"/>
 <parameter name="flag" value="yes"/><parameter name="hex" value=" 0x10"/><parameter name="big" value="99999999999"/>
@@ -170,7 +170,7 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
 
 TEST(StandFileReader, AMissingFileIsNotFound) {
   TempDir dir;
-  auto bytes = gf_loadXmlBytes(dir / "missing.xml");
+  auto bytes = gf_loadStandFile(dir / "missing.xml");
   EXPECT_EQ(bytes.status, pugi::status_file_not_found);
   EXPECT_EQ(gf_readStandFileHead(bytes).description(), "File was not found");
 }

@@ -52,7 +52,7 @@ inline bool sameStands(const StandList& a, const StandList& b) {
 inline void sameAsDocument(const std::filesystem::path& path) {
   pugi::xml_document document;
   const auto loaded = document.load_file(path.c_str());
-  auto bytes = gf_loadXmlBytes(path);
+  auto bytes = gf_loadStandFile(path);
   const auto head = gf_readStandFileHead(bytes);
   HVM_REQUIRE(head.status == loaded.status);
   if (!loaded) return;
