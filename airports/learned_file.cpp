@@ -265,7 +265,7 @@ struct Merge {
     }
   }
 
-  void run(XmlBytes& bytes) {
+  void run(StandFileDocument& bytes) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
     gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
@@ -285,7 +285,7 @@ struct Merge {
   }
 };
 
-void lf_readHandmade(XmlBytes& bytes, StandList& stands, ParkLearnedFile& learned) {
+void lf_readHandmade(StandFileDocument& bytes, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
@@ -300,8 +300,8 @@ void lf_readHandmade(XmlBytes& bytes, StandList& stands, ParkLearnedFile& learne
 }
 
 // Applies and merges a learned file whose head has loaded; `path` names it in the log.
-void lf_readLearned(const fs::path& path, XmlBytes& bytes, const StandFileHead& head, const ParkAirportFileInfo& info,
-                    StandList& stands, ParkLearnedFile& learned) {
+void lf_readLearned(const fs::path& path, StandFileDocument& bytes, const StandFileHead& head,
+                    const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
     return;
@@ -325,7 +325,7 @@ void lf_readLearned(const fs::path& path, XmlBytes& bytes, const StandFileHead& 
 
 void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
                         ParkLearnedFile& learned) {
-  auto bytes = gf_loadXmlBytes(path);
+  auto bytes = gf_loadStandFile(path);
   const auto head = gf_readStandFileHead(bytes);
   if (!head.loaded()) {
     gf_log(
@@ -394,7 +394,7 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const Pa
                      gf_pathText(path)));
   // Made by the program's own writer, it reads whole; should it not, the file is not replaced.
   try {
-    auto bytes = gf_xmlBytesOfText(text);
+    auto bytes = gf_standFileOfText(text);
     const auto head = gf_readStandFileHead(bytes);
     if (!head.loaded()) {
       gf_log(fmt::format("what was learned for '{}' could not be read: {}", gf_pathText(path), head.description()));

@@ -38,7 +38,7 @@ ParkLearnedFile parkLearnedFile;
 
 namespace {
 
-void lf_readParkFileStands(XmlBytes& bytes, StandList& stands) {
+void lf_readParkFileStands(StandFileDocument& bytes, StandList& stands) {
   std::unordered_set<std::string> ids;
   ids.reserve(512);
   gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
@@ -210,7 +210,7 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
   parkFileHandmade = false;
   {
     // The file's bytes go before the learned file's are read.
-    auto bytes = gf_loadXmlBytes(path);
+    auto bytes = gf_loadStandFile(path);
     const auto head = gf_readStandFileHead(bytes);
     if (!head.loaded()) return fmt::format("{}: could not load file: {}", name, gf_pathText(path));
     if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version))

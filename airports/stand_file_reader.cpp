@@ -16,15 +16,24 @@ const XmlAttribute* lf_find(std::span<const XmlAttribute> attributes, std::strin
 
 // An entry of /meta/info or /parameters/parameter: the XPath [@name='..'] matches an element
 // when any of its `name` attributes holds the name, and the lookups read its first `value`.
-void lf_addEntry(std::vector<std::pair<std::string, std::string>>& entries,
-                 const std::vector<XmlAttribute>& attributes) {
-  const auto* value = lf_find(attributes, "value");
-  for (const auto& attribute : attributes) {
-    if (attribute.name != "name") continue;
-    auto name = gf_decodeXmlValue(attribute.value);
+void lf_addEntry(std::vector<std::pair<std::string, std::string>>& entries, pugi::xml_node element) {
+  const auto value = element.attribute("value");
+  for (const auto attribute : element.attributes()) {
+    if (std::string_view(attribute.name()) != "name") continue;
+    std::string name(attribute.value());
     if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
-      entries.emplace_back(std::move(name), value ? gf_decodeXmlValue(value->value) : std::string());
+      entries.emplace_back(std::move(name), value.value());
   }
+}
+
+// The element children of a node with the given name, as a path step names them.
+template <typename Take> void lf_forEachElement(pugi::xml_node node, std::string_view name, Take take) {
+  for (const auto child : node.children())
+    if (child.type() == pugi::node_element && child.name() == name) take(child);
+}
+
+void lf_addAttributes(std::vector<XmlAttribute>& attributes, pugi::xml_node element) {
+  for (const auto attribute : element.attributes()) attributes.push_back({attribute.name(), attribute.value()});
 }
 
 const std::string* lf_entry(const std::vector<std::pair<std::string, std::string>>& entries, std::string_view name) {
@@ -50,27 +59,30 @@ std::string StandFileHead::description() const {
   return result.description();
 }
 
-StandFileHead gf_readStandFileHead(XmlBytes& bytes) {
+StandFileDocument gf_loadStandFile(const std::filesystem::path& path) {
+  StandFileDocument file;
+  file.status = file.document.load_file(path.c_str()).status;
+  return file;
+}
+
+StandFileDocument gf_standFileOfText(std::string_view text) {
+  StandFileDocument file;
+  file.status = file.document.load_string(std::string(text.substr(0, text.find('\0'))).c_str()).status;
+  return file;
+}
+
+StandFileHead gf_readStandFileHead(StandFileDocument& file) {
   StandFileHead head;
-  XmlReader reader(bytes, XmlReader::Values::Raw);
-  std::string_view top;
-  for (;;) {
-    const auto event = reader.next();
-    if (event == XmlReader::Event::Done) return head;
-    if (event == XmlReader::Event::Refused) {
-      head.status = reader.status();
-      head.metaInfo.clear();
-      head.parameters.clear();
-      return head;
-    }
-    if (event != XmlReader::Event::Start) continue;
-    if (reader.depth() == 0) {
-      top = reader.name();
-    } else if (reader.depth() == 1) {
-      if (top == "meta" && reader.name() == "info") lf_addEntry(head.metaInfo, reader.attributes());
-      if (top == "parameters" && reader.name() == "parameter") lf_addEntry(head.parameters, reader.attributes());
-    }
-  }
+  head.status = file.status;
+  if (!head.loaded()) return head;
+  lf_forEachElement(file.document, "meta", [&](pugi::xml_node meta) {
+    lf_forEachElement(meta, "info", [&](pugi::xml_node info) { lf_addEntry(head.metaInfo, info); });
+  });
+  lf_forEachElement(file.document, "parameters", [&](pugi::xml_node parameters) {
+    lf_forEachElement(parameters, "parameter",
+                      [&](pugi::xml_node parameter) { lf_addEntry(head.parameters, parameter); });
+  });
+  return head;
 }
 
 std::span<const XmlAttribute> ParkposElement::opt(std::size_t i) const {
@@ -78,37 +90,27 @@ std::span<const XmlAttribute> ParkposElement::opt(std::size_t i) const {
   return std::span<const XmlAttribute>(optAttributes).subspan(begin, optEnds[i] - begin);
 }
 
-void gf_forEachParkpos(XmlBytes& bytes, const std::function<void(const ParkposElement&)>& take) {
-  XmlReader reader(bytes, XmlReader::Values::Decoded);
-  ParkposElement element;
-  bool inside = false; // in the first top-level parkpositions
-  bool inParkpos = false;
-  for (;;) {
-    const auto event = reader.next();
-    if (event == XmlReader::Event::Done || event == XmlReader::Event::Refused) return;
-    const auto depth = reader.depth();
-    if (event == XmlReader::Event::Start) {
-      if (depth == 0 && !inside && reader.name() == "parkpositions") {
-        inside = true;
-      } else if (inside && depth == 1) {
-        inParkpos = reader.name() == "parkpos";
-        if (inParkpos) {
-          element.attributes = reader.attributes();
-          element.optAttributes.clear();
-          element.optEnds.clear();
-        }
-      } else if (inParkpos && depth == 2 && reader.name() == "opt") {
-        const auto& attributes = reader.attributes();
-        element.optAttributes.insert(element.optAttributes.end(), attributes.begin(), attributes.end());
-        element.optEnds.push_back(element.optAttributes.size());
-      }
-    } else if (inside && depth == 0) {
-      return; // the end of the parkpositions
-    } else if (inParkpos && depth == 1) {
-      inParkpos = false;
-      take(element);
+void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take) {
+  if (file.status != pugi::status_ok) return;
+  pugi::xml_node list;
+  for (const auto child : file.document.children()) {
+    if (child.type() == pugi::node_element && std::string_view(child.name()) == "parkpositions") {
+      list = child;
+      break;
     }
   }
+  ParkposElement element;
+  lf_forEachElement(list, "parkpos", [&](pugi::xml_node parkpos) {
+    element.attributes.clear();
+    element.optAttributes.clear();
+    element.optEnds.clear();
+    lf_addAttributes(element.attributes, parkpos);
+    lf_forEachElement(parkpos, "opt", [&](pugi::xml_node opt) {
+      lf_addAttributes(element.optAttributes, opt);
+      element.optEnds.push_back(element.optAttributes.size());
+    });
+    take(element);
+  });
 }
 
 bool gf_readMetaInfo(const StandFileHead& head, StringParameter& key) {

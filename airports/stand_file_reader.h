@@ -1,20 +1,39 @@
 #pragma once
-// Reading a stand file without holding it as a document: a first pass over its bytes checks
-// that the whole file is well-formed and takes its meta block and header, a second one hands
-// over its stands one `parkpos` element at a time, so nothing is applied from a file that
-// turns out broken at its end. What the readers find is what they found in the document:
-// the first top-level `parkpositions`, /meta/info and /parameters/parameter entries by name.
-#include "airports/xml_reader.h"
+// Reading a stand file (park or learned airport file): pugixml loads it whole, so nothing is
+// applied from a file that turns out broken at its end; the head takes its meta block and
+// header, and the stands are handed over one `parkpos` element at a time. What the readers
+// find is what the document's lookups find: the first top-level `parkpositions`,
+// /meta/info and /parameters/parameter entries by name.
 #include "core/settings/parameter.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// A stand file loaded into a document, or why it did not load.
+struct StandFileDocument {
+  pugi::xml_document document;
+  pugi::xml_parse_status status = pugi::status_ok;
+};
+
+// The file as pugixml's load_file loads it: read into a buffer the document owns and parsed
+// there with the default options and encoding detection.
+StandFileDocument gf_loadStandFile(const std::filesystem::path& path);
+// A text in memory, as pugixml's load_string takes it.
+StandFileDocument gf_standFileOfText(std::string_view text);
+
+// An attribute of an element of a loaded file; both texts lie in the document's memory.
+struct XmlAttribute {
+  std::string_view name;
+  std::string_view value;
+};
 
 struct StandFileHead {
   pugi::xml_parse_status status = pugi::status_ok; // anything else: the file does not load
@@ -28,10 +47,10 @@ struct StandFileHead {
   std::string description() const;
 };
 
-StandFileHead gf_readStandFileHead(XmlBytes& bytes);
+StandFileHead gf_readStandFileHead(StandFileDocument& file);
 
 // One `parkpos` element with the attributes of its `opt` children (other children are
-// passed over); the values point into the file's bytes.
+// passed over); the values point into the document.
 struct ParkposElement {
   std::vector<XmlAttribute> attributes;
   std::vector<XmlAttribute> optAttributes; // of every `opt` child, one after the other
@@ -42,8 +61,8 @@ struct ParkposElement {
 };
 
 // Hands each `parkpos` child of the file's first top-level `parkpositions` to `take`, in
-// file order, decoding the values in the bytes. For a file whose head loaded.
-void gf_forEachParkpos(XmlBytes& bytes, const std::function<void(const ParkposElement&)>& take);
+// file order. For a file whose head loaded.
+void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take);
 
 // Reads the value of the first /meta/info entry named as the key into the key (the empty text
 // when the entry has no value). Not found: the key becomes empty and false.

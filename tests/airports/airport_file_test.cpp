@@ -34,13 +34,13 @@ std::string afterMeta(const std::filesystem::path& file) {
 // A `parkpos` element from its text, as the stand file readers take it; its values point
 // into the bytes it keeps.
 struct ReadElement {
-  XmlBytes bytes;
+  StandFileDocument bytes;
   ParkposElement element;
 };
 
 std::unique_ptr<ReadElement> parkposOf(std::string_view text) {
   auto read = std::make_unique<ReadElement>();
-  read->bytes = gf_xmlBytesOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
+  read->bytes = gf_standFileOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
   std::size_t count = 0;
   gf_forEachParkpos(read->bytes, [&](const ParkposElement& element) {
     read->element = element;
@@ -381,7 +381,7 @@ TEST(AirportFile, WrittenFileReadsBackAsItWasWritten) {
   data.handmade = true;
   data.stands[1].heli = true;
   ASSERT_TRUE(gf_writeAirportFile(data, dir / "EHAM.xml", AirportFileMode::Learned));
-  auto bytes = gf_loadXmlBytes(dir / "EHAM.xml");
+  auto bytes = gf_loadStandFile(dir / "EHAM.xml");
   ASSERT_TRUE(gf_readStandFileHead(bytes).loaded());
   StandList read;
   gf_forEachParkpos(bytes, [&](const ParkposElement& parkpos) {

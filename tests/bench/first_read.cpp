@@ -4,8 +4,7 @@
 //   hvm_first_read write FOLDER   makes the files in FOLDER (once)
 //   hvm_first_read read FOLDER    reads them once and prints
 //                                 "ms <time> cpu_ms <time> maxrss_kb <before> <after> stands <n> options <n>"
-// The peak memory counts the pages of a file the reader maps, which the system's file cache
-// holds anyway.
+// The peak memory counts the documents the files are loaded into: their bytes and nodes.
 // Goal: the first read in at most 200 ms.
 #include "airports/park_airport.h"
 #include "core/files.h"

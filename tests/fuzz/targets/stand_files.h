@@ -46,12 +46,13 @@ inline bool sameStands(const StandList& a, const StandList& b) {
   return true;
 }
 
-// The stand file readers read a file as its document reads: the same refusal, or the same
-// meta entries, header values and `parkpos` elements with their `opt` children.
+// The stand file readers hand over what a plain load of the file gives, looked up by XPath as
+// the document's lookups look: the same refusal, or the same meta entries, header values and
+// `parkpos` elements of the first top-level `parkpositions` with their `opt` children.
 inline void sameAsDocument(const std::filesystem::path& path) {
   pugi::xml_document document;
   const auto loaded = document.load_file(path.c_str());
-  auto bytes = gf_loadXmlBytes(path);
+  auto bytes = gf_loadStandFile(path);
   const auto head = gf_readStandFileHead(bytes);
   HVM_REQUIRE(head.status == loaded.status);
   if (!loaded) return;
@@ -89,9 +90,9 @@ inline void sameAsDocument(const std::filesystem::path& path) {
     return attributes;
   };
   std::vector<Attributes> fromDocument;
-  for (const auto parkpos : document.child("parkpositions").children("parkpos")) {
-    fromDocument.push_back(ofDocument(parkpos));
-    for (const auto opt : parkpos.children("opt")) fromDocument.push_back(ofDocument(opt));
+  for (const auto& parkpos : document.select_nodes("/parkpositions[1]/parkpos")) {
+    fromDocument.push_back(ofDocument(parkpos.node()));
+    for (const auto& opt : parkpos.node().select_nodes("opt")) fromDocument.push_back(ofDocument(opt.node()));
     fromDocument.push_back({}); // the end of the stand
   }
   std::vector<Attributes> fromReader;

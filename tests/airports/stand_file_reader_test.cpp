@@ -1,0 +1,176 @@
+#include "airports/stand_file_reader.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+using testing_support::TempDir;
+
+namespace {
+
+std::string utf16(std::string_view ascii, bool bigEndian, bool bom) {
+  std::string out;
+  if (bom) out += bigEndian ? "\xfe\xff" : "\xff\xfe";
+  for (const char c : ascii) {
+    if (bigEndian) out += '\0';
+    out += c;
+    if (!bigEndian) out += '\0';
+  }
+  return out;
+}
+
+std::string utf32(std::string_view ascii, bool bigEndian) {
+  std::string out;
+  for (const char c : ascii) out += bigEndian ? std::string("\0\0\0", 3) + c : c + std::string("\0\0\0", 3);
+  return out;
+}
+
+// What the readers hand over of a file: its author, then each stand as its attributes and
+// those of its options.
+std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_parse_status& status) {
+  auto bytes = gf_loadStandFile(path);
+  const auto head = gf_readStandFileHead(bytes);
+  status = head.status;
+  std::vector<std::string> read;
+  StringParameter author("author", "");
+  if (gf_readMetaInfo(head, author)) read.push_back("author " + author.get());
+  gf_forEachParkpos(bytes, [&](const ParkposElement& e) {
+    std::string text = "parkpos";
+    for (const auto& a : e.attributes) text += " " + std::string(a.name) + "=[" + std::string(a.value) + "]";
+    for (std::size_t i = 0; i < e.optCount(); ++i)
+      for (const auto& a : e.opt(i)) text += " opt " + std::string(a.name) + "=[" + std::string(a.value) + "]";
+    read.push_back(std::move(text));
+  });
+  return read;
+}
+
+} // namespace
+
+// A file reads alike in every encoding pugixml detects, its values decoded as pugixml
+// decodes them: entities replaced, tabs and line ends made blanks, cut at a NUL (&#0;).
+TEST(StandFileReader, ReadsEveryEncodingAndDecodesValues) {
+  const std::string stand = "<parkpos id=\"A&amp;1\" name=\"&lt;&#65;&#x20AC;&gt;\" note=\"tab\tcr\r\nlf\" "
+                            "cut=\"before&#0;after\"><opt reg=\"PH-BXA\"/></parkpos>";
+  const std::string ascii =
+      R"(<meta><info name="author" value="Hivemoor"/></meta><parkpositions>)" + stand + "</parkpositions>";
+  const std::vector<std::string> expected{
+      "author Hivemoor", "parkpos id=[A&1] name=[<A\xe2\x82\xac>] note=[tab cr lf] cut=[before] opt reg=[PH-BXA]"};
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8", ascii},
+      {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + ascii},
+      {"UTF-16 LE", utf16(ascii, false, true)},
+      {"UTF-16 BE", utf16(ascii, true, true)},
+      {"UTF-16 LE without a byte order mark", utf16(ascii, false, false)},
+      {"UTF-32 LE", utf32(ascii, false)},
+      {"UTF-32 BE", utf32(ascii, true)},
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + ascii},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    testing_support::writeFile(dir / "file.xml", c.bytes);
+    pugi::xml_parse_status status{};
+    EXPECT_EQ(readFile(dir / "file.xml", status), expected) << c.name;
+    EXPECT_EQ(status, pugi::status_ok) << c.name;
+  }
+  // Latin-1 and UTF-8 characters in the file itself.
+  testing_support::writeFile(dir / "latin1.xml",
+                             "<?xml version='1.0' encoding='latin1'?><parkpositions><parkpos id=\"caf\xe9\"/>"
+                             "</parkpositions>");
+  testing_support::writeFile(dir / "utf8.xml", "<parkpositions><parkpos id=\"caf\xc3\xa9\"/></parkpositions>");
+  for (const auto* name : {"latin1.xml", "utf8.xml"}) {
+    pugi::xml_parse_status status{};
+    EXPECT_EQ(readFile(dir / name, status), std::vector<std::string>{"parkpos id=[caf\xc3\xa9]"}) << name;
+  }
+}
+
+// A file that does not load gives pugixml's status and nothing of what comes before the fault.
+TEST(StandFileReader, RefusesABrokenFileWhole) {
+  using namespace std::string_literals;
+  const std::string start = R"(<meta><info name="author" value="A"/></meta>
+<parameters><parameter name="altitude" value="12"/></parameters>
+<parkpositions><parkpos id="A1"><opt reg="R1"/></parkpos>)";
+  struct Case {
+    std::string bytes;
+    pugi::xml_parse_status status;
+    const char* description;
+  };
+  const Case cases[] = {
+      {start, pugi::status_end_element_mismatch, "Start-end tags mismatch"},
+      {start + "<parkpos id=\"A2/></parkpositions>", pugi::status_bad_attribute, "Error parsing element attribute"},
+      {start + "</parkpositions><", pugi::status_unrecognized_tag, "Could not determine tag type"},
+      {start + "</parkpositions><!-- open", pugi::status_bad_comment, "Error parsing comment"},
+      {start + "</parkpos>", pugi::status_end_element_mismatch, "Start-end tags mismatch"},
+      {"", pugi::status_no_document_element, "No document element found"},
+      {"<!-- only a comment -->", pugi::status_no_document_element, "No document element found"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    testing_support::writeFile(dir / "file.xml", c.bytes);
+    auto bytes = gf_loadStandFile(dir / "file.xml");
+    const auto head = gf_readStandFileHead(bytes);
+    EXPECT_EQ(head.status, c.status) << c.bytes;
+    EXPECT_EQ(head.description(), c.description) << c.bytes;
+    EXPECT_TRUE(head.metaInfo.empty() && head.parameters.empty()) << c.bytes;
+    std::size_t stands = 0;
+    gf_forEachParkpos(bytes, [&](const ParkposElement&) { ++stands; });
+    EXPECT_EQ(stands, 0u) << c.bytes;
+  }
+  // What follows a NUL in the file is not read.
+  testing_support::writeFile(dir / "stop.xml", start + "</parkpositions>\0<broken"s);
+  pugi::xml_parse_status status{};
+  EXPECT_EQ(readFile(dir / "stop.xml", status), (std::vector<std::string>{"author A", "parkpos id=[A1] opt reg=[R1]"}));
+  EXPECT_EQ(status, pugi::status_ok);
+}
+
+// The elements of a stand file the readers see: those of the first top-level parkpositions,
+// with their opt children; header entries by name, the first one of each name.
+TEST(StandFileReader, StandFileElementsAndHeader) {
+  auto bytes = gf_standFileOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
+<info name="date"/></meta>
+<parameters><parameter name="x" name="altitude" value="12" value="13"/><parameter name="altitude" value="99"/>
+<parameter name="flag" value="yes"/><parameter name="hex" value=" 0x10"/><parameter name="big" value="99999999999"/>
+</parameters>
+<parkpositions>
+  <parkpos id="A1"><opt reg="R1"/><note><opt reg="deeper"/></note><opt reg="R2"/></parkpos>
+  <other id="not a stand"/>
+  <parkpos id="A&amp;2"/>
+</parkpositions>
+<parkpositions><parkpos id="second list"/></parkpositions>)");
+  const auto head = gf_readStandFileHead(bytes);
+  ASSERT_TRUE(head.loaded());
+  StringParameter key("author", "");
+  EXPECT_TRUE(gf_readMetaInfo(head, key));
+  EXPECT_EQ(key.get(), "A");
+  StringParameter date("date", "");
+  EXPECT_TRUE(gf_readMetaInfo(head, date));
+  EXPECT_EQ(date.get(), "");
+  StringParameter version("version", "");
+  EXPECT_FALSE(gf_readMetaInfo(head, version));
+  EXPECT_EQ(gf_getIntParameter(head, "altitude"), 12);
+  EXPECT_EQ(gf_getBoolParameter(head, "flag"), true);
+  EXPECT_EQ(gf_getIntParameter(head, "hex"), 16);
+  EXPECT_EQ(gf_getIntParameter(head, "big"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(gf_getStringParameter(head, "missing"), std::nullopt);
+
+  std::vector<std::string> read;
+  gf_forEachParkpos(bytes, [&](const ParkposElement& e) {
+    auto text = std::string(gf_attributeText(e.attributes, "id"));
+    for (std::size_t i = 0; i < e.optCount(); ++i) text += " " + std::string(gf_attributeText(e.opt(i), "reg"));
+    read.push_back(std::move(text));
+  });
+  EXPECT_EQ(read, (std::vector<std::string>{"A1 R1 R2", "A&2"}));
+}
+
+TEST(StandFileReader, AMissingFileIsNotFound) {
+  TempDir dir;
+  auto bytes = gf_loadStandFile(dir / "missing.xml");
+  EXPECT_EQ(bytes.status, pugi::status_file_not_found);
+  EXPECT_EQ(gf_readStandFileHead(bytes).description(), "File was not found");
+}
