@@ -294,7 +294,11 @@ void lf_readHandmade(StandFileDocument& bytes, StandList& stands, ParkLearnedFil
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     std::vector<std::string> keptOptions;
-    if (gf_readParkpos(element, id, 1, stands, &keptOptions) && !keptOptions.empty())
+    // A stand without a place or with values out of range is no stand to park on, but it
+    // stays in the file for the user to mend.
+    if (!gf_readParkpos(element, id, 1, stands, &keptOptions))
+      learned.keptParkpos.push_back(gf_elementText(element));
+    else if (!keptOptions.empty())
       learned.keptOptions[id] = std::move(keptOptions);
   });
 }

@@ -403,20 +403,50 @@ TEST(LearnedFile, HandmadeFileReplacesTheStands) {
   LogCapture log;
   PARK_FAKE.set(false);
   parkFile();
-  learnedFile({{"handmade", "false"}}, R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">
+  // Stands without a place or with values out of range: none to park on, each kept in the
+  // file as it was.
+  const char* unreadable[] = {
+      R"(<parkpos id="X1" radius="20">)",
+      R"(<opt reg="G-EZAB" airl="EZY" type="A319" day="3" hh="16" />)",
+      R"(<parkpos id="X2" latitude="0" longitude="0.0" radius="20" />)",
+      R"(<parkpos id="X3" latitude="90.5" longitude="4.7" radius="20" />)",
+      R"(<parkpos id="X4" latitude="52.3" longitude="-180.01" radius="20" />)",
+      R"(<parkpos id="X5" latitude="52.3" longitude="4.7" radius="1000.5" />)",
+      R"(<parkpos id="X6" latitude="52.3" longitude="4.7" radius="-1" />)",
+      R"(<parkpos id="X7" latitude="52.3" longitude="4.7" radius="20" heading="inf" />)",
+      R"(<parkpos id="X8" latitude="nan" longitude="4.7" radius="20" manual="true" />)",
+  };
+  std::string body = R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">
   <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="14,15"/>
 </parkpos>
-<parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>)");
-  EXPECT_EQ(readEham(), "");
-  EXPECT_TRUE(parkFileHandmade);
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
-  ASSERT_EQ(standList.size(), 2u);
-  EXPECT_EQ(standList[0].options[0].base, 1);
-  EXPECT_EQ(qualityFactors, (QualityFactors{32, 0}));
+<parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>
+)";
+  for (const char* element : unreadable) body += std::string(element) + "\n";
+  body.insert(body.find("<parkpos id=\"X2\""), "</parkpos>\n");
+  learnedFile({{"handmade", "false"}}, body);
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    EXPECT_TRUE(parkFileHandmade);
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+    EXPECT_EQ(standList.size(), 2u);
+    EXPECT_EQ(standList[0].name, "H1");
+    EXPECT_EQ(standList[0].options.at(0).base, 1);
+    EXPECT_EQ(qualityFactors, (QualityFactors{32, 0}));
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
   EXPECT_TRUE(mainWindow.snapshot().parkAirportHandmade);
   EXPECT_TRUE(log.contains("A handmade airport file overruled the archived file!"));
   EXPECT_TRUE(log.contains("          handmade                : false"));
   EXPECT_TRUE(log.contains("Airport file read from '" + gf_pathText(learnedPath()) + "' for Schiphol"));
+  for (const auto* id : {"X3", "X4", "X5", "X6", "X7", "X8"})
+    EXPECT_TRUE(log.contains(fmt::format("===> parkpos {} dropped: position, radius or heading out of range", id)))
+        << id;
+  for (const char* kept : unreadable) EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
+  EXPECT_EQ(readAndSave(), first);
 }
 
 TEST(LearnedFile, AnotherAirportNameIsShown) {
