@@ -230,6 +230,13 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
   <opt reg="N12347" airl="UAL" type="B738" day="1" hh="3"/>
 </parkpos>
 <parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18"/>
+<parkpos id="A3" radius_change="true" radius="5000" cargo_change="true" cargo="true">
+  <opt reg="G-EZAG" airl="EZY" type="A319" day="5" hh="7"/>
+</parkpos>
+<parkpos id="A2" radius="-0.5" radius_change="yes"/>
+<parkpos id="A2" radius_change="1" radius="nan"/>
+<parkpos id="A2" radius_change="true" radius="1000.1"/>
+<parkpos id="M1" radius_change="true" radius="1e400"/>
 )");
   const auto readAndSave = [&] {
     EXPECT_EQ(readEham(), "");
@@ -241,6 +248,14 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_TRUE(m1.manual && !m1.radius_change);
     EXPECT_EQ(m1.lat, 52.31) << "the first manual M1, not the one kept for repeating its id";
     EXPECT_EQ(m1.options.size(), 1u);
+    // A radius change out of range changes nothing; the rest of its element is merged.
+    EXPECT_EQ(m1.radius, 18.0 / metresPerNm);
+    EXPECT_FALSE(stand("A2").radius_change);
+    EXPECT_EQ(stand("A2").radius, 20.0 / metresPerNm);
+    const auto& a3 = stand("A3");
+    EXPECT_TRUE(!a3.radius_change && a3.radius == 20.0 / metresPerNm);
+    EXPECT_TRUE(a3.cargo_change && a3.cargo);
+    EXPECT_EQ(a3.options.size(), 1u);
     standUpdateCount = 1;
     gf_saveLearnedAirport();
     EXPECT_TRUE(learnedWriter.finish().empty());
@@ -252,8 +267,14 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
                            R"(<opt reg="N12346" airl="UAL" type="B738" day="8" hh="2" />)",
                            R"(<parkpos id="M1" radius_change="true" radius="25">)",
                            R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)",
-                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)"})
+                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)",
+                           R"(<parkpos id="A3" radius_change="true" radius="5000" />)",
+                           R"(<parkpos id="A2" radius="-0.5" radius_change="yes" />)",
+                           R"(<parkpos id="A2" radius_change="1" radius="nan" />)",
+                           R"(<parkpos id="A2" radius_change="true" radius="1000.1" />)",
+                           R"(<parkpos id="M1" radius_change="true" radius="1e400" />)"})
     EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
+  EXPECT_TRUE(log.contains("===> learned stand A2 in " + gf_pathText(learnedPath()) + ": radius out of range"));
   EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
   EXPECT_TRUE(log.contains("===> parkpos M1: option of N12346 kept as it is, unused: day '8', hh '2'"));
   EXPECT_EQ(readAndSave(), first);
