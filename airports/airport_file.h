@@ -38,8 +38,9 @@ struct AirportFileData {
   // A handmade learned file replaces the park airport file's stands: it carries every stand
   // in full with all its options, the altitude and the quality factors.
   bool handmade = false;
-  // `parkpos` elements of a learned file that matched no stand when it was read, as XML
-  // texts: written back as they were, so that nothing learned is lost (learned mode).
+  // `parkpos` elements of a learned file that matched no stand or that no stand could take
+  // when it was read, as XML texts: written back as they were, so that nothing learned is
+  // lost (learned mode).
   std::vector<std::string> keptParkpos;
   // `opt` elements of a learned file in a form the stands cannot take (KeptOptions), written
   // back into their stand's `parkpos` after its options.

@@ -185,6 +185,17 @@ struct Merge {
 
   void keep(const ParkposElement& element) { learned.keptParkpos.push_back(gf_elementText(element)); }
 
+  // Only the radius change stays behind: the rest of the element is merged and goes back
+  // into the file with its stand. Kept apart, it reads back as itself, whatever the stand's
+  // own radius becomes.
+  void keepRadiusChange(const ParkposElement& element) {
+    std::vector<XmlAttribute> change;
+    for (const auto& attribute : element.attributes)
+      if (attribute.name == "id" || attribute.name == "radius_change" || attribute.name == "radius")
+        change.push_back(attribute);
+    learned.keptParkpos.push_back(gf_elementText("parkpos", change));
+  }
+
   void keepOption(const std::string& name, std::span<const XmlAttribute> opt) {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
                               gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"), gf_attributeText(opt, "hh")));
@@ -224,6 +235,7 @@ struct Merge {
         stand.radius_change = true;
       } else {
         gf_logWarning(fmt::format("learned stand {} in {}: radius out of range", stand.name, gf_pathText(path)));
+        keepRadiusChange(element);
       }
     }
     if (gf_attributeFlag(attributes, "cargo_change")) {
@@ -294,7 +306,11 @@ void lf_readHandmade(StandFileDocument& bytes, StandList& stands, ParkLearnedFil
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     std::vector<std::string> keptOptions;
-    if (gf_readParkpos(element, id, 1, stands, &keptOptions) && !keptOptions.empty())
+    // A stand without a place or with values out of range is no stand to park on, but it
+    // stays in the file for the user to mend.
+    if (!gf_readParkpos(element, id, 1, stands, &keptOptions))
+      learned.keptParkpos.push_back(gf_elementText(element));
+    else if (!keptOptions.empty())
       learned.keptOptions[id] = std::move(keptOptions);
   });
 }

@@ -30,7 +30,9 @@ enum class LearnedFileState {
 struct ParkLearnedFile {
   std::filesystem::path path; // where it was looked for, and where it is saved
   LearnedFileState state = LearnedFileState::None;
-  // Its `parkpos` elements that matched no stand, written back when it is saved.
+  // Its `parkpos` elements that matched no stand or that no stand can take (a handmade
+  // stand without a place or out of range, a radius change out of range), written back
+  // when it is saved.
   std::vector<std::string> keptParkpos;
   // Its `opt` elements that no option holds whole, by stand name, written back likewise.
   std::unordered_map<std::string, std::vector<std::string>> keptOptions = {};

@@ -230,6 +230,13 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
   <opt reg="N12347" airl="UAL" type="B738" day="1" hh="3"/>
 </parkpos>
 <parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18"/>
+<parkpos id="A3" radius_change="true" radius="5000" cargo_change="true" cargo="true">
+  <opt reg="G-EZAG" airl="EZY" type="A319" day="5" hh="7"/>
+</parkpos>
+<parkpos id="A2" radius="-0.5" radius_change="yes"/>
+<parkpos id="A2" radius_change="1" radius="nan"/>
+<parkpos id="A2" radius_change="true" radius="1000.1"/>
+<parkpos id="M1" radius_change="true" radius="1e400"/>
 )");
   const auto readAndSave = [&] {
     EXPECT_EQ(readEham(), "");
@@ -241,6 +248,14 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_TRUE(m1.manual && !m1.radius_change);
     EXPECT_EQ(m1.lat, 52.31) << "the first manual M1, not the one kept for repeating its id";
     EXPECT_EQ(m1.options.size(), 1u);
+    // A radius change out of range changes nothing; the rest of its element is merged.
+    EXPECT_EQ(m1.radius, 18.0 / metresPerNm);
+    EXPECT_FALSE(stand("A2").radius_change);
+    EXPECT_EQ(stand("A2").radius, 20.0 / metresPerNm);
+    const auto& a3 = stand("A3");
+    EXPECT_TRUE(!a3.radius_change && a3.radius == 20.0 / metresPerNm);
+    EXPECT_TRUE(a3.cargo_change && a3.cargo);
+    EXPECT_EQ(a3.options.size(), 1u);
     standUpdateCount = 1;
     gf_saveLearnedAirport();
     EXPECT_TRUE(learnedWriter.finish().empty());
@@ -252,8 +267,14 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
                            R"(<opt reg="N12346" airl="UAL" type="B738" day="8" hh="2" />)",
                            R"(<parkpos id="M1" radius_change="true" radius="25">)",
                            R"(<parkpos id="A2" manual="true" latitude="52.31" longitude="4.78" radius="20">)",
-                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)"})
+                           R"(<parkpos id="M1" manual="true" latitude="52.32" longitude="4.76" radius="18" />)",
+                           R"(<parkpos id="A3" radius_change="true" radius="5000" />)",
+                           R"(<parkpos id="A2" radius="-0.5" radius_change="yes" />)",
+                           R"(<parkpos id="A2" radius_change="1" radius="nan" />)",
+                           R"(<parkpos id="A2" radius_change="true" radius="1000.1" />)",
+                           R"(<parkpos id="M1" radius_change="true" radius="1e400" />)"})
     EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
+  EXPECT_TRUE(log.contains("===> learned stand A2 in " + gf_pathText(learnedPath()) + ": radius out of range"));
   EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
   EXPECT_TRUE(log.contains("===> parkpos M1: option of N12346 kept as it is, unused: day '8', hh '2'"));
   EXPECT_EQ(readAndSave(), first);
@@ -403,20 +424,50 @@ TEST(LearnedFile, HandmadeFileReplacesTheStands) {
   LogCapture log;
   PARK_FAKE.set(false);
   parkFile();
-  learnedFile({{"handmade", "false"}}, R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">
+  // Stands without a place or with values out of range: none to park on, each kept in the
+  // file as it was.
+  const char* unreadable[] = {
+      R"(<parkpos id="X1" radius="20">)",
+      R"(<opt reg="G-EZAB" airl="EZY" type="A319" day="3" hh="16" />)",
+      R"(<parkpos id="X2" latitude="0" longitude="0.0" radius="20" />)",
+      R"(<parkpos id="X3" latitude="90.5" longitude="4.7" radius="20" />)",
+      R"(<parkpos id="X4" latitude="52.3" longitude="-180.01" radius="20" />)",
+      R"(<parkpos id="X5" latitude="52.3" longitude="4.7" radius="1000.5" />)",
+      R"(<parkpos id="X6" latitude="52.3" longitude="4.7" radius="-1" />)",
+      R"(<parkpos id="X7" latitude="52.3" longitude="4.7" radius="20" heading="inf" />)",
+      R"(<parkpos id="X8" latitude="nan" longitude="4.7" radius="20" manual="true" />)",
+  };
+  std::string body = R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">
   <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="14,15"/>
 </parkpos>
-<parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>)");
-  EXPECT_EQ(readEham(), "");
-  EXPECT_TRUE(parkFileHandmade);
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
-  ASSERT_EQ(standList.size(), 2u);
-  EXPECT_EQ(standList[0].options[0].base, 1);
-  EXPECT_EQ(qualityFactors, (QualityFactors{32, 0}));
+<parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>
+)";
+  for (const char* element : unreadable) body += std::string(element) + "\n";
+  body.insert(body.find("<parkpos id=\"X2\""), "</parkpos>\n");
+  learnedFile({{"handmade", "false"}}, body);
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    EXPECT_TRUE(parkFileHandmade);
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+    EXPECT_EQ(standList.size(), 2u);
+    EXPECT_EQ(standList[0].name, "H1");
+    EXPECT_EQ(standList[0].options.at(0).base, 1);
+    EXPECT_EQ(qualityFactors, (QualityFactors{32, 0}));
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
   EXPECT_TRUE(mainWindow.snapshot().parkAirportHandmade);
   EXPECT_TRUE(log.contains("A handmade airport file overruled the archived file!"));
   EXPECT_TRUE(log.contains("          handmade                : false"));
   EXPECT_TRUE(log.contains("Airport file read from '" + gf_pathText(learnedPath()) + "' for Schiphol"));
+  for (const auto* id : {"X3", "X4", "X5", "X6", "X7", "X8"})
+    EXPECT_TRUE(log.contains(fmt::format("===> parkpos {} dropped: position, radius or heading out of range", id)))
+        << id;
+  for (const char* kept : unreadable) EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
+  EXPECT_EQ(readAndSave(), first);
 }
 
 TEST(LearnedFile, AnotherAirportNameIsShown) {
