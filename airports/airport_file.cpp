@@ -246,7 +246,9 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
     if (!option.real) lf_appendAttribute(opt, "soft", "true");
     lf_appendAttribute(opt, "day", fmt::format("{}", option.day));
     lf_appendAttribute(opt, "hh", gf_bitset2hours(option.hours));
-    if (!option.callsign.empty())
+    // A coupled callsign without a callsign of its own (a hand-edited ":AAL2") is written too,
+    // or the next read would lose it.
+    if (!option.callsign.empty() || !option.coupledCallsign.empty())
       lf_appendAttribute(
           opt, "cs", option.coupledCallsign.empty() ? option.callsign : option.callsign + ":" + option.coupledCallsign);
   }

@@ -127,7 +127,7 @@ TEST(AirportFile, LearnedFileInItsThreeStandForms) {
   const std::string expected = std::string(learnedHeader) + R"(<parkpositions>
 	<parkpos id="A1">
 		<opt reg="PH-BXA" day="3" hh="14,15,16" cs="KLM123:KLM124" />
-		<opt reg="G-EZAA" airl="EZY" type="A319" soft="true" day="7" hh="0,47" />
+		<opt reg="G-EZAA" airl="EZY" type="A319" soft="true" day="7" hh="0,47" cs=":EZY9" />
 	</parkpos>
 	<parkpos id="A2" radius_change="true" radius="27.8" cargo_change="true" cargo="true" />
 	<parkpos id="M1" latitude="52.300000" longitude="4.760000" heading="90.0" radius="27.8" cargo="false" ramp="true" manual="true" />
@@ -406,8 +406,6 @@ TEST(AirportFile, WrittenFileReadsBackAsItWasWritten) {
   auto expected = data.stands[0].options;
   expected.pop_back();
   for (auto& o : expected) o.base = 1;
-  // A soft option's empty callsign leaves out its coupled callsign too.
-  expected[1].coupledCallsign.clear();
   EXPECT_EQ(read[0].options, expected);
 }
 
