@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Positions, the link's requests, client events, creations and removals, in this order. Skips the frame when live
-// traffic holds the command mutex (nothing is lost: the next Frame sends it); drops every
-// queued command while the error flag is set.
+// Positions, the link's requests, client events, creations and removals, in this order.
+// Skips the frame when live traffic holds the command mutex (nothing is lost: the next Frame
+// sends it); drops every queued command while the error flag is set.
 void gf_sendQueuedCommands();
 
 // The link's own commands, from the SimClient thread, which never waits for the command mutex:
