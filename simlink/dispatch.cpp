@@ -12,7 +12,6 @@
 #include "simlink/link_state.h"
 #include "simlink/own_objects.h"
 #include "simlink/result_queue.h"
-#include "simlink/sim_calls.h"
 #include "simlink/sim_ids.h"
 #include "simlink/simconnect/received_messages.h"
 
@@ -96,15 +95,9 @@ void lf_handleEvent(const ReceivedMessage& m) {
 
 // Whether a new aircraft is ours, wherever it is: the range data reach only the aircraft within
 // the range asked for, and the tail number alone does not tell (another program may fly the
-// same callsign). Sent at once: this thread alone closes the handle.
+// same callsign). Asked with the pass's other requests, not with a write of its own.
 void lf_askIdentity(std::uint32_t objectId) {
-  if (simLinkState.simConnectError.load()) return;
-  if (simCalls.SimConnect_RequestDataOnSimObject(
-          simLinkState.simConnectHandle.load(), gf_simId(SimRequestId::ObjectIdentity),
-          gf_simId(SimDefinitionId::ObjectIdentity), objectId, simPeriodOnce, 0, 0, 0, 0) < 0) {
-    gf_logWarning("SimConnect request identity of a new aircraft fails");
-    gf_handleSimConnectError();
-  }
+  if (!simLinkState.simConnectError.load()) gf_queueIdentityRequest(objectId);
 }
 
 void lf_handleObjectEvent(const ReceivedMessage& m) {
@@ -170,14 +163,13 @@ UserAcData lf_userState(const ReceivedMessage& m) {
 }
 
 // A new object was identified as one of ours: released from the simulator's AI and frozen,
-// so that only the positions the link sends move it. The freeze goes out with the next frame;
-// this thread never waits for live traffic's command mutex (the handle cannot close meanwhile:
-// only this thread closes it).
+// so that only the positions the link sends move it. The release leaves with the pass's other
+// requests, the freeze with the next frame; this thread never waits for live traffic's
+// command mutex.
 void lf_takeOver(std::uint32_t objectId) {
   gf_markOwnObject(objectId);
   const auto id = static_cast<std::int32_t>(objectId);
-  simCalls.SimConnect_AIReleaseControl(simLinkState.simConnectHandle.load(), objectId,
-                                       gf_simId(SimRequestId::ReleaseControl));
+  gf_queueAiRelease(objectId);
   gf_queueLinkEvent({id, SimEventId::FREEZE_LATITUDE_LONGITUDE_SET, 1});
   gf_queueLinkEvent({id, SimEventId::FREEZE_ALTITUDE_SET, 1});
   gf_queueLinkEvent({id, SimEventId::FREEZE_ATTITUDE_SET, 1});

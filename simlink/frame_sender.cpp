@@ -18,10 +18,17 @@ namespace {
 
 std::atomic<FrameProbe> frameProbe{nullptr};
 
+// A request of the link's own: who a new aircraft is, or its release from the simulator's AI.
+struct LinkRequest {
+  bool release = false;
+  std::uint32_t objectId = 0;
+};
+
 // What one Frame sends, taken out of the queues in one go (SimClient thread only). The
 // vectors are exchanged with the queues' and emptied after sending, so no frame allocates.
 struct FrameBatch {
   std::vector<AcPositionData> positions;
+  std::vector<LinkRequest> requests;
   std::vector<ClientEventData> events;
   std::vector<CreateAcData> creations;
   std::vector<std::int32_t> removals;
@@ -63,6 +70,23 @@ std::size_t lf_sendPositions(SimConnectClient* handle) {
   }
   batch.positions.clear();
   return sent;
+}
+
+void lf_sendRequests(SimConnectClient* handle) {
+  for (const LinkRequest& r : linkCommands.requests) {
+    if (r.release) {
+      simCalls.SimConnect_AIReleaseControl(handle, r.objectId, gf_simId(SimRequestId::ReleaseControl));
+      continue;
+    }
+    if (simCalls.SimConnect_RequestDataOnSimObject(handle, gf_simId(SimRequestId::ObjectIdentity),
+                                                   gf_simId(SimDefinitionId::ObjectIdentity), r.objectId, simPeriodOnce,
+                                                   0, 0, 0, 0) < 0) {
+      gf_logWarning("SimConnect request identity of a new aircraft fails");
+      gf_handleSimConnectError();
+      break;
+    }
+  }
+  linkCommands.requests.clear();
 }
 
 void lf_sendEvents(SimConnectClient* handle, std::vector<ClientEventData>& events) {
@@ -158,7 +182,23 @@ void gf_queueLinkEvent(const ClientEventData& event) { linkCommands.events.push_
 
 void gf_queueLinkRemoval(std::int32_t objectId) { linkCommands.removals.push_back(objectId); }
 
+void gf_queueIdentityRequest(std::uint32_t objectId) { linkCommands.requests.push_back({false, objectId}); }
+
+void gf_queueAiRelease(std::uint32_t objectId) { linkCommands.requests.push_back({true, objectId}); }
+
+void gf_sendLinkRequests() {
+  if (linkCommands.requests.empty()) return;
+  if (simLinkState.simConnectError.load()) {
+    linkCommands.requests.clear();
+    return;
+  }
+  SimConnectClient* handle = simLinkState.simConnectHandle.load();
+  const PacketBatch burst(handle);
+  lf_sendRequests(handle);
+}
+
 void gf_resetLinkCommands() {
+  linkCommands.requests.clear();
   linkCommands.events.clear();
   linkCommands.removals.clear();
 }
@@ -187,6 +227,9 @@ void gf_sendQueuedCommands() {
     {
       const PacketBatch burst(handle);
       positions = lf_sendPositions(handle);
+      // The positions first: the requests that the messages ahead of the Frame asked for are
+      // not what the Frame waits for.
+      lf_sendRequests(handle);
       lf_sendEvents(handle, linkCommands.events);
       lf_sendEvents(handle, batch.events);
       for (const CreateAcData& c : batch.creations) lf_createAcInSim(handle, c, refused);

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Positions, client events, creations and removals, in this order. Skips the frame when live
-// traffic holds the command mutex (nothing is lost: the next Frame sends it); drops every
-// queued command while the error flag is set.
+// Positions, the link's requests, client events, creations and removals, in this order.
+// Skips the frame when live traffic holds the command mutex (nothing is lost: the next Frame
+// sends it); drops every queued command while the error flag is set.
 void gf_sendQueuedCommands();
 
 // The link's own commands, from the SimClient thread, which never waits for the command mutex:
@@ -18,6 +18,16 @@ void gf_sendQueuedCommands();
 // after), and are dropped with the queues while the error flag is set.
 void gf_queueLinkEvent(const ClientEventData& event);
 void gf_queueLinkRemoval(std::int32_t objectId);
+// The link's requests in answer to what the simulator sent, from the SimClient thread: who a
+// new aircraft is, and the release of one identified as ours from the simulator's AI. Each
+// sent at once would cost a write of its own, and a burst of additions and identities would
+// hold the Frames behind it for as many writes. They leave together instead, right after the
+// positions of the next Frame handled or at the end of the dispatch pass, whichever comes
+// first; they are dropped with the queues while the error flag is set.
+void gf_queueIdentityRequest(std::uint32_t objectId);
+void gf_queueAiRelease(std::uint32_t objectId);
+// The end of a dispatch pass: the requests still queued leave in one burst.
+void gf_sendLinkRequests();
 // The run's reset (the SimClient thread has ended): nothing staged is left.
 void gf_resetLinkCommands();
 

@@ -9,6 +9,7 @@
 #include "core/shell/status_line.h"
 #include "simlink/command_queues.h"
 #include "simlink/dispatch.h"
+#include "simlink/frame_sender.h"
 #include "simlink/link_handlers.h"
 #include "simlink/link_state.h"
 #include "simlink/link_timer.h"
@@ -74,6 +75,7 @@ SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient
       gf_log(fmt::format("SimConnect connection lost ({:#010x})", static_cast<std::uint32_t>(result)));
       return simLinkState.openReplied ? SessionEnd::simulatorGone : SessionEnd::neverAnswered;
     }
+    gf_sendLinkRequests();
     if (returned - lastAgeing >= ageingStep) {
       lf_ageOwnObjects();
       lastAgeing = returned;

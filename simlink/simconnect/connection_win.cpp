@@ -9,6 +9,7 @@ namespace {
 std::atomic<std::int32_t> connectionCount{0};
 std::atomic<std::uint64_t> readCount{0};
 std::atomic<std::uint64_t> pooledReadCount{0};
+std::atomic<std::uint64_t> signalCount{0};
 
 std::mutex winsockLock;
 bool winsockStarted = false;
@@ -22,6 +23,9 @@ constexpr std::int32_t eOutOfMemory = static_cast<std::int32_t>(0x8007000E);
 constexpr std::size_t longestPipePath = 259;
 // Queued messages are joined into writes of at most this many bytes.
 constexpr std::size_t largestWrite = 65536;
+// Reads taken at once in a row signal the dispatching thread once, when the bytes waiting are
+// read; a stream that never pauses signals at least this often.
+constexpr std::size_t signalEveryBytes = 65536;
 // A pipe that stays busy is waited for this often, never for ever.
 constexpr int pipeBusyRetries = 20;
 
@@ -75,6 +79,8 @@ std::int32_t SimConnectConnection::gf_count() { return connectionCount.load(); }
 std::uint64_t SimConnectConnection::gf_readCount() { return readCount.load(); }
 
 std::uint64_t SimConnectConnection::gf_pooledReadCount() { return pooledReadCount.load(); }
+
+std::uint64_t SimConnectConnection::gf_signalCount() { return signalCount.load(); }
 
 void SimConnectConnection::lf_addReference() { references_.fetch_add(1); }
 
@@ -311,25 +317,36 @@ void SimConnectConnection::lf_completed(IoBlock& block, DWORD code, DWORD bytes)
 }
 
 void SimConnectConnection::lf_readCompleted(DWORD bytes) {
-  // Reads that complete at once are taken here in turn, until one goes pending.
+  // Reads that complete at once are taken here in turn, until one goes pending. Their messages
+  // are queued read by read, but the dispatching thread is woken once for all of them: woken a
+  // read, it would take a burst of replies 2 KB at a time, each a trip through the system and a
+  // thread switch on the way to the Frame behind them.
+  bool unsignalled = false;
+  std::size_t readSinceSignal = 0;
   for (std::optional<DWORD> next = bytes; next;) {
     readCount.fetch_add(1, std::memory_order_relaxed);
     std::vector<std::vector<std::uint8_t>> messages;
     const CutError error = cutter_->received(*next, messages);
     if (!messages.empty()) {
-      {
-        std::lock_guard lock(queueLock_);
-        for (auto& m : messages) received_.push_back(std::move(m));
-      }
-      lf_notify();
+      std::lock_guard lock(queueLock_);
+      for (auto& m : messages) received_.push_back(std::move(m));
+      unsignalled = true;
     }
     if (error != CutError::none) {
+      // The close signals the loss, and with it what was queued before.
       lf_close(static_cast<std::int32_t>(error), error == CutError::noMemory ? eOutOfMemory : eAbort);
       return;
+    }
+    readSinceSignal += *next;
+    if (unsignalled && readSinceSignal >= signalEveryBytes) {
+      lf_notify();
+      unsignalled = false;
+      readSinceSignal = 0;
     }
     std::lock_guard lock(lock_);
     next = state_ == 2 ? lf_startReadLocked() : std::nullopt;
   }
+  if (unsignalled) lf_notify();
 }
 
 std::int32_t SimConnectConnection::lostStatus() const {
@@ -352,6 +369,7 @@ void SimConnectConnection::setNotification(void* window, std::uint32_t userMessa
 }
 
 void SimConnectConnection::lf_notify() {
+  signalCount.fetch_add(1, std::memory_order_relaxed);
   const HWND window = window_.load();
   const UINT message = userMessage_.load();
   if (window != nullptr && message != 0) PostMessageW(window, message, 0, 0);

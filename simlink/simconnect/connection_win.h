@@ -44,6 +44,9 @@ public:
   // Of those, the reads that completed on the completion thread pool: each is a wake-up of a
   // pool thread; a read that found its bytes waiting is taken at once without one.
   static std::uint64_t gf_pooledReadCount();
+  // How often the dispatching thread was signalled (message arrived or connection lost) on
+  // every connection of the process, for measurements.
+  static std::uint64_t gf_signalCount();
 
 private:
   struct IoBlock {

@@ -180,6 +180,28 @@ TEST_F(LinkClient, BetweenMessagesTheThreadSleepsUntilOneComes) {
   EXPECT_EQ(fake.count("Close"), 1u);
 }
 
+TEST_F(LinkClient, WhatAPassAsksLeavesAtItsEndWithoutWaitingForAFrame) {
+  fake.queueMessage(msg::openReply("Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v5", 5, 4, 9, 28482));
+  fake.queueMessage(msg::event(201, 1));
+  fake.queueMessage(msg::objectEvent(202, 1003));
+  fake.queueMessage(msg::objectEvent(202, 1004));
+  // Who each new aircraft is (request 111).
+  const auto identities = [this] {
+    std::vector<SimCall> asked;
+    for (const auto& call : fake.callsOf("RequestDataOnSimObject"))
+      if (call.values.at(0) == 111) asked.push_back(call);
+    return asked;
+  };
+  start();
+  ASSERT_TRUE(FakeSimConnect::waitFor([&] { return identities().size() >= 2; }));
+  stopAndJoin();
+  const auto asked = identities();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].values.at(2), 1003u);
+  EXPECT_EQ(asked[1].values.at(2), 1004u);
+  for (const auto& call : asked) EXPECT_TRUE(call.inBatch);
+}
+
 TEST_F(LinkClient, ALostSimulatorOrItsQuitEndsTheRun) {
   for (const bool quit : {false, true}) {
     SCOPED_TRACE(quit ? "quit" : "lost");

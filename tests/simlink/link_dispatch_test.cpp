@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "link_fixture.h"
 #include "simlink/dispatch.h"
+#include "simlink/frame_sender.h"
 #include "simlink/own_objects.h"
 #include "simlink/user_state.h"
 #include "support/sim_messages.h"
@@ -25,9 +26,15 @@ protected:
     simLinkState.simConnectHandle = fake.handle();
     simLinkState.userObjectId = 1;
   }
-  void dispatch(const msg::Bytes& bytes) {
+  // One message handled within a dispatch pass.
+  static void inPass(const msg::Bytes& bytes) {
     gf_dispatchProc(reinterpret_cast<const SimConnectRecv*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
                     nullptr);
+  }
+  // A dispatch pass of one message: the message, then the requests it asked for.
+  static void dispatch(const msg::Bytes& bytes) {
+    inPass(bytes);
+    gf_sendLinkRequests();
   }
   static void pending(std::uint32_t packetId, std::int32_t hexId, std::string callsign, std::string title = ourTitle) {
     gf_addPendingCreate({packetId, hexId, std::move(callsign), LinkClock::now(), std::move(title)});
@@ -131,7 +138,7 @@ TEST_F(LinkDispatch, EveryMessageIdGoesWhereItBelongs) {
       {"an event changes nothing while a stop is pending", [] { gf_requestStop(ExitReason::NewSettings, 3); },
        msg::event(205, 0), [&] { stopFor(ExitReason::NewSettings, 3); }},
       {"an event of no interest", none, msg::event(999, 1), [] { EXPECT_FALSE(runState.stopRequested.load()); }},
-      {"an aircraft was added: who it is is asked at once, wherever it is", none, msg::objectEvent(202, 1003),
+      {"an aircraft was added: who it is is asked with its pass, wherever it is", none, msg::objectEvent(202, 1003),
        [this] {
          ASSERT_EQ(ownObjects.addedObjects.size(), 1u);
          EXPECT_EQ(ownObjects.addedObjects[0].objectId, 1003u);
@@ -405,6 +412,72 @@ TEST_F(LinkDispatch, IdentifyingAnAircraftNeverWaitsForLiveTrafficsLock) {
   simLinkState.simConnectError = false;
   dispatch(msg::frame(60.0f));
   EXPECT_EQ(fake.count("TransmitClientEvent"), 4u);
+}
+
+TEST_F(LinkDispatch, ThePassAsksWhatItsMessagesNeedInOneBurstAtItsEnd) {
+  pending(7, 10001, "DAL123");
+  inPass(msg::objectEvent(202, 1003));
+  inPass(msg::objectEvent(202, 1004));
+  inPass(identity(1003, 0.5, "DAL123"));
+  EXPECT_TRUE(fake.calls().empty()) << "no write of its own for each message";
+  gf_sendLinkRequests();
+  auto calls = fake.calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].op, "RequestDataOnSimObject");
+  EXPECT_EQ(calls[0].values, (std::vector<std::uint32_t>{111, 410, 1003, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(calls[1].op, "RequestDataOnSimObject");
+  EXPECT_EQ(calls[1].values[2], 1004u);
+  EXPECT_EQ(calls[2].op, "AIReleaseControl");
+  EXPECT_EQ(calls[2].values, (std::vector<std::uint32_t>{1003, 103}));
+  for (const auto& call : calls) EXPECT_TRUE(call.inBatch) << call.op;
+  EXPECT_EQ(fake.openBatches(), 0);
+  gf_sendLinkRequests();
+  EXPECT_EQ(fake.calls().size(), 3u) << "each request leaves once";
+
+  // The link's error state, reached before the pass ends, drops what the pass asked for; a
+  // failed question stops the flow, and what was asked after it is not sent.
+  fake.clearCalls();
+  inPass(msg::objectEvent(202, 1005));
+  simLinkState.simConnectError = true;
+  gf_sendLinkRequests();
+  simLinkState.simConnectError = false;
+  gf_sendLinkRequests();
+  EXPECT_TRUE(fake.calls().empty());
+  inPass(msg::objectEvent(202, 1006));
+  inPass(msg::objectEvent(202, 1007));
+  fake.setResult("RequestDataOnSimObject", simconnectFail, 1);
+  gf_sendLinkRequests();
+  EXPECT_EQ(fake.count("RequestDataOnSimObject"), 1u);
+  EXPECT_TRUE(simLinkState.simConnectError.load());
+  EXPECT_TRUE(log.contains("SimConnect request identity of a new aircraft fails"));
+}
+
+TEST_F(LinkDispatch, AFrameSendsItsPositionsAheadOfWhatItsPassAsks) {
+  gf_markOwnObject(1002);
+  simCommands.fillBuffer->push_back({33.9, -118.4, 0.0, 0.0, 1.5, 120.0, 0.0, 140.0, 1002});
+  ASSERT_TRUE(gf_handOverPositions());
+  pending(7, 10001, "DAL123");
+  inPass(msg::objectEvent(202, 1003));
+  inPass(identity(1003, 0.5, "DAL123"));
+  inPass(msg::objectEvent(202, 1004));
+  inPass(msg::frame(60.0f));
+  const auto calls = fake.calls();
+  std::vector<std::pair<std::string, std::uint32_t>> sent;
+  for (const auto& call : calls) {
+    // The object each call aims at.
+    const std::size_t object = call.op == "RequestDataOnSimObject" ? 2 : call.op == "SetDataOnSimObject" ? 1 : 0;
+    sent.emplace_back(call.op, call.values.at(object));
+    EXPECT_TRUE(call.inBatch) << call.op;
+  }
+  EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::uint32_t>>{{"SetDataOnSimObject", 1002},
+                                                                      {"RequestDataOnSimObject", 1003},
+                                                                      {"AIReleaseControl", 1003},
+                                                                      {"RequestDataOnSimObject", 1004},
+                                                                      {"TransmitClientEvent", 1003},
+                                                                      {"TransmitClientEvent", 1003},
+                                                                      {"TransmitClientEvent", 1003}}));
+  gf_sendLinkRequests();
+  EXPECT_EQ(fake.calls().size(), calls.size()) << "the Frame took the pass's requests";
 }
 
 TEST_F(LinkDispatch, AForeignAircraftIsLoggedOnceThenKnown) {

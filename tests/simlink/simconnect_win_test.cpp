@@ -319,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(SimConnectWin, LostConnection, ::testing::Values("pipe"
 class Burst : public ::testing::TestWithParam<const char*> {};
 
 // A burst of replies comes 2 KB a read; the Frame behind it waits for all of them. The reads
-// that find their bytes waiting are taken at once, in order, without a pool thread's wake-up.
+// that find their bytes waiting are taken at once, in order, without a pool thread's wake-up,
+// and the dispatching thread is woken for all of them together, not once a read.
 TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
   testing_support::TempDir dir;
   RegistryPorts noPorts;
@@ -336,6 +337,7 @@ TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
   ASSERT_NE(client, nullptr);
   const std::uint64_t readsBefore = SimConnectConnection::gf_readCount();
   const std::uint64_t pooledBefore = SimConnectConnection::gf_pooledReadCount();
+  const std::uint64_t signalsBefore = SimConnectConnection::gf_signalCount();
   // 48 KB of 24-byte events in one write, still within the pipe's buffer: 24 reads of 2 KB.
   constexpr std::uint32_t count = 2000;
   EXPECT_EQ(standin.command("burst " + std::to_string(count)), "ok");
@@ -347,6 +349,8 @@ TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
   const std::uint64_t pooled = SimConnectConnection::gf_pooledReadCount() - pooledBefore;
   EXPECT_GE(reads, count * 24u / 2048u);
   EXPECT_LT(pooled * 4, reads) << pooled << " of " << reads << " reads came through the pool";
+  const std::uint64_t signals = SimConnectConnection::gf_signalCount() - signalsBefore;
+  EXPECT_LT(signals * 4, reads) << signals << " signals for " << reads << " reads";
   EXPECT_EQ(SimConnect_Close(client), simconnectOk);
   EXPECT_EQ(SimConnectConnection::gf_count(), 0);
 }

@@ -1,9 +1,12 @@
 // The link against the stand-in simulator with many aircraft at 60 frames a second: how long
 // the Frame handler holds the command mutex, and how long after a Frame leaves the stand-in
 // the last position packet of that frame reaches it. The need: 500 aircraft, every position
-// of a frame delivered within 4 ms at p99, the mutex held under 1 ms. Meanwhile the aircraft
-// in range are asked for as live traffic asks (every 100 ticks; 20 while it asks fast, 0 for
-// never), so Frames also come behind bursts of replies. Run by hand under Wine:
+// of a frame delivered within 4 ms at p99, the mutex held under 1 ms. The aircraft are created
+// all at once and moved from the moment each is identified, so the whole run holds the
+// start-up (a burst of additions and identities ahead of the Frames) and the steady state
+// after it. Meanwhile the aircraft in range are asked for as live traffic asks (every 100
+// ticks; 20 while it asks fast, 0 for never), so Frames also come behind bursts of replies.
+// Run by hand under Wine:
 //   scripts/with-wine-display scripts/wine-run build/win64/tools/simbench/hvm_linkbench.exe [aircraft] [seconds]
 //   [pipe|tcp] [range ticks]
 // Its baseline, the packets per second the connection itself carries: hvm_simbench.exe.
@@ -27,7 +30,6 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -106,6 +108,18 @@ int main(int argc, char** argv) {
             30000))
       throw std::runtime_error("no user position");
 
+    // Traced from before the first creation: the frames of the start-up, while the aircraft
+    // are created and identified, count in the whole run as much as the steady state after it.
+    std::string ok;
+    std::size_t firstFrame = 0;
+    std::istringstream traced(standin.command("frame-trace"));
+    traced >> ok >> firstFrame;
+    if (ok != "ok") throw std::runtime_error("no frame trace");
+    // The probe's calls answer the Frames in their order: once the link has answered every
+    // Frame sent before the trace, the n-th call after them is the n-th traced Frame's.
+    if (!lf_waitFor([&] { return holdCount.load() >= firstFrame; }, 30000))
+      throw std::runtime_error("the link does not answer the Frames before the trace");
+
     std::vector<std::string> titles(1, "Boeing 737-800 Paint1");
     for (int i = 0; i < aircraft; ++i) {
       CreateAcData c;
@@ -115,45 +129,26 @@ int main(int argc, char** argv) {
       c.hexId = 10001 + i;
       gf_queueCreateAc(c);
     }
-    // Every request brings one message per aircraft: asked four times a second, as live
-    // traffic at its fastest does, so the link is not flooded.
-    std::set<std::int32_t> objects;
-    if (!lf_waitFor(
-            [&] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(240));
-              gf_requestAircraftInRange(200000);
-              std::lock_guard lock(simResults.resultMutex);
-              for (const auto& r : simResults.results)
-                if (r.code == simResultLiveCreated) objects.insert(r.objectId);
-              simResults.results.clear();
-              return static_cast<int>(objects.size()) == aircraft;
-            },
-            60000))
-      throw std::runtime_error(fmt::format("{} of {} aircraft identified", objects.size(), aircraft));
-    const std::vector<std::int32_t> ids(objects.begin(), objects.end());
-
-    // From here on each Frame's positions can be matched to it: the link answers the Frames in
-    // their order, one probe call each.
-    // Traced once the link has caught up with the Frames (the last range replies are handled).
-    std::string ok;
-    std::size_t firstFrame = 0;
-    if (!lf_waitFor(
-            [&] {
-              std::istringstream traced(standin.command("frame-trace"));
-              traced >> ok >> firstFrame;
-              return ok == "ok" && firstFrame <= holdCount.load() + 2;
-            },
-            30000))
-      throw std::runtime_error("the link does not catch up with the Frames");
-    // No position may go out before the link has answered every Frame sent before the trace:
-    // an untraced Frame's positions would arrive traced and put every later Frame one off.
-    if (!lf_waitFor([&] { return holdCount.load() >= firstFrame; }, 30000))
-      throw std::runtime_error("the link does not answer the Frames before the trace");
+    // As live traffic does: every tick it takes the link's results, moves every aircraft
+    // identified so far and now and then asks for the aircraft in range.
+    std::vector<std::int32_t> ids;
+    Clock::duration startUp{};
     {
       TimerResolution oneMillisecond;
-      const auto end = Clock::now() + std::chrono::seconds(seconds);
-      auto tick = Clock::now();
+      const auto begin = Clock::now();
+      auto end = begin + std::chrono::seconds(60);
+      auto tick = begin;
       for (int n = 0; Clock::now() < end; ++n) {
+        {
+          std::lock_guard lock(simResults.resultMutex);
+          for (const auto& r : simResults.results)
+            if (r.code == simResultLiveCreated) ids.push_back(r.objectId);
+          simResults.results.clear();
+        }
+        if (startUp == Clock::duration{} && static_cast<int>(ids.size()) == aircraft) {
+          startUp = Clock::now() - begin;
+          end = Clock::now() + std::chrono::seconds(seconds);
+        }
         for (std::size_t i = 0; i < ids.size(); ++i)
           simCommands.fillBuffer->push_back({user.latitude + 0.01 * static_cast<double>(i / 50) + n * 1e-6,
                                              user.longitude + 0.01 * static_cast<double>(i % 50), 0.0, 0.0, 1.57,
@@ -164,6 +159,8 @@ int main(int argc, char** argv) {
         gf_linkSleepUntil(tick);
       }
     }
+    if (static_cast<int>(ids.size()) != aircraft)
+      throw std::runtime_error(fmt::format("{} of {} aircraft identified", ids.size(), aircraft));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t calls = std::min(holdCount.load(), holds.size());
     std::string counts = "frame-match";
@@ -196,6 +193,8 @@ int main(int argc, char** argv) {
     }
     fmt::print("{} aircraft, {} s at 60 frames/s over {}, aircraft in range asked for every {} ticks\n", aircraft,
                seconds, tcp ? "TCP" : "the default pipe", rangeTicks);
+    fmt::print("all aircraft created and identified {:.2f} s after the creations were queued\n",
+               std::chrono::duration<double>(startUp).count());
     fmt::print("command mutex held per frame with {} positions: p50 {:.0f} us, p99 {:.0f} us, max {:.0f} us "
                "({} frames)\n",
                aircraft, lf_percentile(full, 0.5), lf_percentile(full, 0.99), lf_percentile(full, 1.0), full.size());
