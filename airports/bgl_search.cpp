@@ -34,9 +34,10 @@ public:
 
 // Statics and heliport libraries hold no airports worth a stand file. Only the part of the
 // path below the searched folder counts, so a folder of the user's named so is still read.
-bool lf_isStaticsPath(const fs::path& path, const fs::path& folder) {
-  const auto below = gf_pathText(path.lexically_relative(folder));
-  return below.find("statics") != std::string::npos || below.find("_heliports") != std::string::npos;
+// A listed path begins with the listed folder's own text, so what follows it is the part below.
+bool lf_isStaticsPath(std::string_view pathText, std::string_view folderText) {
+  const auto below = pathText.substr(std::min(folderText.size(), pathText.size()));
+  return below.find("statics") != std::string_view::npos || below.find("_heliports") != std::string_view::npos;
 }
 
 // The scenery files of the folder, in path order: the order of the workers' report lines
@@ -45,6 +46,8 @@ bool lf_isStaticsPath(const fs::path& path, const fs::path& folder) {
 bool lf_findSceneryFiles(const fs::path& folder, const fs::path& stockFolder, std::vector<fs::path>& files) {
   const auto folderText = gf_pathText(folder);
   const InsideFolderTest isStock(stockFolder);
+  // Each file with its text, which the checks and the order take.
+  std::vector<std::pair<std::string, fs::path>> byText;
   std::error_code error;
   fs::recursive_directory_iterator entries(folder, error);
   const fs::recursive_directory_iterator end;
@@ -75,8 +78,9 @@ bool lf_findSceneryFiles(const fs::path& folder, const fs::path& stockFolder, st
       if (!regular) continue;
       const auto& path = entry.path();
       if (!lf_isBGLextension(gf_pathText(path.extension()))) continue;
-      if (lf_isStaticsPath(path, folder)) continue;
-      files.push_back(path);
+      auto text = gf_pathText(path);
+      if (lf_isStaticsPath(text, folderText)) continue;
+      byText.emplace_back(std::move(text), path);
     } catch (const std::exception& e) {
       gf_addScanReportLine(
           fmt::format("{} airports search in folder {} aborted, cause: {}", warning, folderText, e.what()));
@@ -85,9 +89,6 @@ bool lf_findSceneryFiles(const fs::path& folder, const fs::path& stockFolder, st
   if (error)
     gf_addScanReportLine(fmt::format("{} airports search in folder {} aborted because of iterator problem: {}", warning,
                                      folderText, error.message()));
-  std::vector<std::pair<std::string, fs::path>> byText;
-  byText.reserve(files.size());
-  for (auto& file : files) byText.emplace_back(gf_pathText(file), std::move(file));
   std::sort(byText.begin(), byText.end());
   files.clear();
   for (auto& [text, file] : byText) files.push_back(std::move(file));

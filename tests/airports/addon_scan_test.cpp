@@ -150,6 +150,18 @@ TEST_F(AddonScanTest, AFolderListedTwiceIsNoSecondSceneryFile) {
   EXPECT_EQ(headerValue(program("airports/my_thirdparty/EDDM.xml"), "num_parkpos"), "3");
 }
 
+TEST_F(AddonScanTest, StaticsAndHeliportsCountOnlyBelowTheSearchedFolder) {
+  const auto folder = work / "my statics" / "_heliports pack";
+  writeBgl(folder / "EDDF.bgl", airportFile("EDDF", 4));
+  writeBgl(folder / "statics" / "EDDM.bgl", airportFile("EDDM", 3));
+  writeBgl(folder / "area" / "x_heliports" / "EDDK.bgl", airportFile("EDDK", 2));
+  afolder0.set(gf_pathText(folder));
+  ASSERT_TRUE(scan().complete);
+  EXPECT_EQ(headerValue(program("airports/my_thirdparty/EDDF.xml"), "num_parkpos"), "4");
+  EXPECT_FALSE(fs::exists(program("airports/my_thirdparty/EDDM.xml")));
+  EXPECT_FALSE(fs::exists(program("airports/my_thirdparty/EDDK.xml")));
+}
+
 TEST_F(AddonScanTest, AScanReportThatCannotBeWrittenKeepsTheScanRequested) {
   writeBgl(work / "scenery" / "EDDF.bgl", airportFile("EDDF", 4));
   afolder0.set(gf_pathText(work / "scenery"));
