@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/refdata/downloader.h"
+#include "core/refdata/stream_cipher.h"
 #include "core/settings/file_names.h"
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
@@ -54,7 +55,9 @@ void lf_checkRow(const DataFileRow& row, const nlohmann::json& versions) {
     gf_logWarning(fmt::format("{} cannot be checked: {}", gf_pathText(row.localFile), error.message()));
     return;
   }
-  if (!(*published > recorded) && present) {
+  // A file that no longer deciphers to its end counts as missing: called up to date, it
+  // would stay unreadable and end every start.
+  if (!(*published > recorded) && present && gf_streamDeciphers(row.localFile)) {
     gf_log(fmt::format("{} version up-to-date", row.key));
     return;
   }

@@ -124,6 +124,8 @@ protected:
     DBASE_VERSION.set("");
     newDbase = lf_enciphered(dir, "<aircrafts/>");
     newAig = lf_enciphered(dir, "<AIG-regcodes/>");
+    oldDbase = lf_enciphered(dir, "<aircrafts old=\"1\"/>");
+    oldAig = lf_enciphered(dir, "<AIG-regcodes old=\"1\"/>");
     writeFile(dbaseFile, oldDbase);
     writeFile(aigRegcodesEncFile, oldAig);
     server.serve("/hvm/dbase.enc", {200, newDbase});
@@ -146,8 +148,8 @@ protected:
     EXPECT_EQ(lf_names(dir / "input"), (std::vector<std::string>{"AIG-regcodes.enc", "dbase.enc"})) << why;
   }
 
-  const std::string oldDbase = "old dbase bytes";
-  const std::string oldAig = "old aig bytes";
+  std::string oldDbase;
+  std::string oldAig;
   std::string newDbase;
   std::string newAig;
   settings_testing::SettingsFolder settings;
@@ -186,6 +188,14 @@ TEST_F(UpdateCheck, UpToDateFilesAreNotFetchedUnlessMissing) {
   EXPECT_EQ(readFile(dbaseFile), newDbase);
   expectVersion(DBASE_VERSION, "1.2.3");
   EXPECT_EQ(AIG_VERSION.get(), "2.0.1");
+  EXPECT_EQ(server.requestCount("/hvm/AIG-regcodes.enc"), 0);
+
+  // A damaged file is fetched again like a missing one, though its version is up to date.
+  writeFile(dbaseFile, newDbase.substr(0, newDbase.size() - 1));
+  gf_checkDataVersions();
+  EXPECT_TRUE(log.contains("is no valid data file: "));
+  EXPECT_EQ(readFile(dbaseFile), newDbase);
+  EXPECT_EQ(server.requestCount("/hvm/dbase.enc"), 2);
   EXPECT_EQ(server.requestCount("/hvm/AIG-regcodes.enc"), 0);
 }
 
