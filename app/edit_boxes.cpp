@@ -194,7 +194,8 @@ void lf_blockCallsign(const std::string& text) {
 void lf_enterDestination(const std::string& text) {
   gf_clearMessage();
   if (text.empty()) {
-    DESTINATION.set("");
+    // Saved: a restart keeps the destination and would otherwise apply the emptied one again.
+    gf_setStringParameter(DESTINATION, "");
     gf_enableControl(REREAD_BUTTON.controlId, true);
     gf_showMessage("destination set to empty", true);
     return;

@@ -115,7 +115,8 @@ void lf_liveAgainstStatics() {
 }
 
 void lf_blockCallsign() {
-  if (!blockRequested.load()) return;
+  // Taken before it is served: a callsign the user enters meanwhile stays requested.
+  if (!blockRequested.exchange(false)) return;
   const auto callsign = BLOCK_CALLSIGN.get();
   if (!callsign.empty() && runServices.traffic.liveList != nullptr)
     for (auto& l : *runServices.traffic.liveList)
@@ -123,7 +124,6 @@ void lf_blockCallsign() {
         lf_remove(l.aircraft);
         break;
       }
-  blockRequested.exchange(false);
 }
 
 void lf_twinSweep() {

@@ -209,9 +209,12 @@ TEST_F(WindowTest, Destination) {
 
   gf_enterEditText(DESTINATION.controlId, "");
   EXPECT_EQ(DESTINATION.get(), "");
-  EXPECT_EQ(stored("DESTINATION"), "EDDF"); // an empty destination is not saved
   EXPECT_TRUE(windowControls.isEnabled(REREAD_BUTTON.controlId));
   EXPECT_EQ(message(), "destination set to empty");
+  // A restart keeps the destination: the next run reads the settings again and must not
+  // bring back the one the user emptied.
+  gf_loadParameters();
+  EXPECT_EQ(DESTINATION.get(), "");
   gf_setAirportLookup(nullptr);
 }
 

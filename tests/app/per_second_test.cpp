@@ -158,6 +158,21 @@ TEST_F(PerSecondTest, TheBlockingRemovesTheFirstActiveAircraftWithTheCallsign) {
   EXPECT_EQ(world.liveList[1].aircraft.state, LiveState::RemovingFromSim);
   EXPECT_EQ(world.liveList[2].aircraft.state, LiveState::Active);
   EXPECT_FALSE(blockRequested);
+
+  // The user blocks another callsign while the step is removing the last one: that request
+  // is served at the next step, not taken for the one just served.
+  world.liveList.push_back(liveAircraft("DLH2", klax, false, FlightPhase::Flying));
+  const auto remove = runServices.traffic.removeAircraftFromSim;
+  runServices.traffic.removeAircraftFromSim = [remove](AircraftData& a) {
+    remove(a);
+    BLOCK_CALLSIGN.set("DLH2");
+    blockRequested = true;
+  };
+  blockRequested = true;
+  EXPECT_EQ(stepAt(3), std::vector<std::string>{"removeAircraftFromSim BAW1"});
+  EXPECT_TRUE(blockRequested);
+  EXPECT_EQ(stepAt(4), std::vector<std::string>{"removeAircraftFromSim DLH2"});
+  EXPECT_EQ(world.liveList[3].aircraft.state, LiveState::RemovingFromSim);
   BLOCK_CALLSIGN.set("");
 }
 
