@@ -58,6 +58,9 @@ void lf_buildAirlineLiveryTable() {
     models.clear();
   };
   for (const auto& livery : ScannedLiveryList) {
+    // The simulator creates no aircraft without a title, and an empty title means no livery
+    // to matching: such a record from a damaged file would be drawn and leave the aircraft bare.
+    if (livery.title.empty()) continue;
     if (livery.type != model) {
       putTitles();
       model = livery.type;
