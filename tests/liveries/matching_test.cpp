@@ -192,16 +192,17 @@ TEST_F(Matching, StaticAircraftOnTheirStands) {
   EXPECT_FALSE(logged("G9      :"));
 }
 
-TEST_F(Matching, ARecordWithoutTitleIsNoLivery) {
-  // A damaged scanned-liveries file: empty titles sort first and would be drawn first.
+TEST_F(Matching, ARecordWithoutTitleOrModelIsNoLivery) {
+  // A damaged scanned-liveries file: empty titles and models sort first and would be drawn first.
   gf_clearLiveryTables();
-  std::list<LiveryData> liveries{livery("AAL", "A321", ""), livery("AAL", "A321", "AAL A321 1"),
-                                 livery("ZZZ", "B77W", ""), livery("PVT", "C152", ""),
-                                 livery("PVT", "C172", "PVT C172")};
+  std::list<LiveryData> liveries{livery("AAL", "A321", ""),         livery("AAL", "A321", "AAL A321 1"),
+                                 livery("ZZZ", "B77W", ""),         livery("PVT", "C152", ""),
+                                 livery("PVT", "", "PVT no model"), livery("PVT", "C172", "PVT C172")};
   liveries.sort(gf_liveryLess);
   ScannedLiveryList = std::move(liveries);
   gf_buildLiveryTables();
   EXPECT_TRUE(gf_findLiveryTitle("").empty());
+  EXPECT_TRUE(gf_findLiveryTitle("PVT no model").empty());
   EXPECT_EQ(LightModels, std::vector<std::string>{"C172"});
 
   const std::vector<Case> cases{
