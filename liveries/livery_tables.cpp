@@ -58,6 +58,11 @@ void lf_buildAirlineLiveryTable() {
     models.clear();
   };
   for (const auto& livery : ScannedLiveryList) {
+    // The simulator creates no aircraft without a title, and an empty title means no livery
+    // to matching: such a record from a damaged file would be drawn and leave the aircraft bare.
+    // A record without a model would put an empty model first in its category's model list,
+    // where a pick without RANDOM always takes it and finds nothing.
+    if (livery.title.empty() || livery.type.empty()) continue;
     if (livery.type != model) {
       putTitles();
       model = livery.type;

@@ -170,8 +170,12 @@ bool gf_readMyRegcodeFiles(const fs::path& folder, std::list<RegcodeData>& entri
   bool ok = true;
   for (const auto& file : files) {
     gf_log(fmt::format("Processing regcodes file '{}'", gf_pathText(file)));
-    TextLinesFile text{file, {}};
-    for (const auto& line : text.readLines(512))
+    // Users write these files with their own editors: a UTF-8 mark or UTF-16 would otherwise
+    // become part of the first title, and that entry would be lost without a word.
+    std::vector<std::string> lines;
+    lines.reserve(512);
+    gf_readExtTextFileToStringVector(file, lines);
+    for (const auto& line : lines)
       if (!line.empty() && !lf_readMyRegcodeLine(line, file, entries)) ok = false;
   }
   gf_log(fmt::format("{} {}", entries.size(), lf_liveryWord(entries.size())));

@@ -191,3 +191,36 @@ TEST_F(Matching, StaticAircraftOnTheirStands) {
   EXPECT_FALSE(gf_matchStaticAcLivery(aircraft, "G9", false));
   EXPECT_FALSE(logged("G9      :"));
 }
+
+TEST_F(Matching, ARecordWithoutTitleOrModelIsNoLivery) {
+  // A damaged scanned-liveries file: empty titles and models sort first and would be drawn first.
+  gf_clearLiveryTables();
+  std::list<LiveryData> liveries{livery("AAL", "A321", ""),         livery("AAL", "A321", "AAL A321 1"),
+                                 livery("ZZZ", "B77W", ""),         livery("PVT", "C152", ""),
+                                 livery("PVT", "", "PVT no model"), livery("PVT", "C172", "PVT C172")};
+  liveries.sort(gf_liveryLess);
+  ScannedLiveryList = std::move(liveries);
+  gf_buildLiveryTables();
+  EXPECT_TRUE(gf_findLiveryTitle("").empty());
+  EXPECT_TRUE(gf_findLiveryTitle("PVT no model").empty());
+  EXPECT_EQ(LightModels, std::vector<std::string>{"C172"});
+
+  const std::vector<Case> cases{
+      {"airline and model", lf_aircraft("AAL", "A321"), 2, "AAL A321 1", 2},
+      {"the model alone", lf_aircraft("DAL", "A321"), 4, "", 0},
+      {"a default livery", lf_aircraft("JAL", "B77W"), 4, "", 0},
+      {"another Light model", lf_aircraft("ABC", "C152"), 3, "PVT C172", 6},
+  };
+  for (const bool random : {false, true}) {
+    RANDOM.set(random);
+    for (int round = 0; round < (random ? 20 : 1); ++round)
+      for (auto c : cases) {
+        MATCHING_DEPTH.set(c.depth);
+        LiveryMatchCounters = {};
+        gf_matchLiveAcLivery(c.aircraft);
+        EXPECT_EQ(c.aircraft.liveryTitle, c.title) << c.what;
+        for (std::int32_t step = 1; step <= 6; ++step)
+          EXPECT_EQ(LiveryMatchCounters[static_cast<std::size_t>(step - 1)], step == c.step ? 1 : 0) << c.what;
+      }
+  }
+}

@@ -79,7 +79,7 @@ TEST_F(Regcodes, UserFilesAreReadInTheOrderOfTheirNames) {
 
 TEST_F(Regcodes, InlineThenProgramFileThenUserFiles) {
   aigFile("<livery title=\"AAL One\" reg=\",N1HV,,N2HV\"/>\n" // empty pieces are no registrations
-          "<livery title=\"AAL One\" reg=\"N9HV\"/>\n" // the same title again: skipped
+          "<livery title=\"AAL One\" reg=\"N9HV\"/>\n"        // the same title again: skipped
           "<livery title=\"AAL Two\" reg=\"N3HV\" special=\"yes\"/>\n"
           "<livery title=\"Not installed\" reg=\"N4HV\"/>\n"
           "<livery title=\"\" reg=\"N5HV\"/>\n"
@@ -131,4 +131,25 @@ TEST_F(Regcodes, ADamagedProgramFileIsReported) {
   EXPECT_TRUE(logged(fmt::format("===> Failed to load {}", gf_pathText(aigRegcodesXmlFile))));
   EXPECT_EQ(title("N1HV"), "AAL One");
   EXPECT_EQ(fileLines(offlineRegcodesReportFile).size(), 3u);
+}
+
+TEST_F(Regcodes, UserFilesOfEveryEditorEncoding) {
+  const std::string text = "Forbidden\r\nOne reg;N101HV\r\n";
+  std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+  for (const char c : text) {
+    utf16le += {c, '\0'};
+    utf16be += {'\0', c};
+  }
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"plain", text}, {"UTF-8 with mark", "\xEF\xBB\xBF" + text}, {"UTF-16", utf16le}, {"UTF-16 BE", utf16be}};
+  for (const auto& [what, bytes] : files) {
+    writeText(myRegcodesFolder / "mine.TXT", bytes);
+    std::list<RegcodeData> entries;
+    EXPECT_TRUE(gf_readMyRegcodeFiles(myRegcodesFolder, entries)) << what;
+    ASSERT_EQ(entries.size(), 2u) << what;
+    EXPECT_EQ(entries.front().title, "Forbidden") << what;
+    EXPECT_TRUE(entries.front().regs.empty()) << what;
+    EXPECT_EQ(entries.back().title, "One reg") << what;
+    EXPECT_EQ(entries.back().regs, std::list<std::string>{"N101HV"}) << what;
+  }
 }
