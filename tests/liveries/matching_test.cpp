@@ -66,6 +66,16 @@ struct Case {
   std::int32_t step; // 0: none
 };
 
+// Matches the case's aircraft at its depth and checks its title and the one step counted.
+void lf_expectMatch(Case& c) {
+  MATCHING_DEPTH.set(c.depth);
+  LiveryMatchCounters = {};
+  gf_matchLiveAcLivery(c.aircraft);
+  EXPECT_EQ(c.aircraft.liveryTitle, c.title) << c.what;
+  for (std::int32_t step = 1; step <= 6; ++step)
+    EXPECT_EQ(LiveryMatchCounters[static_cast<std::size_t>(step - 1)], step == c.step ? 1 : 0) << c.what;
+}
+
 } // namespace
 
 TEST_F(Matching, LiveAircraftStepByStep) {
@@ -95,12 +105,7 @@ TEST_F(Matching, LiveAircraftStepByStep) {
       {"an empty airline skips airline and similar models", lf_aircraft("", "A321"), 4, "", 0},
   };
   for (auto c : cases) {
-    MATCHING_DEPTH.set(c.depth);
-    LiveryMatchCounters = {};
-    gf_matchLiveAcLivery(c.aircraft);
-    EXPECT_EQ(c.aircraft.liveryTitle, c.title) << c.what;
-    for (std::int32_t step = 1; step <= 6; ++step)
-      EXPECT_EQ(LiveryMatchCounters[static_cast<std::size_t>(step - 1)], step == c.step ? 1 : 0) << c.what;
+    lf_expectMatch(c);
     if (c.step > 0) {
       EXPECT_TRUE(logged(fmt::format("          {} ={}= {}", gf_acLogText(c.aircraft), c.step, c.title))) << c.what;
       EXPECT_EQ(c.aircraft.liveryTitle.data(), gf_findLiveryTitle(c.title).data()) << c.what;
@@ -214,13 +219,6 @@ TEST_F(Matching, ARecordWithoutTitleOrModelIsNoLivery) {
   for (const bool random : {false, true}) {
     RANDOM.set(random);
     for (int round = 0; round < (random ? 20 : 1); ++round)
-      for (auto c : cases) {
-        MATCHING_DEPTH.set(c.depth);
-        LiveryMatchCounters = {};
-        gf_matchLiveAcLivery(c.aircraft);
-        EXPECT_EQ(c.aircraft.liveryTitle, c.title) << c.what;
-        for (std::int32_t step = 1; step <= 6; ++step)
-          EXPECT_EQ(LiveryMatchCounters[static_cast<std::size_t>(step - 1)], step == c.step ? 1 : 0) << c.what;
-      }
+      for (auto c : cases) lf_expectMatch(c);
   }
 }
