@@ -71,8 +71,9 @@ GeoPosition gf_destinationPoint(const GeoPosition& start, double bearing, double
   const double delta = distanceFt * inverseEarthRadiusFt;
   const double phi1 = start.latitude * degToRad;
   const double lambda1 = start.longitude * degToRad;
-  const double phi2 =
-      std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(bearing));
+  // Rounding can lift the sine just past 1 on a course over a pole, and its arc sine would be NaN.
+  const double phi2 = std::asin(
+      std::clamp(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(bearing), -1.0, 1.0));
   double lambda2 = lambda1 + std::atan2(std::sin(bearing) * std::sin(delta) * std::cos(phi1),
                                         std::cos(delta) - std::sin(phi1) * std::sin(phi2));
   lambda2 = std::remainder(lambda2, twoPi);

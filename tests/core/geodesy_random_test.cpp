@@ -44,6 +44,20 @@ TEST(Geodesy, DestinationPointWrapsTheLongitude) {
   EXPECT_NEAR(north.longitude, 20.0, 1e-9);
 }
 
+// A course that ends at or just past a pole: rounding must not give a NaN position.
+TEST(Geodesy, DestinationPointOverAPoleIsAPosition) {
+  for (double latitude = 80.0; latitude < 90.0; latitude += 0.0137)
+    for (const double beyond : {1.0, 1.0000001})
+      for (const double sign : {1.0, -1.0}) {
+        const double toPoleFt = (90.0 - latitude) * degToRad / inverseEarthRadiusFt * beyond;
+        const auto end = gf_destinationPoint({sign * latitude, 10.0}, sign > 0 ? 0.0 : std::numbers::pi, toPoleFt);
+        ASSERT_TRUE(std::isfinite(end.latitude) && std::isfinite(end.longitude))
+            << sign * latitude << " over " << toPoleFt << " ft";
+        EXPECT_LE(std::fabs(end.latitude), 90.0);
+        EXPECT_NEAR(std::fabs(end.latitude), 90.0, 1e-5);
+      }
+}
+
 // The quick range test must never disagree with the exact distance, least of all at the edge,
 // near the poles, across the antimeridian and for ranges large enough to leave the flat map.
 TEST(Geodesy, QuickRangeTestAgreesWithTheExactDistance) {
