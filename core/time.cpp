@@ -97,8 +97,9 @@ WeekTime gf_weekTime() { return gf_weekTimeAt(gf_trafficClock()); }
 void gf_setTrafficTimestampSource(TrafficTimestampSource source) { timestampSource.store(source); }
 
 std::int64_t gf_trafficClockFrom(double lineTimestamp, std::int64_t now) {
-  // The fraction is cut off, not rounded; NaN and values beyond int64 are no timestamps.
-  if (!(lineTimestamp >= 1.0) || lineTimestamp >= 9.2e18) return now;
+  // The fraction is cut off, not rounded. NaN is no timestamp, and neither is a time the
+  // clock's texts cannot show: the park airport's log lines would end the run on it.
+  if (!(lineTimestamp >= 1.0) || lineTimestamp >= static_cast<double>(latestTime + 1)) return now;
   return static_cast<std::int64_t>(std::trunc(lineTimestamp));
 }
 

@@ -47,6 +47,19 @@ TEST(Time, TrafficClockCutsTheFractionAndIgnoresTinyOrBadTimestamps) {
   EXPECT_EQ(gf_trafficClockFrom(0.0, 42), 42);
   EXPECT_EQ(gf_trafficClockFrom(std::numeric_limits<double>::quiet_NaN(), 42), 42);
   EXPECT_EQ(gf_trafficClockFrom(std::numeric_limits<double>::infinity(), 42), 42);
+  // The last second of the year 3000 is the latest time the clock shows; a feed's later one is none.
+  EXPECT_EQ(gf_trafficClockFrom(32535215999.5, 42), 32535215999);
+  EXPECT_EQ(gf_trafficClockFrom(32535216000.0, 42), 42);
+  EXPECT_EQ(gf_trafficClockFrom(1e300, 42), 42);
+}
+
+TEST(Time, TheTrafficTimeOfDayOfAFeedFarInTheFuture) {
+  gf_setTrafficTimestampSource([] { return 1e12; });
+  std::string text;
+  EXPECT_NO_THROW(text = gf_trafficTimeOfDay());
+  EXPECT_EQ(text.size(), 8u);
+  EXPECT_GE(gf_weekTime().day, 1);
+  gf_setTrafficTimestampSource(nullptr);
 }
 
 TEST(Time, TrafficClockFollowsTheInstalledSource) {
