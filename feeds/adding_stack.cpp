@@ -2,6 +2,8 @@
 
 #include "core/shell/run_state.h"
 
+#include <utility>
+
 AddingStack addingStack;
 
 bool gf_appendTrafficReport(TrafficData&& report, std::int32_t tick) {
@@ -27,9 +29,9 @@ std::size_t gf_takeTrafficReports(const std::function<void(TrafficData&)>& merge
   return taken;
 }
 
-void gf_setAcceptingTraffic(bool accepting) {
+bool gf_setAcceptingTraffic(bool accepting) {
   std::lock_guard lock(addingStack.mutex);
-  runState.acceptingTraffic = accepting;
+  return std::exchange(runState.acceptingTraffic, accepting);
 }
 
 void gf_clearAddingStack() {

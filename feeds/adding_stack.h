@@ -24,6 +24,7 @@ bool gf_appendTrafficReport(TrafficData&& report, std::int32_t tick);
 // Consumer: hands at most `limit` reports from the front to `merge`, in arrival order,
 // and removes them; returns how many were taken.
 std::size_t gf_takeTrafficReports(const std::function<void(TrafficData&)>& merge, std::size_t limit = 2);
-void gf_setAcceptingTraffic(bool accepting);
+// Returns what the flag was before.
+bool gf_setAcceptingTraffic(bool accepting);
 void gf_clearAddingStack();
 std::size_t gf_addingStackSize();

@@ -8,6 +8,7 @@
 #include "core/shell/status_line.h"
 #include "core/time.h"
 #include "core/version.h"
+#include "feeds/adding_stack.h"
 #include "feeds/live_traffic_hooks.h"
 #include "feeds/reader_lamps.h"
 #include "feeds/reply_watch.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
+#include <gsl/gsl>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -48,6 +50,15 @@ void lf_releaseServer() {
 bool lf_isLevel2(const nlohmann::json& level) {
   if (level.is_number_float()) return std::trunc(level.get<double>()) == 2;
   return level.get<std::int64_t>() == 2;
+}
+
+// No tick takes reports off the queue while the worker waits for RealTraffic, and the wait has
+// no end: reports still broadcast meanwhile would pile up without bound and all fall due
+// together, long after they were sent, once RealTraffic is back.
+bool lf_waitWithoutReports() {
+  const bool accepting = gf_setAcceptingTraffic(false);
+  const auto restore = gsl::finally([accepting] { gf_setAcceptingTraffic(accepting); });
+  return realTrafficLink.waitForClient(&gf_whileRealTrafficAway);
 }
 
 bool lf_userPositionKnown(const UserPosition& user) {
@@ -228,8 +239,7 @@ void gf_sendUserPosition(const UserPosition& user) {
   }
   // While the worker waits, live traffic goes on taking its aircraft out of the simulator:
   // no tick runs until RealTraffic is back.
-  if (!link.connected.load() && gf_exitReason() == ExitReason::NotYetSet &&
-      link.waitForClient(&gf_whileRealTrafficAway)) {
+  if (!link.connected.load() && gf_exitReason() == ExitReason::NotYetSet && lf_waitWithoutReports()) {
     link.linkUp = true;
     gf_requestRepaint(feedDisplayRect);
     gf_showMessage(fmt::format("{} RealTraffic re-connected", gf_utcTimeOfDay()), true);

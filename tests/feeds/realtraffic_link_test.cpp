@@ -220,6 +220,37 @@ TEST_F(LinkTest, LossAndReconnection) {
             1);
 }
 
+TEST_F(LinkTest, NoReportPilesUpWhileTheWorkerWaitsForRealTraffic) {
+  // RealTraffic's broadcasts may go on while its link is down, but no tick takes reports
+  // meanwhile; afterwards the queue takes reports as it did before the wait.
+  static std::atomic<int> linesWhileAway{0};
+  linesWhileAway = 0;
+  gf_setLiveTrafficHooks({nullptr, [] { ++aircraftTakenOut; },
+                          [](std::int32_t) {
+                            trafficReader.handleLine(trafficLine());
+                            ++linesWhileAway;
+                          }});
+  startRun(rtstandin::ReplyVariant::Level2);
+  gf_waitForRealTraffic();
+  for (const bool accepting : {true, false}) {
+    SCOPED_TRACE(accepting);
+    gf_setAcceptingTraffic(accepting);
+    linesWhileAway = 0;
+    const int takenOut = aircraftTakenOut.load();
+    standIn->dropConnection(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(waitUntil([&] {
+      gf_sendUserPosition(userAtLax);
+      return aircraftTakenOut.load() > takenOut;
+    }));
+    ASSERT_TRUE(realTrafficLink.connected.load());
+    EXPECT_GT(linesWhileAway.load(), 0);
+    EXPECT_EQ(gf_addingStackSize(), 0u);
+    trafficReader.handleLine(trafficLine());
+    EXPECT_EQ(gf_addingStackSize(), accepting ? 1u : 0u);
+    gf_clearAddingStack();
+  }
+}
+
 TEST_F(LinkTest, NextRunAcceptsRealTrafficAfresh) {
   startRun(rtstandin::ReplyVariant::Level1);
   const auto port = gf_localPort(realTrafficLink.listenSocket);
