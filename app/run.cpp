@@ -124,13 +124,19 @@ bool gf_waitForFlight() {
   return !gf_stopOrClosed();
 }
 
+namespace {
+// A line's time stamp cut to whole seconds is not 0. Cut as a double: a feed's stamp beyond
+// the range of a whole number is no whole number to convert.
+bool lf_trafficSeen() { return std::trunc(trafficReader.lineTimestamp.load()) != 0.0; }
+} // namespace
+
 void gf_waitForFirstTraffic() {
   // The run also stops while it waits: closing the window must not wait for the traffic.
   for (int i = 0; i < 150; ++i) {
-    if (static_cast<std::int64_t>(trafficReader.lineTimestamp.load()) != 0 || gf_stopOrClosed()) return;
+    if (lf_trafficSeen() || gf_stopOrClosed()) return;
     gf_sleepFor(100ms);
   }
-  if (static_cast<std::int64_t>(trafficReader.lineTimestamp.load()) == 0) gf_log("No traffic in this region?");
+  if (!lf_trafficSeen()) gf_log("No traffic in this region?");
 }
 
 void gf_run() {
