@@ -124,6 +124,8 @@ std::optional<std::string> gf_readLinkFile(const fs::path& link) {
   const auto& lines = file.readLines(1);
   if (lines.empty()) return std::nullopt;
   auto first = lines.front();
+  // Notepad's "UTF-8 with BOM" puts the mark before the path.
+  if (first.starts_with("\xEF\xBB\xBF")) first.erase(0, 3);
   while (!first.empty() && whiteSpace.find(first.back()) != std::string_view::npos) first.pop_back();
   const auto xml = first.rfind(".xml");
   if (first.size() < 4 || xml == std::string::npos) return std::nullopt;

@@ -40,6 +40,10 @@ TEST(AirportFiles, LinkFiles) {
       {"airports/EHAM.txt\n", std::nullopt},
       {"\nairports/EHAM.xml\n", std::nullopt},
       {"", std::nullopt},
+      // A link saved as UTF-8 with its byte order mark names the same file.
+      {"\xEF\xBB\xBF"
+       "D:\\Sc\xC3\xA8nery\\EHAM.xml\r\n",
+       "D:\\Sc\xC3\xA8nery\\EHAM.xml"},
   };
   for (const auto& c : cases) {
     writeFile(dir / "EHAM.txt", c.content);
