@@ -56,15 +56,6 @@ void lf_noLearnedFile() {
   gf_logIndented(fmt::format("{:24}: {}%", parking_percentage.name, 30));
 }
 
-// The stem of a stand file name: "archive/stock/EHAM.xml" and "airports\my_ORBX\EHAM.xml"
-// both give EHAM.
-std::string lf_stem(std::string_view name) {
-  const auto slash = name.find_last_of("/\\");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-  return std::string(name);
-}
-
 // Points on the earth's surface in nautical miles from its centre: the straight line
 // between two of them is never longer than their great-circle distance, so a grid over
 // these points finds every pair that lies closer than a cell, wherever on earth (the poles
@@ -246,8 +237,9 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
   } else {
     lf_noLearnedFile();
   }
-  // Default occupants stand in for what was not learned, on a first visit too.
-  if (PARK_FAKE.get()) gf_addDefaultOccupants(stands, lf_stem(name), gf_weekTime());
+  // Default occupants stand in for what was not learned, on a first visit too. Their region
+  // is the airport's: a link may name a stand file of any name.
+  if (PARK_FAKE.get()) gf_addDefaultOccupants(stands, currentParkAirport.code, gf_weekTime());
 
   mainWindow.update(parkBandRect, [&](DisplayState& d) { d.standCount = stands.size(); });
   gf_numberAndLinkStands(stands);

@@ -241,6 +241,13 @@ TEST(ParkAirport, DefaultOccupantsOnAFirstVisit) {
   ASSERT_EQ(standList[0].options.size(), 1u);
   EXPECT_EQ(standList[0].options[0].callsign, "FAKE1");
   EXPECT_EQ(standList[0].options[0].type, "A320");
+
+  // A link may name a file of any name: the region is still the airport's.
+  fs::rename(myThirdpartyFolder / "EHAM.xml", myThirdpartyFolder / "schiphol.xml");
+  writeFile(myThirdpartyFolder / "EHAM.txt", "airports/my_thirdparty/schiphol.xml\n");
+  EXPECT_EQ(readPark("EHAM"), "");
+  ASSERT_EQ(standList[0].options.size(), 1u);
+  EXPECT_EQ(standList[0].options[0].airline + " " + standList[0].options[0].type, "SAS A320");
 }
 
 TEST(ParkAirport, AdjacencyAtItsBoundary) {
