@@ -14,11 +14,18 @@ std::mutex stopMutex;
 ExitReason exitReason = ExitReason::NotYetSet;
 std::int32_t restartDelay = 0;
 std::atomic<bool> closeButtonClicked{false};
+// An error the user must act on ended the run without a stop request of its own: the other
+// threads of the run, still running until closing down stops them, must not replace its
+// reason (a restart would wipe the error, an end would close the program under the user).
+// Only the user's own answer, new settings, may; closing down lifts it when it waits.
+bool systemErrorHeld = false;
 
 } // namespace
 
 void gf_requestStop(ExitReason reason, std::int32_t delaySeconds) {
   std::lock_guard lock(stopMutex);
+  // The run is ending already: the request comes too late, as one after a pending stop.
+  if (systemErrorHeld && reason != ExitReason::NewSettings) return;
   bool expected = false;
   if (!runState.stopRequested.compare_exchange_strong(expected, true)) return;
   exitReason = reason;
@@ -42,10 +49,12 @@ bool gf_closeButtonClicked() { return closeButtonClicked.load(); }
 void gf_setSystemErrorReason() {
   std::lock_guard lock(stopMutex);
   exitReason = ExitReason::SystemError;
+  systemErrorHeld = true;
 }
 
 void gf_rearmStopRequests() {
   std::lock_guard lock(stopMutex);
+  systemErrorHeld = false;
   runState.stopRequested.exchange(false);
 }
 
@@ -57,6 +66,7 @@ void gf_resetRunFlags() {
   runState.secondTick.exchange(false);
   runState.flightRunning.exchange(false);
   exitReason = ExitReason::NotYetSet;
+  systemErrorHeld = false;
   runState.seconds = 0;
 }
 

@@ -37,7 +37,9 @@ void gf_stopByUser();
 // the same steps, so that a restart already counting down ends the program instead.
 void gf_stopByCloseButton();
 bool gf_closeButtonClicked();
-// The worker's handlers of unexpected errors: reason "SYSTEM ERROR" whatever was set.
+// The worker's handlers of unexpected errors: reason "SYSTEM ERROR" whatever was set. It
+// stays against the requests of the run's other threads until closing down waits for the
+// user; only new settings (the user's answer) replace it.
 void gf_setSystemErrorReason();
 // Closing down after an error that waits for the user: the run has ended, so a new request
 // (a new install path) may set its reason again; the reason stays until one does.

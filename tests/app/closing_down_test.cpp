@@ -275,6 +275,29 @@ TEST_F(ClosingDownTest, ANewInstallPathTypedWhileTheAircraftLeaveIsNotLost) {
   EXPECT_EQ(SIM_INSTALL_PATH.get(), path);
 }
 
+TEST_F(ClosingDownTest, AnErrorStandsWhateverTheRunsThreadsReportWhileTheAircraftLeave) {
+  const std::function<void()> lateReports[] = {[] { gf_stopForSimClosed(); },
+                                               [] { gf_requestStop(ExitReason::SimConnectError, 9); },
+                                               [] { gf_stopForReaderError("Traffic Reader", "receive error"); }};
+  const std::string error = "81: There are too many liveries that could not be created by P3D!, see Log.txt";
+  for (const auto& report : lateReports) {
+    runUntilClosed();
+    gf_resetStatusLine();
+    world.removalsStuck = true;
+    // A UserErrorException left the main loop while the link and the readers still ran.
+    gf_showError(error);
+    gf_setSystemErrorReason();
+    const auto started = clock.elapsed();
+    clock.at(started + 1s, report);
+    clock.at(started + 60s, [] { gf_stopByUser(); });
+    // Neither a restart that wipes the error nor an end under the user: the wait for the user.
+    EXPECT_EQ(gf_closingDown(), WindowAction::saveAndQuit);
+    EXPECT_GE(clock.elapsed() - started, 60s);
+    EXPECT_EQ(gf_statusLineSnapshot().error, error);
+    gf_resetRunFlags();
+  }
+}
+
 TEST_F(ClosingDownTest, ALinkThatHasEndedByItselfIsNotWaitedFor) {
   runServices.link.SimClient = [](std::stop_token) {};
   world.removalsStuck = true;

@@ -50,6 +50,39 @@ TEST_F(RunStateTest, SystemErrorOverwritesAPendingReason) {
   EXPECT_EQ(gf_exitReason(), ExitReason::SystemError);
 }
 
+TEST_F(RunStateTest, AnErrorTheUserMustMendOutlastsTheOtherThreadsRequests) {
+  struct Request {
+    ExitReason reason;
+    std::int32_t delay;
+  };
+  // The simulator link's and the readers' requests, which come while the run closes down.
+  const Request late[] = {{ExitReason::SimWasClosed, 0},
+                          {ExitReason::NewFlight, 30},
+                          {ExitReason::SimConnectError, 9},
+                          {ExitReason::ReaderError, 15},
+                          {ExitReason::SystemError, 0}};
+  for (const auto& request : late) {
+    SCOPED_TRACE(gf_exitReasonName(static_cast<std::uint64_t>(request.reason)));
+    gf_resetRunFlags();
+    gf_setSystemErrorReason(); // a UserErrorException in the worker
+    gf_requestStop(request.reason, request.delay);
+    EXPECT_EQ(gf_exitReason(), ExitReason::SystemError);
+    EXPECT_FALSE(gf_restartsAfter(gf_exitReason()));
+  }
+  // The user's answer, a new install path, still restarts the run.
+  gf_resetRunFlags();
+  gf_setSystemErrorReason();
+  gf_requestStop(ExitReason::NewSettings, 3);
+  EXPECT_EQ(gf_exitReason(), ExitReason::NewSettings);
+  EXPECT_EQ(gf_restartDelay(), 3);
+  // Once closing down waits for the user, any request may set its reason again.
+  gf_resetRunFlags();
+  gf_setSystemErrorReason();
+  gf_rearmStopRequests();
+  gf_requestStop(ExitReason::SimWasClosed, 0);
+  EXPECT_EQ(gf_exitReason(), ExitReason::SimWasClosed);
+}
+
 TEST_F(RunStateTest, ReasonNamesAndRestartRule) {
   EXPECT_EQ(gf_exitReasonName(0), "NOT YET SET");
   EXPECT_EQ(gf_exitReasonName(6), "READER ERROR");
