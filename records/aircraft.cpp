@@ -118,9 +118,11 @@ std::string gf_airlineTypeRegText(const AircraftInfoData& info) {
   return fmt::format("{} {}", gf_airlineTypeText(info.airline, info.type), info.registration);
 }
 
-bool gf_hasValidCallsign(const AircraftInfoData& info) {
-  return !info.callsign.empty() && info.callsign != "@@@@@@@@" && info.callsign.size() <= 8;
+bool gf_isValidCallsign(std::string_view callsign) {
+  return !callsign.empty() && callsign != "@@@@@@@@" && callsign.size() <= 8;
 }
+
+bool gf_hasValidCallsign(const AircraftInfoData& info) { return gf_isValidCallsign(info.callsign); }
 
 std::optional<std::string> gf_airlineFromCallsign(std::string_view callsign) {
   const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };

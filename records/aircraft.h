@@ -252,6 +252,8 @@ inline std::string gf_acLogText(const LiveAircraft& ac) { return gf_acLogText(ac
 inline std::string gf_acShortText(const AircraftData& ac) { return gf_acShortText(ac.aircraftInfo); }
 inline std::string gf_acShortText(const LiveAircraft& ac) { return gf_acShortText(ac.aircraft.aircraftInfo); }
 
+// A callsign an aircraft can be created under in the simulator.
+bool gf_isValidCallsign(std::string_view callsign);
 bool gf_hasValidCallsign(const AircraftInfoData& info);
 // The airline of an airline callsign: three letters and a digit.
 std::optional<std::string> gf_airlineFromCallsign(std::string_view callsign);

@@ -227,6 +227,17 @@ TEST_F(Conflicts, ALiveAircraftMayTakeAStandFromAnotherOrBeRefused) {
   }
   // Nobody on the stand.
   EXPECT_TRUE(lf_mayTakeStand(6, "UAL2_"));
+
+  // An aircraft that only kept the stand's number (it stopped short of it and taxied on) does
+  // not hide the one standing there.
+  traffic.liveList.clear();
+  liveAs(0, "DAL5", 5, FlightPhase::Taxi);
+  liveAs(1, "AAL1", 5, FlightPhase::Parked).standReportSeen = true;
+  EXPECT_FALSE(lf_mayTakeStand(5, "UAL2"));
+  live(firstHexid + 1)->standReportSeen = false;
+  EXPECT_TRUE(lf_mayTakeStand(5, "UAL2"));
+  EXPECT_EQ(live(firstHexid)->aircraft.state, LiveState::Active);
+  EXPECT_EQ(live(firstHexid + 1)->aircraft.state, LiveState::RemovingFromSim);
 }
 
 TEST_F(Conflicts, ANeighbourThatWouldTouchKeepsASpawnOffOrMakesWayForAnArrival) {
@@ -274,4 +285,14 @@ TEST_F(Conflicts, ANeighbourThatWouldTouchKeepsASpawnOffOrMakesWayForAnArrival) 
   liveAs(0, "AAL123", 0, FlightPhase::Taxi);
   liveAs(1, "AAL123", 2, FlightPhase::Parked);
   EXPECT_EQ(lf_findAdjacentConflict(standList[0], *live()), std::nullopt);
+
+  // Nor does one that only kept the neighbouring stand's number hide the aircraft parked there.
+  traffic.liveList.clear();
+  liveAs(0, "AAL123", 0, FlightPhase::Taxi);
+  liveAs(1, "DAL5", 2, FlightPhase::Taxi);
+  liveAs(2, "KLM9", 2, FlightPhase::Parked).aircraft.aircraftInfo.type = "B744";
+  EXPECT_EQ(lf_findAdjacentConflict(standList[0], *live()), std::optional<std::int32_t>(2));
+  lf_clearAdjacentStand(2, *live(), standList[0]);
+  EXPECT_EQ(live(firstHexid + 1)->aircraft.state, LiveState::Active);
+  EXPECT_EQ(live(firstHexid + 2)->aircraft.state, LiveState::RemovingFromSim);
 }

@@ -128,6 +128,14 @@ TEST_F(Respawn, ReportsAreMergedRefusedOrRespawnTheAircraft) {
          r.callsign = "N12345";
        },
        true, false, true},
+      {"callsign too long, flown under its registration",
+       [](LiveAircraft& l, TrafficData& r) {
+         l.aircraft.aircraftInfo.registration = "N12345";
+         l.aircraft.aircraftInfo.callsign = "N12345";
+         r.registration = "N12345";
+         r.callsign = "AAL123456";
+       },
+       true, false, true},
       {"callsign of a live aircraft with '_'",
        [](LiveAircraft&, TrafficData& r) {
          active(firstHexid + 1, 1002, 5.0).aircraft.aircraftInfo.callsign = "UAL5";

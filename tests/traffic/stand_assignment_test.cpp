@@ -182,6 +182,15 @@ TEST_F(StandAssignment, StaticAircraftMakeWayOrHaveTheirQueuedCreationCancelled)
   makeWay(second, standList[0]);
   EXPECT_TRUE(handed.removalPending);
   EXPECT_EQ(traffic.staticList.size(), 1u);
+
+  // A static still leaving the stand does not hide the one placed there since.
+  traffic.staticList.clear();
+  traffic.removeBacklog.clear();
+  staticOn(1, 13, LiveState::RemovingFromSim);
+  staticOn(1, 14, LiveState::Active);
+  makeWay(second, standList[0]);
+  EXPECT_EQ(traffic.staticList[1].state, LiveState::RemovingFromSim);
+  EXPECT_EQ(traffic.removeBacklog, (RemoveBacklog{114}));
 }
 
 TEST_F(StandAssignment, ATakenStandIsMarkedSoASecondAircraftDoesNotDriveIntoIt) {

@@ -47,10 +47,13 @@ bool lf_onAdjacentStand(const LiveAircraft& ac) {
          ac.aircraft.state == LiveState::Active;
 }
 
-LiveAircraft* lf_liveOnStand(std::int32_t number) {
+// The live aircraft standing on the stand. An aircraft that only kept the stand's number (it
+// stopped short of the stand or drove past it, or is leaving the simulator) does not hide the
+// one that stands there.
+template <typename Standing> LiveAircraft* lf_liveOnStand(std::int32_t number, Standing standing) {
   if (number == 0) return nullptr;
   for (auto& ac : traffic.liveList)
-    if (ac.aircraft.standNumber == number) return &ac;
+    if (ac.aircraft.standNumber == number && standing(ac)) return &ac;
   return nullptr;
 }
 
@@ -65,8 +68,8 @@ std::optional<GeoPosition> lf_standPosition(std::int32_t number) {
 
 // The live aircraft on the adjacent stand when it would touch the aircraft on `stand`.
 LiveAircraft* lf_touchingNeighbour(std::int32_t adjacent, const LiveAircraft& aircraft, const StandData& stand) {
-  LiveAircraft* neighbour = lf_liveOnStand(adjacent);
-  if (neighbour == nullptr || !lf_onAdjacentStand(*neighbour)) return nullptr;
+  LiveAircraft* neighbour = lf_liveOnStand(adjacent, lf_onAdjacentStand);
+  if (neighbour == nullptr) return nullptr;
   const auto position = lf_standPosition(adjacent);
   if (!position) return nullptr;
   const double d = gf_distanceNm(*position, {stand.lat, stand.lon});
@@ -143,8 +146,10 @@ bool lf_hasPlainTwin(std::string_view callsign) {
 }
 
 bool lf_mayTakeStand(std::int32_t standNumber, std::string_view callsign) {
-  LiveAircraft* holder = lf_liveOnStand(standNumber);
-  if (holder == nullptr || !lf_atStand(holder->phase) || holder->aircraft.state != LiveState::Active) return true;
+  LiveAircraft* holder = lf_liveOnStand(standNumber, [](const LiveAircraft& ac) {
+    return lf_atStand(ac.phase) && ac.aircraft.state == LiveState::Active;
+  });
+  if (holder == nullptr) return true;
   const std::string& held = holder->aircraft.aircraftInfo.callsign;
   const std::string name = gf_standName(standNumber);
   if (held == callsign) {

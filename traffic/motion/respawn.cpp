@@ -76,7 +76,9 @@ bool lf_acceptReport(LiveAircraft& ac, TrafficData& report) {
   // The registration is looked at only when the route stands: a new route decides already.
   const bool unchanged = lf_routeUnchanged(ac, report) && lf_registrationUnchanged(ac, report);
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
-  if (!report.callsign.empty() && report.callsign != info.callsign && report.callsign != info.registration) {
+  // A callsign the simulator cannot show is no new callsign: the aircraft flies under its
+  // registration instead, and taking the callsign would only bring it back under the same.
+  if (gf_isValidCallsign(report.callsign) && report.callsign != info.callsign && report.callsign != info.registration) {
     if (!lf_takeCallsign(ac, report.callsign)) return false;
     return lf_respawn(ac);
   }

@@ -130,7 +130,10 @@ void try2Park(LiveAircraft& ac, bool wide) {
 void makeWay(LiveAircraft& ac, const StandData& stand) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   for (auto& statik : traffic.staticList) {
-    if (statik.standNumber != stand.number) continue;
+    // One already on its way out does not hide the static that replaces it on the stand.
+    if (statik.standNumber != stand.number || statik.state == LiveState::RemovingFromSim || statik.eraseNow ||
+        statik.removalPending)
+      continue;
     const AircraftInfoData& s = statik.aircraftInfo;
     if (statik.state == LiveState::Active) {
       if (LOG.get())
