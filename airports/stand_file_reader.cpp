@@ -92,13 +92,10 @@ std::span<const XmlAttribute> ParkposElement::opt(std::size_t i) const {
 
 void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take) {
   if (file.status != pugi::status_ok) return;
-  pugi::xml_node list;
-  for (const auto child : file.document.children()) {
-    if (child.type() == pugi::node_element && std::string_view(child.name()) == "parkpositions") {
-      list = child;
-      break;
-    }
-  }
+  pugi::xml_node list; // the first top-level one
+  lf_forEachElement(file.document, "parkpositions", [&](pugi::xml_node found) {
+    if (!list) list = found;
+  });
   ParkposElement element;
   lf_forEachElement(list, "parkpos", [&](pugi::xml_node parkpos) {
     element.attributes.clear();
