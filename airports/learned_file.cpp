@@ -277,10 +277,10 @@ struct Merge {
     }
   }
 
-  void run(StandFileDocument& bytes) {
+  void run(StandFileDocument& standFile) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
-    gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+    gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
       const std::string id(gf_attributeText(element.attributes, "id"));
       if (gf_attributeFlag(element.attributes, "manual")) {
         manualStand(id, element);
@@ -297,11 +297,11 @@ struct Merge {
   }
 };
 
-void lf_readHandmade(StandFileDocument& bytes, StandList& stands, ParkLearnedFile& learned) {
+void lf_readHandmade(StandFileDocument& standFile, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
     std::string id(gf_attributeText(element.attributes, "id"));
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
@@ -316,7 +316,7 @@ void lf_readHandmade(StandFileDocument& bytes, StandList& stands, ParkLearnedFil
 }
 
 // Applies and merges a learned file whose head has loaded; `path` names it in the log.
-void lf_readLearned(const fs::path& path, StandFileDocument& bytes, const StandFileHead& head,
+void lf_readLearned(const fs::path& path, StandFileDocument& standFile, const StandFileHead& head,
                     const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
@@ -330,26 +330,26 @@ void lf_readLearned(const fs::path& path, StandFileDocument& bytes, const StandF
   lf_applySettings(head);
   if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
-    lf_readHandmade(bytes, stands, learned);
+    lf_readHandmade(standFile, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, {}, {}}.run(bytes);
+    Merge{stands, path, learned, {}, {}}.run(standFile);
   }
   learned.state = LearnedFileState::Merged;
 }
 
 void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
                         ParkLearnedFile& learned) {
-  auto bytes = gf_loadStandFile(path);
-  const auto head = gf_readStandFileHead(bytes);
+  auto standFile = gf_loadStandFile(path);
+  const auto head = gf_readStandFileHead(standFile);
   if (!head.loaded()) {
     gf_log(
         fmt::format("{} found, but could not be loaded, saved as *.0.xml: {}", gf_pathText(path), head.description()));
     return;
   }
   gf_log(fmt::format("Read from learned airport file: '{}'", gf_pathText(path)));
-  lf_readLearned(path, bytes, head, info, stands, learned);
+  lf_readLearned(path, standFile, head, info, stands, learned);
 }
 
 // A learned file that could not be read whole is kept for the user to mend, once, as the
@@ -410,13 +410,13 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const Pa
                      gf_pathText(path)));
   // Made by the program's own writer, it reads whole; should it not, the file is not replaced.
   try {
-    auto bytes = gf_standFileOfText(text);
-    const auto head = gf_readStandFileHead(bytes);
+    auto standFile = gf_standFileOfText(text);
+    const auto head = gf_readStandFileHead(standFile);
     if (!head.loaded()) {
       gf_log(fmt::format("what was learned for '{}' could not be read: {}", gf_pathText(path), head.description()));
       return;
     }
-    lf_readLearned(path, bytes, head, info, stands, learned);
+    lf_readLearned(path, standFile, head, info, stands, learned);
   } catch (const std::exception& e) {
     learned.state = LearnedFileState::NotMerged;
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));

@@ -38,10 +38,10 @@ ParkLearnedFile parkLearnedFile;
 
 namespace {
 
-void lf_readParkFileStands(StandFileDocument& bytes, StandList& stands) {
+void lf_readParkFileStands(StandFileDocument& standFile, StandList& stands) {
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  gf_forEachParkpos(bytes, [&](const ParkposElement& element) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
     std::string id(gf_attributeText(element.attributes, "id"));
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
@@ -200,9 +200,9 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
   }
   parkFileHandmade = false;
   {
-    // The file's bytes go before the learned file's are read.
-    auto bytes = gf_loadStandFile(path);
-    const auto head = gf_readStandFileHead(bytes);
+    // The park file's document is let go before the learned file is loaded.
+    auto standFile = gf_loadStandFile(path);
+    const auto head = gf_readStandFileHead(standFile);
     if (!head.loaded()) return fmt::format("{}: could not load file: {}", name, gf_pathText(path));
     if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version))
       return fmt::format("{}: refused to load (copyright)", name);
@@ -215,7 +215,7 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
     currentParkAirport.alt = static_cast<double>(*altitude);
     info.airport_name = gf_getStringParameter(head, "airport_name").value_or("");
 
-    lf_readParkFileStands(bytes, stands);
+    lf_readParkFileStands(standFile, stands);
     quality = {gf_getIntParameter(head, "Qf_real").value_or(-1), gf_getIntParameter(head, "Qf_soft").value_or(-1)};
   }
 

@@ -32,17 +32,17 @@ std::string afterMeta(const std::filesystem::path& file) {
 }
 
 // A `parkpos` element from its text, as the stand file readers take it; its values point
-// into the bytes it keeps.
+// into the document it keeps.
 struct ReadElement {
-  StandFileDocument bytes;
+  StandFileDocument standFile;
   ParkposElement element;
 };
 
 std::unique_ptr<ReadElement> parkposOf(std::string_view text) {
   auto read = std::make_unique<ReadElement>();
-  read->bytes = gf_standFileOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
+  read->standFile = gf_standFileOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
   std::size_t count = 0;
-  gf_forEachParkpos(read->bytes, [&](const ParkposElement& element) {
+  gf_forEachParkpos(read->standFile, [&](const ParkposElement& element) {
     read->element = element;
     ++count;
   });
@@ -381,10 +381,10 @@ TEST(AirportFile, WrittenFileReadsBackAsItWasWritten) {
   data.handmade = true;
   data.stands[1].heli = true;
   ASSERT_TRUE(gf_writeAirportFile(data, dir / "EHAM.xml", AirportFileMode::Learned));
-  auto bytes = gf_loadStandFile(dir / "EHAM.xml");
-  ASSERT_TRUE(gf_readStandFileHead(bytes).loaded());
+  auto standFile = gf_loadStandFile(dir / "EHAM.xml");
+  ASSERT_TRUE(gf_readStandFileHead(standFile).loaded());
   StandList read;
-  gf_forEachParkpos(bytes, [&](const ParkposElement& parkpos) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& parkpos) {
     gf_readParkpos(parkpos, std::string(gf_attributeText(parkpos.attributes, "id")), 1, read);
   });
   ASSERT_EQ(read.size(), 3u);

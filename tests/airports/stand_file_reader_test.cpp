@@ -31,13 +31,13 @@ std::string utf32(std::string_view ascii, bool bigEndian) {
 // What the readers hand over of a file: its author, then each stand as its attributes and
 // those of its options.
 std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_parse_status& status) {
-  auto bytes = gf_loadStandFile(path);
-  const auto head = gf_readStandFileHead(bytes);
+  auto standFile = gf_loadStandFile(path);
+  const auto head = gf_readStandFileHead(standFile);
   status = head.status;
   std::vector<std::string> read;
   StringParameter author("author", "");
   if (gf_readMetaInfo(head, author)) read.push_back("author " + author.get());
-  gf_forEachParkpos(bytes, [&](const ParkposElement& e) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
     std::string text = "parkpos";
     for (const auto& a : e.attributes) text += " " + std::string(a.name) + "=[" + std::string(a.value) + "]";
     for (std::size_t i = 0; i < e.optCount(); ++i)
@@ -113,13 +113,13 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
   TempDir dir;
   for (const auto& c : cases) {
     testing_support::writeFile(dir / "file.xml", c.bytes);
-    auto bytes = gf_loadStandFile(dir / "file.xml");
-    const auto head = gf_readStandFileHead(bytes);
+    auto standFile = gf_loadStandFile(dir / "file.xml");
+    const auto head = gf_readStandFileHead(standFile);
     EXPECT_EQ(head.status, c.status) << c.bytes;
     EXPECT_EQ(head.description(), c.description) << c.bytes;
     EXPECT_TRUE(head.metaInfo.empty() && head.parameters.empty()) << c.bytes;
     std::size_t stands = 0;
-    gf_forEachParkpos(bytes, [&](const ParkposElement&) { ++stands; });
+    gf_forEachParkpos(standFile, [&](const ParkposElement&) { ++stands; });
     EXPECT_EQ(stands, 0u) << c.bytes;
   }
   // What follows a NUL in the file is not read.
@@ -132,7 +132,7 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
 // The elements of a stand file the readers see: those of the first top-level parkpositions,
 // with their opt children; header entries by name, the first one of each name.
 TEST(StandFileReader, StandFileElementsAndHeader) {
-  auto bytes = gf_standFileOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
+  auto standFile = gf_standFileOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
 <info name="date"/></meta>
 <parameters><parameter name="x" name="altitude" value="12" value="13"/><parameter name="altitude" value="99"/>
 <parameter name="flag" value="yes"/><parameter name="hex" value=" 0x10"/><parameter name="big" value="99999999999"/>
@@ -143,7 +143,7 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   <parkpos id="A&amp;2"/>
 </parkpositions>
 <parkpositions><parkpos id="second list"/></parkpositions>)");
-  const auto head = gf_readStandFileHead(bytes);
+  const auto head = gf_readStandFileHead(standFile);
   ASSERT_TRUE(head.loaded());
   StringParameter key("author", "");
   EXPECT_TRUE(gf_readMetaInfo(head, key));
@@ -160,7 +160,7 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   EXPECT_EQ(gf_getStringParameter(head, "missing"), std::nullopt);
 
   std::vector<std::string> read;
-  gf_forEachParkpos(bytes, [&](const ParkposElement& e) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
     auto text = std::string(gf_attributeText(e.attributes, "id"));
     for (std::size_t i = 0; i < e.optCount(); ++i) text += " " + std::string(gf_attributeText(e.opt(i), "reg"));
     read.push_back(std::move(text));
@@ -170,7 +170,7 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
 
 TEST(StandFileReader, AMissingFileIsNotFound) {
   TempDir dir;
-  auto bytes = gf_loadStandFile(dir / "missing.xml");
-  EXPECT_EQ(bytes.status, pugi::status_file_not_found);
-  EXPECT_EQ(gf_readStandFileHead(bytes).description(), "File was not found");
+  auto standFile = gf_loadStandFile(dir / "missing.xml");
+  EXPECT_EQ(standFile.status, pugi::status_file_not_found);
+  EXPECT_EQ(gf_readStandFileHead(standFile).description(), "File was not found");
 }

@@ -52,8 +52,8 @@ inline bool sameStands(const StandList& a, const StandList& b) {
 inline void sameAsDocument(const std::filesystem::path& path) {
   pugi::xml_document document;
   const auto loaded = document.load_file(path.c_str());
-  auto bytes = gf_loadStandFile(path);
-  const auto head = gf_readStandFileHead(bytes);
+  auto standFile = gf_loadStandFile(path);
+  const auto head = gf_readStandFileHead(standFile);
   HVM_REQUIRE(head.status == loaded.status);
   if (!loaded) return;
 
@@ -96,7 +96,7 @@ inline void sameAsDocument(const std::filesystem::path& path) {
     fromDocument.push_back({}); // the end of the stand
   }
   std::vector<Attributes> fromReader;
-  gf_forEachParkpos(bytes, [&](const ParkposElement& parkpos) {
+  gf_forEachParkpos(standFile, [&](const ParkposElement& parkpos) {
     fromReader.push_back(ofReader(parkpos.attributes));
     for (std::size_t i = 0; i < parkpos.optCount(); ++i) fromReader.push_back(ofReader(parkpos.opt(i)));
     fromReader.push_back({});
