@@ -213,7 +213,8 @@ TEST(AirportFile, GeneratedFilePrintsAsTheDocumentOfItsStands) {
       {stand("a<b>")},
       {stand("it's")},
       {stand("tab\tX")},
-      {stand("\xc3\x9c5")},
+      {stand("\xc3\x9c"
+             "5")},
   };
   TempDir dir;
   for (const auto& stands : files) {

@@ -69,7 +69,9 @@ TEST(FileTextPaths, Windows1252TableAndThePlatformsAnsiCodePage) {
   const auto table = gf_utf8ToUtf16(gf_windows1252ToUtf8(everyByte));
   ASSERT_EQ(table.size(), 256u);
   for (int b = 0; b < 256; ++b)
-    if (b < 0x80 || b >= 0xA0) EXPECT_EQ(table[static_cast<std::size_t>(b)], b) << b;
+    if (b < 0x80 || b >= 0xA0) {
+      EXPECT_EQ(table[static_cast<std::size_t>(b)], b) << b;
+    }
   const std::pair<int, char16_t> high[] = {{0x80, 0x20AC}, {0x85, 0x2026}, {0x8C, 0x0152}, {0x8E, 0x017D},
                                            {0x93, 0x201C}, {0x96, 0x2013}, {0x99, 0x2122}, {0x9F, 0x0178}};
   for (const auto& [byte, character] : high) EXPECT_EQ(table[static_cast<std::size_t>(byte)], character) << byte;
@@ -117,8 +119,9 @@ TEST(FileTextPaths, ReadersTellTheEncodingOfTheirTexts) {
     ASSERT_TRUE(loaded.result) << c.name << ": " << loaded.result.description();
     EXPECT_EQ(loaded.encoding, c.encoding) << c.name;
     EXPECT_EQ(std::string(document.child_value("Path")), c.text) << c.name;
-    if (lf_westernAnsi())
+    if (lf_westernAnsi()) {
       EXPECT_EQ(gf_fileTextToPathText(document.child_value("Path"), loaded.encoding), "P\xC3\xA8lerin") << c.name;
+    }
   }
 
   std::vector<std::string> lines;
