@@ -226,8 +226,10 @@ std::string lf_standFileMadeOf(const AirportFileData& data, const std::vector<Bg
 
 // A file new to the manifest is added to it before it is written, by a line of its path
 // alone: when the program ends before the scan's end (a crash, a power cut), the next scan
-// still knows the file for its own rather than the user's. The manifest is written whole
-// at the scan's end; a line cut short by a crash names no file of the scan's.
+// still knows the file for its own rather than the user's. That scan runs at the next start,
+// before anything reads a stand file, and writes again what a crash left half written, so a
+// new file can be written in place. The manifest is written whole at the scan's end; a line
+// cut short by a crash names no file of the scan's.
 bool lf_claimInManifest(const std::string& text) {
   std::lock_guard lock(addonOutputs.claimMutex);
   auto& manifest = addonOutputs.claims;

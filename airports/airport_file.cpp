@@ -68,12 +68,14 @@ constexpr std::size_t fixedTextRoom = 48;
 // number of that product, goes the long way, which is exact for every number.
 //
 // Writes the text at `out`, which has room for fixedTextRoom characters, and returns its
-// end; none when it does not fit. The digits of the whole number go where they stay, and the
-// point, or the zeros before them, are put in after.
+// end; none when it does not fit.
 char* lf_writeFixed(char* out, double value, int decimals) {
   constexpr std::array<double, 10> scales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  constexpr std::array<std::uint64_t, 10> powersOfTen{1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
   constexpr double wholeLimit = 4503599627370496.0; // 2^52: every double below is exact to the half
-  const double scaled = std::abs(value) * scales[static_cast<std::size_t>(decimals)];
+  const auto index = static_cast<std::size_t>(decimals);
+  const double scaled = std::abs(value) * scales[index];
   const double whole = std::floor(scaled);
   const double fraction = scaled - whole; // exact
   const double margin = scaled * 0x1p-50 + 0x1p-60;
@@ -83,22 +85,15 @@ char* lf_writeFixed(char* out, double value, int decimals) {
   }
   const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
   if (std::signbit(value)) *out++ = '-';
-  char* const digits = out;
-  char* const end = std::to_chars(digits, digits + 24, rounded).ptr; // below 2^52: at most 16 digits
-  const auto count = static_cast<int>(end - digits);
-  if (count > decimals) {
-    if (decimals == 0) return end;
-    for (char* p = end; p > end - decimals; --p) *p = *(p - 1);
-    end[-decimals] = '.';
-    return end + 1;
+  out = std::to_chars(out, out + 24, rounded / powersOfTen[index]).ptr; // below 2^52: at most 16 digits
+  if (decimals == 0) return out;
+  *out++ = '.';
+  auto decimalDigits = rounded % powersOfTen[index];
+  for (int k = decimals - 1; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + decimalDigits % 10);
+    decimalDigits /= 10;
   }
-  // Nothing before the point: "0." and zeros before the digits.
-  const int shift = 2 + decimals - count;
-  for (int k = count - 1; k >= 0; --k) digits[k + shift] = digits[k];
-  digits[0] = '0';
-  digits[1] = '.';
-  for (int k = 2; k < shift; ++k) digits[k] = '0';
-  return digits + 2 + decimals;
+  return out + decimals;
 }
 
 // The text "{:.Nf}" makes of a number, as lf_writeFixed writes it; empty when it does not fit.
@@ -132,14 +127,11 @@ void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
 
 // A number with fixed decimals, appended to a file's text.
 void lf_appendFixedText(std::string& text, double value, int decimals) {
-  const auto at = text.size();
-  text.resize(at + fixedTextRoom);
-  const char* end = lf_writeFixed(text.data() + at, value, decimals);
-  if (end != nullptr) {
-    text.resize(static_cast<std::size_t>(end - text.data()));
+  std::array<char, fixedTextRoom> made;
+  if (const char* end = lf_writeFixed(made.data(), value, decimals)) {
+    text.append(made.data(), static_cast<std::size_t>(end - made.data()));
     return;
   }
-  text.resize(at);
   fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
 }
 
@@ -203,10 +195,11 @@ void lf_appendGeneratedStand(std::string& text, const GeneratedStandText& stand)
 // A generated file holds hundreds of stands and nothing else below its header: their
 // elements are made as text straight away, as the document prints an element of its own,
 // rather than as hundreds of nodes printed one by one. Whether the file was written; none,
-// with nothing written, when a name of a stand would need the document's escaping.
+// with nothing written, when a name of a stand would need the document's escaping. The
+// airports scan's own files are `remakeable` (see gf_writeRemakeableFile).
 template <typename Stand>
 std::optional<bool> lf_writeGeneratedText(const AirportFileData& data, std::span<const Stand> stands,
-                                          const std::filesystem::path& path) {
+                                          const std::filesystem::path& path, bool remakeable) {
   if (stands.empty() ||
       !std::all_of(stands.begin(), stands.end(), [](const Stand& stand) { return lf_printsAsItIs(stand.name); }))
     return std::nullopt;
@@ -218,6 +211,7 @@ std::optional<bool> lf_writeGeneratedText(const AirportFileData& data, std::span
   text += "<parkpositions>\n";
   for (const auto& stand : stands) lf_appendGeneratedStand(text, lf_generatedText(stand));
   text += "</parkpositions>\n";
+  if (remakeable) return gf_writeRemakeableFile(path, text);
   return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
   });
@@ -340,7 +334,7 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
   if (mode == AirportFileMode::Generated)
-    if (const auto written = lf_writeGeneratedText(data, std::span<const StandData>(data.stands), path))
+    if (const auto written = lf_writeGeneratedText(data, std::span<const StandData>(data.stands), path, false))
       return *written;
   const auto text = gf_airportFileText(data, mode);
   return text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
@@ -370,7 +364,7 @@ std::optional<std::string> gf_airportFileText(const AirportFileData& data, Airpo
 
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
                                   const std::filesystem::path& path) {
-  if (const auto written = lf_writeGeneratedText(data, stands, path)) return *written;
+  if (const auto written = lf_writeGeneratedText(data, stands, path, true)) return *written;
   auto records = data;
   records.stands.clear();
   records.stands.reserve(stands.size());

@@ -100,6 +100,16 @@ bool gf_writeReplacing(const fs::path& target, std::ios::openmode mode,
   return written;
 }
 
+bool gf_writeRemakeableFile(const fs::path& target, std::string_view bytes) {
+  // A new file needs no name of its own beside it and no rename: two changes of the folder
+  // fewer, for each of the thousand files of an airports scan.
+  const auto made = gf_writeNewFile(target, bytes);
+  if (made != NewFileWrite::exists) return made == NewFileWrite::written;
+  return gf_writeReplacing(target, std::ios::binary, [&](std::ostream& file) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+}
+
 namespace {
 
 // The document's text in memory first: one write to the file, rather than one through the

@@ -30,6 +30,16 @@ bool gf_writeXmlDocument(const pugi::xml_document& document, const std::filesyst
 // the old file whole. True only when all was written and the target replaced.
 bool gf_writeReplacing(const std::filesystem::path& target, std::ios::openmode mode,
                        const std::function<void(std::ostream&)>& write);
+// Writes a file the program can make again. A file new to its folder is written in place:
+// a crash may leave it half written, so the caller must know it for its own before it
+// writes, and must make it again before anything reads it. A file that exists is written
+// beside and replaced, so what was there stays whole until the new one is. Flushed as
+// gf_replaceFile flushes.
+bool gf_writeRemakeableFile(const std::filesystem::path& target, std::string_view bytes);
+enum class NewFileWrite { written, exists, failed };
+// Creates the target with the bytes, unless a file or folder of that name exists. A write
+// that fails removes the file again.
+NewFileWrite gf_writeNewFile(const std::filesystem::path& target, std::string_view bytes);
 // Replaces target by source in one step (the old target stays when it fails). The new
 // content reaches the disk before the name points at it, unless a FlushBatch is in force on
 // the calling thread: then the batch takes the flush over.
@@ -38,7 +48,8 @@ bool gf_replaceFile(const std::filesystem::path& source, const std::filesystem::
 // Files that can be made again (the add-on airport scan's stand and link files) need not
 // reach the disk one by one, two waits for the disk each. While a Scope of a batch lives on
 // a thread, the files that thread replaces are still replaced in one step, so a crash of the
-// program never leaves half a file, but their flush is left to the batch, and flush()
+// program never leaves half of what was there, but their flush is left to the batch, as is
+// that of the files it writes new with gf_writeRemakeableFile, and flush()
 // brings all of them to the disk at once. Until it has, a power cut may cost a file of the
 // batch: call it before anything records those files as done. Any thread may add.
 class FlushBatch {

@@ -1,6 +1,7 @@
 #include "core/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -36,6 +37,31 @@ bool gf_replaceFile(const fs::path& source, const fs::path& target) {
   else
     lf_flushToDisk(lf_folderOf(target), O_RDONLY | O_DIRECTORY);
   return true;
+}
+
+NewFileWrite gf_writeNewFile(const fs::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? NewFileWrite::exists : NewFileWrite::failed;
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const auto wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    written = wrote > 0;
+    if (written) done += static_cast<std::size_t>(wrote);
+  }
+  auto* batch = gf_flushBatchOfThisThread();
+  if (written && batch == nullptr) written = ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written) {
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    return NewFileWrite::failed;
+  }
+  if (batch != nullptr)
+    batch->add(target);
+  else
+    lf_flushToDisk(lf_folderOf(target), O_RDONLY | O_DIRECTORY);
+  return NewFileWrite::written;
 }
 
 bool FlushBatch::flush() {

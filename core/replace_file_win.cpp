@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <windows.h>
@@ -44,6 +45,35 @@ bool gf_replaceFile(const std::filesystem::path& source, const std::filesystem::
   if (!lf_move(source, target, MOVEFILE_REPLACE_EXISTING)) return false;
   batch->add(target);
   return true;
+}
+
+NewFileWrite gf_writeNewFile(const std::filesystem::path& target, std::string_view bytes) {
+  const HANDLE file =
+      CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const auto error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFileWrite::exists;
+    // A folder of that name refuses the access rather than saying it exists.
+    std::error_code ignored;
+    return std::filesystem::exists(target, ignored) ? NewFileWrite::exists : NewFileWrite::failed;
+  }
+  bool written = true;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    constexpr std::size_t chunk = 1u << 30;
+    const auto size = static_cast<DWORD>(std::min(bytes.size() - done, chunk));
+    DWORD wrote = 0;
+    written = WriteFile(file, bytes.data() + done, size, &wrote, nullptr) != 0 && wrote > 0;
+    done += wrote;
+  }
+  auto* batch = gf_flushBatchOfThisThread();
+  if (written && batch == nullptr) written = FlushFileBuffers(file) != 0;
+  written = CloseHandle(file) != 0 && written;
+  if (!written) {
+    DeleteFileW(target.c_str());
+    return NewFileWrite::failed;
+  }
+  if (batch != nullptr) batch->add(target);
+  return NewFileWrite::written;
 }
 
 // Without the rights to flush a whole volume, each file is flushed, once; that commits

@@ -130,3 +130,33 @@ TEST(Files, AFlushBatchTakesOverTheFlushOfItsThreadOnly) {
   EXPECT_EQ(batch.pending(), 0u);
   EXPECT_TRUE(batch.flush());
 }
+
+TEST(Files, ARemakeableFileIsWrittenInPlaceWhenNewAndReplacedWholeWhenNot) {
+  TempDir dir("hvm_remakeable");
+  const auto entries = [&] { return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()); };
+  FlushBatch batch;
+  {
+    const FlushBatch::Scope scope(batch);
+    ASSERT_TRUE(gf_writeRemakeableFile(dir / "EHAM.xml", "new\n"));
+    EXPECT_EQ(readFile(dir / "EHAM.xml"), "new\n");
+    writeFile(dir / "KLAX.xml", "an older and longer text");
+    ASSERT_TRUE(gf_writeRemakeableFile(dir / "KLAX.xml", "newer"));
+    EXPECT_EQ(readFile(dir / "KLAX.xml"), "newer");
+    EXPECT_EQ(entries(), 2);
+    // Both wait for the batch's flush, the one written in place too.
+    EXPECT_EQ(batch.pending(), 2u);
+
+    // A folder of the name stays a folder, and a missing folder is not made.
+    fs::create_directory(dir / "EGLL.xml");
+    EXPECT_FALSE(gf_writeRemakeableFile(dir / "EGLL.xml", "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "EGLL.xml"));
+    EXPECT_FALSE(gf_writeRemakeableFile(dir / "no" / "LFPG.xml", "x"));
+    EXPECT_EQ(entries(), 3);
+  }
+  // Without a batch, flushed at once.
+  ASSERT_TRUE(gf_writeRemakeableFile(dir / "EDDF.xml", ""));
+  EXPECT_EQ(readFile(dir / "EDDF.xml"), "");
+  EXPECT_EQ(batch.pending(), 2u);
+  EXPECT_EQ(gf_writeNewFile(dir / "EDDF.xml", "again"), NewFileWrite::exists);
+  EXPECT_EQ(readFile(dir / "EDDF.xml"), "");
+}
