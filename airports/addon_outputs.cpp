@@ -134,7 +134,7 @@ struct AirportPlan {
 bool lf_isUsersFile(const fs::path& file, const FileStamps& ours) {
   const auto text = lf_manifestText(file);
   std::error_code error;
-  return fs::exists(file, error) && !addonOutputs.previous.contains(text) && !ours.contains(text);
+  return !addonOutputs.previous.contains(text) && !ours.contains(text) && fs::exists(file, error);
 }
 
 std::optional<FileStamp> lf_stampOf(const fs::path& file, std::string made) {
@@ -300,8 +300,10 @@ bool lf_writePlan(CodeOutputs& outputs, const AirportPlan& plan, AirportFileData
     }
   }
   if (plan.standFile && keep(*plan.standFile)) {
-    fs::create_directories(plan.standFile->parent_path());
-    const auto write = [&] { return gf_writeGeneratedAirportFile(data, stands, *plan.standFile); };
+    const auto write = [&] {
+      fs::create_directories(plan.standFile->parent_path());
+      return gf_writeGeneratedAirportFile(data, stands, *plan.standFile);
+    };
     if (lf_writeFile(outputs.files, files, *plan.standFile, lf_standFileMadeOf(data, stands), write)) {
       airportGenerated.exchange(true);
     } else {
