@@ -24,6 +24,8 @@
 #include <fmt/format.h>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -37,6 +39,24 @@ void lf_setScanRequest(bool requested) {
   gf_requestRepaint(settingsBandRect);
 }
 
+// A file that does not read may hold what the user changed by hand: it goes aside before a
+// new scan takes its place, and when it cannot go aside no scan is to write over it.
+bool lf_keepDamagedFile(std::string_view problem) {
+  std::error_code error;
+  const auto type = fs::status(liveriesScannedFile, error).type();
+  if (type == fs::file_type::not_found) return true;
+  auto kept = liveriesScannedFile;
+  kept += ".bad";
+  if (type == fs::file_type::regular && gf_replaceFile(liveriesScannedFile, kept)) {
+    gf_logWarning(fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(liveriesScannedFile), problem,
+                              gf_pathText(kept)));
+    return true;
+  }
+  gf_logWarning(fmt::format("'{}' could not be read ({}) nor be kept as '{}'; it is left as it is",
+                            gf_pathText(liveriesScannedFile), problem, gf_pathText(kept)));
+  return false;
+}
+
 // The tables from the previous scan's file. False, with a new scan requested, when that file
 // is missing or damaged: the next scan replaces it rather than the error coming back at
 // every start.
@@ -48,6 +68,7 @@ bool lf_processPreviousScan() {
   try {
     gf_readScannedLiveries();
   } catch (const hvm::UserErrorException& e) {
+    if (!lf_keepDamagedFile(e.what())) throw;
     gf_showMessage(fmt::format("{}, rescan liveries", e.what()), true);
     lf_setScanRequest(true);
     return false;

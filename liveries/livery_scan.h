@@ -12,7 +12,8 @@ enum class FolderScanEnd { completed, stopped, nothingFound };
 // Worker thread. Throws UserErrorException 43 (automatic scan found nothing), 48 (no
 // lfolder set), 53 (manual scan found nothing) and the errors of the table building; a
 // scanned-liveries file that cannot be written throws std::runtime_error and the scan stays
-// requested.
+// requested. A scanned-liveries file that cannot be read is kept as LiveriesScanned.xml.bad
+// before a new scan replaces it; when it cannot be kept, its reading error is thrown.
 void gf_scanLiveries();
 
 // The folder list without repeats and without folders that lie inside one listed before

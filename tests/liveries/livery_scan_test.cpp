@@ -171,10 +171,18 @@ TEST_F(LiveryScan, AFileThatCannotBeWrittenIsReportedAndTheScanStaysRequested) {
 TEST_F(LiveryScan, ADamagedFileIsScannedAgain) {
   useInstallation(false);
   SCAN_LIVERIES.set(false);
-  writeText(liveriesScannedFile, "<liveries><liv airl=\"AAL\" type=\"A3");
+  const std::string damaged = "<liveries><liv airl=\"AAL\" type=\"A3";
+  writeText(liveriesScannedFile, damaged);
   gf_scanLiveries();
   EXPECT_TRUE(logged(fmt::format("51: File {} not found, rescan liveries", gf_pathText(liveriesScannedFile))));
   EXPECT_EQ(scannedFileLiveries(), manifest_->liveries);
+  // What the user may have edited by hand is kept beside the new file.
+  auto kept = liveriesScannedFile;
+  kept += ".bad";
+  EXPECT_EQ(fileText(kept), damaged);
+  EXPECT_TRUE(
+      logged(fmt::format("'{}' could not be read (51: File {} not found), kept as '{}'",
+                         gf_pathText(liveriesScannedFile), gf_pathText(liveriesScannedFile), gf_pathText(kept))));
   EXPECT_FALSE(SCAN_LIVERIES.get());
   EXPECT_TRUE(liveriesProcessed);
 
@@ -183,6 +191,21 @@ TEST_F(LiveryScan, ADamagedFileIsScannedAgain) {
   gf_scanLiveries();
   EXPECT_TRUE(liveriesProcessed);
   EXPECT_EQ(mainWindow.snapshot().liveryCount, manifest_->liveries.size());
+}
+
+TEST_F(LiveryScan, ADamagedFileThatCannotGoAsideIsNotScannedOver) {
+  useInstallation(false);
+  SCAN_LIVERIES.set(false);
+  // Edited by hand, one attribute lost; a folder stands where it would be kept.
+  const std::string edited = "<liveries><liv airl=\"AAL\" title=\"My own\"/></liveries>";
+  writeText(liveriesScannedFile, edited);
+  auto kept = liveriesScannedFile;
+  kept += ".bad";
+  fs::create_directories(kept / "in the way");
+  EXPECT_EQ(lf_userError(gf_scanLiveries), "999: Missing required attribute 'type' in <liv>");
+  EXPECT_EQ(fileText(liveriesScannedFile), edited);
+  EXPECT_FALSE(logged("liveries scan manual starts"));
+  EXPECT_TRUE(logged("nor be kept as"));
 }
 
 TEST_F(LiveryScan, WhatTheUserMustSet) {
