@@ -137,9 +137,16 @@ void lf_logLeftAsItIs(const fs::path& path, const std::string& problem) {
 // A file that does not load may still hold the user's settings: it goes aside before a
 // new file takes its place, and when it cannot go aside nothing is written over it.
 bool lf_keepDamagedFile(const fs::path& path, const std::string& problem) {
+  // A file kept before may be the only copy of the user's settings: a later one takes the
+  // next free name (parameters.xml.bad2, .bad3, ...) rather than its place.
   auto kept = path;
   kept += ".bad";
   std::error_code ignored;
+  // A name whose state cannot be learnt ends the search rather than looping for ever.
+  for (int number = 2; fs::exists(fs::symlink_status(kept, ignored)); ++number) {
+    kept = path;
+    kept += ".bad" + std::to_string(number);
+  }
   if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
     gf_logWarning(
         fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(path), problem, gf_pathText(kept)));
