@@ -9,11 +9,13 @@
 #include "core/shell/appdata.h"
 #include "core/text.h"
 
+#include <chrono>
 #include <fmt/format.h>
 #include <functional>
 #include <mutex>
 #include <pugixml.hpp>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -94,7 +96,9 @@ const SettingsLists& lf_lists() {
   return lists;
 }
 
-enum class FileState { loaded, missing, damaged };
+// unreadable: the file is there but could not be opened or read, so nothing is known to be
+// wrong with what it holds.
+enum class FileState { loaded, missing, unreadable, damaged };
 
 // pugixml reports a file it cannot open as not found, so whether it exists is asked apart.
 // Only a regular file is handed to the parser: a folder or a pipe of that name would have
@@ -106,20 +110,43 @@ FileState lf_loadFile(pugi::xml_document& document, const fs::path& path, std::s
     problem = "not a file";
     return FileState::damaged;
   }
-  const auto result = document.load_file(path.c_str());
-  if (result) return FileState::loaded;
-  document.reset(); // a failed parse leaves what it read so far
-  if (fs::status(path, ignored).type() == fs::file_type::not_found) return FileState::missing;
-  problem = result.description();
-  return FileState::damaged;
+  // Another program reading the file for a moment (a virus scanner, a backup, an editor)
+  // may hold it open to nobody else: try for a second before giving up on it.
+  constexpr int attempts = 100;
+  for (int attempt = 1;; ++attempt) {
+    const auto result = document.load_file(path.c_str());
+    if (result) return FileState::loaded;
+    document.reset(); // a failed parse leaves what it read so far
+    if (fs::status(path, ignored).type() == fs::file_type::not_found) return FileState::missing;
+    if (result.status != pugi::status_file_not_found && result.status != pugi::status_io_error) {
+      problem = result.description();
+      return FileState::damaged;
+    }
+    if (attempt == attempts) {
+      problem = result.status == pugi::status_file_not_found ? "it cannot be opened" : result.description();
+      return FileState::unreadable;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void lf_logLeftAsItIs(const fs::path& path, const std::string& problem) {
+  gf_logWarning(fmt::format("'{}' could not be read ({}); it is left as it is", gf_pathText(path), problem));
 }
 
 // A file that does not load may still hold the user's settings: it goes aside before a
 // new file takes its place, and when it cannot go aside nothing is written over it.
 bool lf_keepDamagedFile(const fs::path& path, const std::string& problem) {
+  // A file kept before may be the only copy of the user's settings: a later one takes the
+  // next free name (parameters.xml.bad2, .bad3, ...) rather than its place.
   auto kept = path;
   kept += ".bad";
   std::error_code ignored;
+  // A name whose state cannot be learnt ends the search rather than looping for ever.
+  for (int number = 2; fs::exists(fs::symlink_status(kept, ignored)); ++number) {
+    kept = path;
+    kept += ".bad" + std::to_string(number);
+  }
   if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
     gf_logWarning(
         fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(path), problem, gf_pathText(kept)));
@@ -268,7 +295,10 @@ void lf_readParameterFile(std::set<std::string>& namesInFile) {
     lf_readDocument(document, namesInFile);
     gf_saveXmlDocument(document, path);
   } else {
-    const bool mayWrite = state == FileState::missing || lf_keepDamagedFile(path, problem);
+    // A file that could not be read may well be whole: it is neither put aside nor written over.
+    if (state == FileState::unreadable) lf_logLeftAsItIs(path, problem);
+    const bool mayWrite =
+        state == FileState::missing || (state == FileState::damaged && lf_keepDamagedFile(path, problem));
     gf_log(fmt::format("{} not found, default values taken:", gf_pathText(path)));
     lf_writeNewDocument(document);
     if (mayWrite) gf_saveXmlDocument(document, path);
@@ -304,6 +334,10 @@ bool lf_saveParameter(const ParameterBase& parameter, const std::function<std::s
   } else {
     // The file then holds this setting alone; the next start adds the others.
     if (state == FileState::damaged) mayWrite = lf_keepDamagedFile(path, problem);
+    if (state == FileState::unreadable) {
+      lf_logLeftAsItIs(path, problem);
+      mayWrite = false;
+    }
     gf_appendXmlParameter(document.append_child("parameters"), parameter.name, text);
   }
   logValue();

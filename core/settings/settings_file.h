@@ -2,8 +2,10 @@
 // parameters.xml: the settings file in the folder Hivemoor of the user's application-data
 // folder. Every load-change-save of the file runs under one lock, and every write goes to
 // a temporary file that then replaces the old one, so neither two saves at once nor a
-// save cut short by a crash can lose the file. A file that exists but cannot be read is
-// kept beside it as parameters.xml.bad before a new one is written.
+// save cut short by a crash can lose the file. A file that exists but does not parse is
+// kept beside it as parameters.xml.bad (.bad2, .bad3 when taken) before a new one is
+// written, never over a file kept before; one that cannot be opened at all (held by
+// another program) is left as it is and never written over.
 #include "core/settings/parameter.h"
 
 #include <filesystem>

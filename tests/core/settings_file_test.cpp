@@ -294,12 +294,27 @@ TEST(SettingsFile, UnreadableFileIsKeptAsBadBeforeDefaultsAreWritten) {
   EXPECT_TRUE(log.contains(kept));
   EXPECT_TRUE(log.contains("kept as '" + gf_pathText(bad) + "'"));
 
-  // A single save onto a damaged file keeps it aside as well.
+  // A single save onto a damaged file keeps it aside as well, without writing over the
+  // file kept before.
   writeFile(settings.file(), "not xml at all");
   RANGE.set(25);
   EXPECT_TRUE(gf_saveIntParameter(RANGE));
-  EXPECT_EQ(readFile(bad), "not xml at all");
+  EXPECT_EQ(readFile(bad), damaged);
+  auto bad2 = settings.file();
+  bad2 += ".bad2";
+  EXPECT_EQ(readFile(bad2), "not xml at all");
+  EXPECT_TRUE(log.contains("kept as '" + gf_pathText(bad2) + "'"));
   EXPECT_EQ(readEntries(settings.file()), (Entries{{"RANGE", "25"}}));
+
+  // And a third time at the start of a run.
+  writeFile(settings.file(), "<parameters>");
+  gf_loadParameters();
+  auto bad3 = settings.file();
+  bad3 += ".bad3";
+  EXPECT_EQ(readFile(bad), damaged);
+  EXPECT_EQ(readFile(bad2), "not xml at all");
+  EXPECT_EQ(readFile(bad3), "<parameters>");
+  EXPECT_EQ(readEntries(settings.file()).size(), 54u);
 }
 
 TEST(SettingsFile, SettingsPathThatIsNoFileIsLeftAlone) {
