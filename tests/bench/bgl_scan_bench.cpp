@@ -2,12 +2,13 @@
 // without an airport and the rest airports of 100 to 500 stands: the file filter alone, the
 // whole scan with 1, 2, 4 and 8 workers, and the same files merely read by 1, 2, 4 and 8
 // threads. The first scan writes a stand file for each of the 1,000 airports (each written
-// beside and replaced, all flushed to the disk together at the end); writeStandFiles shows
-// what merely writing those files costs. A rescan of unchanged scenery finds them written
-// already. The goals: the rescan within twice the time of readWhole with as many threads as
-// it has workers, the first scan within twice that of readWhole and writeStandFiles
-// together, with one worker and with all. Run them side by side, repeated and interleaved,
-// on two cores, in a build without the sanitizers (-DHVM_SANITIZE=OFF, Release):
+// in place, all flushed to the disk together at the end); writeStandFiles shows what merely
+// writing those files costs, writeStandFilesFlushed the same with the flush. A rescan of
+// unchanged scenery finds them written already. The goals: the rescan within twice the time
+// of readWhole with as many threads as it has workers, the first scan within twice that of
+// readWhole and writeStandFiles together, with one worker and with all. Run them side by
+// side, repeated and interleaved, on two cores, in a build without the sanitizers
+// (-DHVM_SANITIZE=OFF, Release):
 //   taskset -c 2,3 hvm_bench --benchmark_filter='readWhole/[12]/|writeStandFiles|firstScan/[12]/|rescan/[12]/'
 //     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 // Two hostile files besides: 320,000 helipads (11.5 MB) and a million parking entries that
@@ -37,6 +38,7 @@
 #include <vector>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -198,6 +200,18 @@ void lf_settleDisk() {
 #endif
 }
 
+// One flush of the file system that holds the folder, as the scan's flush at its end.
+void lf_flushFileSystem(const fs::path& folder) {
+#ifdef __linux__
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+#else
+  (void)folder;
+#endif
+}
+
 // One scan per iteration; `fresh` removes what the last one wrote first (not timed).
 void scanInstallation(benchmark::State& state, bool fresh) {
   ScanSetup scans(static_cast<std::int32_t>(state.range(0)));
@@ -217,8 +231,10 @@ void scanInstallation(benchmark::State& state, bool fresh) {
 }
 
 // The floor under a first scan: the stand files it generates, merely written (as plain
-// files, no XML made, nothing flushed) into an emptied folder, as the first scan finds it.
-void writeStandFiles(benchmark::State& state) {
+// files, no XML made) into an emptied folder, as the first scan finds it. With `flushed`,
+// they are then brought to the disk by one flush of the file system, as the scan brings its
+// own at its end: the part of the floor that the disk takes.
+void writeStandFilesOf(benchmark::State& state, bool flushed) {
   auto& inst = installation();
   const auto generated = inst.root / "program" / "airports" / "my_thirdparty";
   if (!fs::exists(generated / "K000.xml")) {
@@ -241,14 +257,19 @@ void writeStandFiles(benchmark::State& state) {
     state.PauseTiming();
     fs::remove_all(folder);
     fs::create_directories(folder);
+    lf_settleDisk();
     state.ResumeTiming();
     for (const auto& [name, bytes] : files) {
       std::ofstream out(folder / name, std::ios::binary);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+    if (flushed) lf_flushFileSystem(folder);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
+
+void writeStandFiles(benchmark::State& state) { writeStandFilesOf(state, false); }
+void writeStandFilesFlushed(benchmark::State& state) { writeStandFilesOf(state, true); }
 
 void hostileHelipads(benchmark::State& state) {
   constexpr int pads = 320000;
@@ -317,6 +338,12 @@ BENCHMARK(firstScan)
     ->ComputeStatistics("max", lf_max);
 BENCHMARK(writeStandFiles)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
+BENCHMARK(writeStandFilesFlushed)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", lf_min)
     ->ComputeStatistics("max", lf_max);
 BENCHMARK(rescan)
