@@ -32,8 +32,9 @@ void lf_splitLines(const fs::path& file, std::string_view text, CfgLines& lines)
   }
 }
 
-// Throws win32::Utf8ConversionException for text that is no UTF-16.
-std::string lf_utf16Text(std::string_view bytes, bool bigEndian) {
+// A line that is no UTF-16 (a lone surrogate, a file cut short within a pair) costs that
+// line only: it is left out as an empty line, so the numbers of the others stay.
+std::string lf_utf16Text(const fs::path& file, std::string_view bytes, bool bigEndian) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
   for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -41,7 +42,28 @@ std::string lf_utf16Text(std::string_view bytes, bool bigEndian) {
     const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
     units.push_back(static_cast<char16_t>((hi << 8) | lo));
   }
-  return gf_utf16ToUtf8(units);
+  // Whole, as nearly every file converts; line by line only when that fails.
+  try {
+    return gf_utf16ToUtf8(units);
+  } catch (const win32::Utf8ConversionException&) {}
+  const std::u16string_view all(units);
+  std::string text;
+  text.reserve(units.size());
+  std::size_t number = 0;
+  for (std::size_t start = 0; start <= all.size();) {
+    auto end = all.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = all.size();
+    ++number;
+    try {
+      text += gf_utf16ToUtf8(all.substr(start, end - start));
+    } catch (const win32::Utf8ConversionException&) {
+      gf_addInvalidCfgLine(
+          fmt::format("{} line {} is no valid UTF-16 text and was left out", gf_pathText(file), number));
+    }
+    if (end < all.size()) text += '\n';
+    start = end + 1;
+  }
+  return text;
 }
 
 } // namespace
@@ -69,17 +91,13 @@ CfgFile gf_readCfgFile(const fs::path& file) {
     result.status = CfgFile::Status::noEncoding;
     return result;
   case TextEncoding::Unicode:
-  case TextEncoding::UnicodeBigEndian:
-    try {
-      const auto utf8 = lf_utf16Text(bytes, result.encoding == TextEncoding::UnicodeBigEndian);
-      result.text = std::make_unique_for_overwrite<char[]>(utf8.size());
-      std::copy(utf8.begin(), utf8.end(), result.text.get());
-      result.textSize = utf8.size();
-    } catch (const win32::Utf8ConversionException&) {
-      gf_addInvalidCfgLine(fmt::format("{} is no valid UTF-16 text and was not scanned", gf_pathText(file)));
-      return result;
-    }
+  case TextEncoding::UnicodeBigEndian: {
+    const auto utf8 = lf_utf16Text(file, bytes, result.encoding == TextEncoding::UnicodeBigEndian);
+    result.text = std::make_unique_for_overwrite<char[]>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), result.text.get());
+    result.textSize = utf8.size();
     break;
+  }
   case TextEncoding::Utf8WithBom:
     skip = 3;
     break;

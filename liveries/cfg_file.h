@@ -2,8 +2,9 @@
 // Reading one aircraft.cfg or sim.cfg whole: its encoding from its first bytes, its text
 // (UTF-16 converted to UTF-8, ANSI and UTF-8 kept as their bytes stand) and its lines as
 // views into that text, without their line ends. Files and lines of add-on packages can be
-// anything: a file above the size cap is not read and a line above the line cap is left
-// out, each with a line in the report of invalid aircraft.cfg files.
+// anything: a file above the size cap is not read, and a line above the line cap or a line
+// of a UTF-16 file that is no UTF-16 is left out, each with a line in the report of invalid
+// aircraft.cfg files.
 #include "core/text_files.h"
 #include "liveries/cfg_lines.h"
 

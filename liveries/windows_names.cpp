@@ -159,10 +159,11 @@ FolderListing::Kind FolderListing::kindOf(std::string_view name) const {
 
 FolderListing::Kind gf_entryKind(const FolderListing& listing, const fs::path& folder, std::string_view name) {
   if (std::none_of(name.begin(), name.end(), gf_isPathSeparator)) return listing.kindOf(name);
-  // A missing entry is an answer; any other failure of the query is not.
+  // The name comes from a file written by hand: one the file system cannot look up (too
+  // long, characters it refuses) names nothing usable, and costs the section that wrote it,
+  // not the other sections of its file.
   std::error_code error;
   const auto status = fs::status(folder / gf_configPath(name), error);
-  if (error && status.type() != fs::file_type::not_found)
-    throw fs::filesystem_error("status", folder / gf_configPath(name), error);
+  if (error && status.type() != fs::file_type::not_found) return FolderListing::Kind::other;
   return lf_kindOf(status);
 }

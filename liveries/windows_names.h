@@ -70,6 +70,6 @@ private:
 FolderListing::Kind gf_entryKind(const std::filesystem::directory_entry& entry);
 
 // The kind of `name` below `folder`: looked up in the listing when the name is one name,
-// by a status query of the joined path when it holds a separator.
+// by a status query of the joined path when it holds a separator; other when that query fails.
 FolderListing::Kind gf_entryKind(const FolderListing& listing, const std::filesystem::path& folder,
                                  std::string_view name);

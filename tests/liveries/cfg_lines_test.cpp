@@ -1,5 +1,7 @@
 #include "liveries/cfg_lines.h"
 
+#include "liveries/cfg_file.h"
+
 #include "liveries_fixture.h"
 
 using namespace liveries_testing;
@@ -131,4 +133,24 @@ TEST(CfgLines, AtcIdLists) {
     EXPECT_EQ(gf_checkAtcIdList(c.value, registration), c.valid) << c.value;
     EXPECT_EQ(registration, c.registration) << c.value;
   }
+}
+
+class CfgFileReading : public LiveriesTest {};
+
+TEST_F(CfgFileReading, AUtf16LineThatIsNoUtf16CostsThatLineOnly) {
+  // A lone high surrogate within the file, and the file cut short after another one.
+  const std::string lone = "\x3D\xD8";
+  const auto tail = [](std::string_view utf8) { return testing_support::utf16leBytes(utf8).substr(2); };
+  const auto file = work("Demo/aircraft.cfg");
+  writeText(file, testing_support::utf16leBytes("[fltsim.0]\r\ntitle=Kept\r\ndescription=") + lone +
+                      tail("\r\natc_id=N1HV\r\n[fltsim.1]\r\ntitle=Cut") + lone);
+  const auto cfg = gf_readCfgFile(file);
+  ASSERT_EQ(cfg.status, CfgFile::Status::read);
+  EXPECT_EQ(std::vector<std::string>(cfg.lines.begin(), cfg.lines.end()),
+            (std::vector<std::string>{"[fltsim.0]", "title=Kept", "", "atc_id=N1HV", "[fltsim.1]"}));
+  EXPECT_EQ(scanReports.invalidCfgFiles.lines(),
+            (std::vector<std::string>{
+                gf_pathText(file) + " line 3 is no valid UTF-16 text and was left out",
+                gf_pathText(file) + " line 6 is no valid UTF-16 text and was left out",
+            }));
 }

@@ -179,6 +179,10 @@ TEST_F(FltsimSection, FilesOfTheSectionMustExistInsideTheFolder) {
        fmt::format("{} {} sim=C:\\AI names nothing inside the aircraft folder", folderText(), header)},
       {{"[fltsim.4]", "title=Up", "sim=AI", "texture=..\\..\\A", "atc_parking_codes=UAL"},
        fmt::format("{} {} texture=..\\..\\A names nothing inside the aircraft folder", folderText(), header)},
+      // A name the file system cannot even look up costs its own section only.
+      {{"[fltsim.4]", "title=Long name", "sim=AI", "model=HD\\" + std::string(300, 'x'), "texture=A",
+        "atc_parking_codes=UAL"},
+       gf_pathText(aircraft_ / "model.HD" / std::string(300, 'x')) + " or related path does not exist: " + header},
       // Trailing empty and commented lines are no part of the section.
       {{"[fltsim.4]", "title=Trailing", "sim=AI", "texture=A", "atc_parking_codes=UAL", "atc_id=N1HV", "",
         "//atc_id=N2HV", ""},
