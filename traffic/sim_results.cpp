@@ -169,12 +169,23 @@ void lf_forgetCreatedObject(std::int32_t objectId) {
   });
 }
 
+// A plan file is named after its object: once the object is gone nothing reads it again,
+// whoever held the object and whether or not the simulator took the plan. A file that cannot
+// be looked at stays: the results after this one must still be applied.
+void lf_deleteFlightPlan(std::int32_t objectId) {
+  if (flightPlanFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(flightPlanFolder / gf_flightPlanFileName(objectId), ignored);
+}
+
 void lf_onObjectRemoved(std::int32_t objectId) {
   // No aircraft of ours without an object may be taken for this one.
   if (objectId <= 0) return;
   lf_forgetCreatedObject(objectId);
+  lf_deleteFlightPlan(objectId);
   if (LiveAircraft* ac = objectIndex.find(objectId)) {
     AircraftData& head = ac->aircraft;
+    ac->flightPlanGiven = false;
     if (head.state == LiveState::LiveryRespawn) {
       head.state = LiveState::Buffer;
       gf_forgetSentSettings(head);
@@ -182,13 +193,6 @@ void lf_onObjectRemoved(std::int32_t objectId) {
       gf_noteLiveCountChange(-1);
       objectIndex.lostObject(objectId);
       return;
-    }
-    if (ac->flightPlanGiven) {
-      const auto path = flightPlanFolder / gf_flightPlanFileName(objectId);
-      if (std::filesystem::exists(path)) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-      }
     }
     if (gf_countsAgainstLiveLimit(head)) gf_noteLiveCountChange(-1);
     objectIndex.erase(*ac);

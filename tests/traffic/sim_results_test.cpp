@@ -212,6 +212,49 @@ TEST_F(SimResults, FlightPlansOnlyForAircraftWithARoute) {
   EXPECT_FALSE(simLinkState.simConnectError.load());
 }
 
+// A plan file left behind would stay until the run closes down, one more for every such
+// object: it goes with its object however the aircraft fared meanwhile.
+TEST_F(SimResults, AFlightPlanFileGoesWithItsObjectWhateverBecameOfItsAircraft) {
+  struct Case {
+    const char* name;
+    bool planRefused;
+    void (*then)(LiveAircraft&);
+  };
+  const Case cases[] = {
+      {"livery respawn", false, [](LiveAircraft& ac) { ac.aircraft.state = LiveState::LiveryRespawn; }},
+      {"plan refused by the simulator", true, [](LiveAircraft&) {}},
+      {"aircraft given up before the removal came", false, [](LiveAircraft&) { traffic.liveList.clear(); }},
+  };
+  std::int32_t object = 1001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    traffic.postCreateList.clear();
+    if (c.planRefused) fake.setResult("AISetAircraftFlightPlan", -1, 1);
+    lf_handedOn(firstHexid, true, "KJFK", "KLAX");
+    result({object, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, 0});
+    gf_processSimResults();
+    const auto file = flightPlanFolder / gf_flightPlanFileName(object);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(live()->flightPlanGiven, !c.planRefused);
+    c.then(*live());
+    result({object, 0, 0, simResultRemoved, 0, 0});
+    gf_processSimResults();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ++object;
+  }
+  // The respawned aircraft is back in the buffer, without a plan until its new object has one.
+  traffic.liveList.clear();
+  lf_handedOn(firstHexid, true, "KJFK", "KLAX");
+  result({object, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, 0});
+  gf_processSimResults();
+  live()->aircraft.state = LiveState::LiveryRespawn;
+  result({object, 0, 0, simResultRemoved, 0, 0});
+  gf_processSimResults();
+  EXPECT_EQ(live()->aircraft.state, LiveState::Buffer);
+  EXPECT_FALSE(live()->flightPlanGiven);
+}
+
 TEST_F(SimResults, AnObjectRemovedDuringALiveryRespawnBringsTheAircraftBackToTheBuffer) {
   LiveAircraft& ac = active(firstHexid, 1001, 1);
   ac.aircraft.state = LiveState::LiveryRespawn;
