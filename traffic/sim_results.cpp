@@ -1,5 +1,6 @@
 #include "traffic/sim_results.h"
 
+#include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
@@ -115,10 +116,14 @@ void lf_giveFlightPlan(LiveAircraft& ac) {
   const auto path = flightPlanFolder / gf_flightPlanFileName(ac.aircraft.objectId);
   bool given = false;
   try {
-    given = !flightPlanFolder.empty() && gf_writeFlightPlan(path, ac) &&
-            gf_setAircraftFlightPlan(ac.aircraft.objectId, path.string());
+    // The simulator opens the file with the ANSI file functions; the library's narrow path
+    // is UTF-8, which names another file once the user's folder holds a letter like "ü".
+    const auto u8 = path.u8string();
+    const auto ansi = gf_utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+    given = ansi && !flightPlanFolder.empty() && gf_writeFlightPlan(path, ac) &&
+            gf_setAircraftFlightPlan(ac.aircraft.objectId, *ansi);
   } catch (const std::exception&) {
-    // A path the platform's narrow texts cannot hold: the aircraft flies without a plan.
+    // A path that cannot be converted: the aircraft flies without a plan.
   }
   ac.flightPlanGiven = given;
   if (!given) gf_logWarning(fmt::format("{} creating a flight plan failed", gf_acShortText(ac)));
