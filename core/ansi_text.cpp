@@ -1,5 +1,8 @@
 #include "core/ansi_text.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The characters of the bytes 80..9F; A0..FF are the Latin-1 characters of their number.
@@ -31,4 +34,19 @@ std::string gf_windows1252ToUtf8(std::string_view text) {
     lf_appendUtf8(utf8, byte >= 0x80 && byte < 0xA0 ? windows1252High[byte - 0x80] : static_cast<char16_t>(byte));
   }
   return utf8;
+}
+
+std::optional<std::string> gf_utf16ToWindows1252(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    const auto* const found = std::find(std::begin(windows1252High), std::end(windows1252High), c);
+    if (found == std::end(windows1252High)) return std::nullopt;
+    out += static_cast<char>(0x80 + (found - std::begin(windows1252High)));
+  }
+  return out;
 }

@@ -1,5 +1,6 @@
 #include "traffic/sim_results.h"
 
+#include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
@@ -115,10 +116,14 @@ void lf_giveFlightPlan(LiveAircraft& ac) {
   const auto path = flightPlanFolder / gf_flightPlanFileName(ac.aircraft.objectId);
   bool given = false;
   try {
-    given = !flightPlanFolder.empty() && gf_writeFlightPlan(path, ac) &&
-            gf_setAircraftFlightPlan(ac.aircraft.objectId, path.string());
+    // The simulator opens the file with the ANSI file functions; the library's narrow path
+    // is UTF-8, which names another file once the user's folder holds a letter like "ü".
+    const auto u8 = path.u8string();
+    const auto ansi = gf_utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+    given = ansi && !flightPlanFolder.empty() && gf_writeFlightPlan(path, ac) &&
+            gf_setAircraftFlightPlan(ac.aircraft.objectId, *ansi);
   } catch (const std::exception&) {
-    // A path the platform's narrow texts cannot hold: the aircraft flies without a plan.
+    // A path that cannot be converted: the aircraft flies without a plan.
   }
   ac.flightPlanGiven = given;
   if (!given) gf_logWarning(fmt::format("{} creating a flight plan failed", gf_acShortText(ac)));
@@ -169,12 +174,23 @@ void lf_forgetCreatedObject(std::int32_t objectId) {
   });
 }
 
+// A plan file is named after its object: once the object is gone nothing reads it again,
+// whoever held the object and whether or not the simulator took the plan. A file that cannot
+// be looked at stays: the results after this one must still be applied.
+void lf_deleteFlightPlan(std::int32_t objectId) {
+  if (flightPlanFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(flightPlanFolder / gf_flightPlanFileName(objectId), ignored);
+}
+
 void lf_onObjectRemoved(std::int32_t objectId) {
   // No aircraft of ours without an object may be taken for this one.
   if (objectId <= 0) return;
   lf_forgetCreatedObject(objectId);
+  lf_deleteFlightPlan(objectId);
   if (LiveAircraft* ac = objectIndex.find(objectId)) {
     AircraftData& head = ac->aircraft;
+    ac->flightPlanGiven = false;
     if (head.state == LiveState::LiveryRespawn) {
       head.state = LiveState::Buffer;
       gf_forgetSentSettings(head);
@@ -182,13 +198,6 @@ void lf_onObjectRemoved(std::int32_t objectId) {
       gf_noteLiveCountChange(-1);
       objectIndex.lostObject(objectId);
       return;
-    }
-    if (ac->flightPlanGiven) {
-      const auto path = flightPlanFolder / gf_flightPlanFileName(objectId);
-      if (std::filesystem::exists(path)) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-      }
     }
     if (gf_countsAgainstLiveLimit(head)) gf_noteLiveCountChange(-1);
     objectIndex.erase(*ac);

@@ -82,6 +82,24 @@ TEST(FileTextPaths, Windows1252TableAndThePlatformsAnsiCodePage) {
   EXPECT_EQ(gf_ansiToUtf8(everyByte), gf_windows1252ToUtf8(everyByte));
 }
 
+// A path handed to a program that opens files with the ANSI functions: every character of
+// the code page comes back as its byte, and a character it lacks is no path at all.
+TEST(FileTextPaths, AnsiTextOfUtf8TakesEveryCharacterOfTheCodePageAndNoOther) {
+  if (!lf_westernAnsi()) GTEST_SKIP() << "the ANSI code page is " << gf_ansiCodePage() << ", not 1252";
+  std::string everyByte;
+  for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  EXPECT_EQ(gf_utf8ToAnsi(gf_windows1252ToUtf8(everyByte)), everyByte);
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"C:\\Users\\J\xC3\xBCrgen\\orig_dest\\7.pln", "C:\\Users\\J\xFCrgen\\orig_dest\\7.pln"},
+      {"\xE2\x82\xAC", "\x80"},
+      {"", ""},
+      {"\xCE\xA9mega", std::nullopt}, // Greek capital omega
+      {"\xE4\xB8\xAD", std::nullopt}, // a CJK character
+      {"J\xFCrgen", std::nullopt},    // no UTF-8
+  };
+  for (const auto& [utf8, ansi] : cases) EXPECT_EQ(gf_utf8ToAnsi(utf8), ansi) << utf8;
+}
+
 TEST(FileTextPaths, ReadersTellTheEncodingOfTheirTexts) {
   TempDir dir;
   struct Case {

@@ -1,5 +1,6 @@
 // What the simulator reports, applied: created objects and their post-create wait, ground
 // and CG data, touchdowns, removed objects and refused creations.
+#include "core/ansi_text.h"
 #include "core/errors.h"
 #include "traffic/live_limit.h"
 #include "traffic/removal.h"
@@ -210,6 +211,82 @@ TEST_F(SimResults, FlightPlansOnlyForAircraftWithARoute) {
   EXPECT_FALSE(live(firstHexid + 2)->flightPlanGiven);
   EXPECT_TRUE(log.contains("creating a flight plan failed"));
   EXPECT_FALSE(simLinkState.simConnectError.load());
+}
+
+// The simulator opens the plan with the ANSI file functions: a user folder with a letter
+// beyond ASCII is handed over in the code page, and one the code page lacks gives no plan.
+TEST_F(SimResults, TheSimulatorIsHandedThePlanPathInTheAnsiCodePage) {
+  if (gf_ansiCodePage() != 1252) GTEST_SKIP() << "the ANSI cases are Windows-1252 text";
+  const auto lf_bytes = [](const std::filesystem::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+  };
+  gf_setSettingsFolder(settings.path() / std::filesystem::path(u8"J\u00FCrgen"));
+  ASSERT_TRUE(gf_createFlightPlanFolder());
+  lf_handedOn(firstHexid, true, "KJFK", "KLAX");
+  result({1001, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, 0});
+  gf_processSimResults();
+  auto plans = fake.callsOf("AISetAircraftFlightPlan");
+  ASSERT_EQ(plans.size(), 1u);
+  std::string expected = lf_bytes(flightPlanFolder / "1001.pln");
+  const std::string_view utf8Name = "J\xC3\xBCrgen";
+  const auto at = expected.find(utf8Name);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, utf8Name.size(), "J\xFCrgen");
+  EXPECT_EQ(plans[0].texts[0], expected);
+  EXPECT_TRUE(live()->flightPlanGiven);
+
+  gf_setSettingsFolder(settings.path() / std::filesystem::path(u8"\u03A9mega"));
+  ASSERT_TRUE(gf_createFlightPlanFolder());
+  lf_handedOn(firstHexid + 1, true, "KJFK", "KLAX");
+  result({1002, static_cast<std::int32_t>(firstHexid + 1), 0, simResultLiveCreated, 0, 0});
+  gf_processSimResults();
+  EXPECT_EQ(fake.callsOf("AISetAircraftFlightPlan").size(), 1u);
+  EXPECT_FALSE(live(firstHexid + 1)->flightPlanGiven);
+  EXPECT_TRUE(log.contains("creating a flight plan failed"));
+}
+
+// A plan file left behind would stay until the run closes down, one more for every such
+// object: it goes with its object however the aircraft fared meanwhile.
+TEST_F(SimResults, AFlightPlanFileGoesWithItsObjectWhateverBecameOfItsAircraft) {
+  struct Case {
+    const char* name;
+    bool planRefused;
+    void (*then)(LiveAircraft&);
+  };
+  const Case cases[] = {
+      {"livery respawn", false, [](LiveAircraft& ac) { ac.aircraft.state = LiveState::LiveryRespawn; }},
+      {"plan refused by the simulator", true, [](LiveAircraft&) {}},
+      {"aircraft given up before the removal came", false, [](LiveAircraft&) { traffic.liveList.clear(); }},
+  };
+  std::int32_t object = 1001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    traffic.postCreateList.clear();
+    if (c.planRefused) fake.setResult("AISetAircraftFlightPlan", -1, 1);
+    lf_handedOn(firstHexid, true, "KJFK", "KLAX");
+    result({object, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, 0});
+    gf_processSimResults();
+    const auto file = flightPlanFolder / gf_flightPlanFileName(object);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(live()->flightPlanGiven, !c.planRefused);
+    c.then(*live());
+    result({object, 0, 0, simResultRemoved, 0, 0});
+    gf_processSimResults();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ++object;
+  }
+  // The respawned aircraft is back in the buffer, without a plan until its new object has one.
+  traffic.liveList.clear();
+  lf_handedOn(firstHexid, true, "KJFK", "KLAX");
+  result({object, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, 0});
+  gf_processSimResults();
+  live()->aircraft.state = LiveState::LiveryRespawn;
+  result({object, 0, 0, simResultRemoved, 0, 0});
+  gf_processSimResults();
+  EXPECT_EQ(live()->aircraft.state, LiveState::Buffer);
+  EXPECT_FALSE(live()->flightPlanGiven);
 }
 
 TEST_F(SimResults, AnObjectRemovedDuringALiveryRespawnBringsTheAircraftBackToTheBuffer) {
