@@ -194,7 +194,8 @@ std::vector<std::string> gf_listXmlFiles(const fs::path& folder) {
 }
 
 void gf_removeFile(const fs::path& path) {
-  if (!fs::exists(path)) return;
+  // A missing file is no error of the removal; a check of its own beforehand could throw on
+  // a path the system refuses to look at.
   std::error_code error;
   if (!fs::remove(path, error) && error)
     gf_logWarning(fmt::format("Warning: could not remove {}, errorcode: {}", gf_pathText(path), error.message()));

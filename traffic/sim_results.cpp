@@ -2,6 +2,7 @@
 
 #include "core/ansi_text.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
 #include "core/shell/week_clock.h"
@@ -175,12 +176,9 @@ void lf_forgetCreatedObject(std::int32_t objectId) {
 }
 
 // A plan file is named after its object: once the object is gone nothing reads it again,
-// whoever held the object and whether or not the simulator took the plan. A file that cannot
-// be looked at stays: the results after this one must still be applied.
+// whoever held the object and whether or not the simulator took the plan.
 void lf_deleteFlightPlan(std::int32_t objectId) {
-  if (flightPlanFolder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(flightPlanFolder / gf_flightPlanFileName(objectId), ignored);
+  if (!flightPlanFolder.empty()) gf_removeFile(flightPlanFolder / gf_flightPlanFileName(objectId));
 }
 
 void lf_onObjectRemoved(std::int32_t objectId) {
