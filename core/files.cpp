@@ -193,6 +193,18 @@ std::vector<std::string> gf_listXmlFiles(const fs::path& folder) {
   return stems;
 }
 
+bool gf_keepDamagedFile(const fs::path& path, const fs::path& kept, std::string_view problem) {
+  std::error_code ignored;
+  if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
+    gf_logWarning(
+        fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(path), problem, gf_pathText(kept)));
+    return true;
+  }
+  gf_logWarning(fmt::format("'{}' could not be read ({}) nor be kept as '{}'; it is left as it is", gf_pathText(path),
+                            problem, gf_pathText(kept)));
+  return false;
+}
+
 void gf_removeFile(const fs::path& path) {
   // A missing file is no error of the removal; a check of its own beforehand could throw on
   // a path the system refuses to look at.

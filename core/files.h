@@ -91,5 +91,9 @@ std::string gf_extractPathElement(std::string_view line);
 void gf_cleanFolder(const std::filesystem::path& folder);
 std::int64_t gf_countFiles(const std::filesystem::path& folder);
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);
+// A file that does not read may still hold what the user wrote: it goes aside under `kept`
+// before a new one takes its place, with a warning. False, with a warning, when it cannot go
+// aside: nothing is then to be written over it.
+bool gf_keepDamagedFile(const std::filesystem::path& path, const std::filesystem::path& kept, std::string_view problem);
 // Removes the file when it exists; a failed removal is logged, not thrown.
 void gf_removeFile(const std::filesystem::path& path);

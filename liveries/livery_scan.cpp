@@ -43,18 +43,10 @@ void lf_setScanRequest(bool requested) {
 // new scan takes its place, and when it cannot go aside no scan is to write over it.
 bool lf_keepDamagedFile(std::string_view problem) {
   std::error_code error;
-  const auto type = fs::status(liveriesScannedFile, error).type();
-  if (type == fs::file_type::not_found) return true;
+  if (fs::status(liveriesScannedFile, error).type() == fs::file_type::not_found) return true;
   auto kept = liveriesScannedFile;
   kept += ".bad";
-  if (type == fs::file_type::regular && gf_replaceFile(liveriesScannedFile, kept)) {
-    gf_logWarning(fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(liveriesScannedFile), problem,
-                              gf_pathText(kept)));
-    return true;
-  }
-  gf_logWarning(fmt::format("'{}' could not be read ({}) nor be kept as '{}'; it is left as it is",
-                            gf_pathText(liveriesScannedFile), problem, gf_pathText(kept)));
-  return false;
+  return gf_keepDamagedFile(liveriesScannedFile, kept, problem);
 }
 
 // The tables from the previous scan's file. False, with a new scan requested, when that file

@@ -147,14 +147,7 @@ bool lf_keepDamagedFile(const fs::path& path, const std::string& problem) {
     kept = path;
     kept += ".bad" + std::to_string(number);
   }
-  if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
-    gf_logWarning(
-        fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(path), problem, gf_pathText(kept)));
-    return true;
-  }
-  gf_logWarning(fmt::format("'{}' could not be read ({}) nor be kept as '{}'; it is left as it is", gf_pathText(path),
-                            problem, gf_pathText(kept)));
-  return false;
+  return gf_keepDamagedFile(path, kept, problem);
 }
 
 pugi::xml_node lf_findEntry(const pugi::xml_document& document, const std::string& name) {
