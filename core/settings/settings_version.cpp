@@ -52,6 +52,8 @@ std::int32_t lf_quantizeAirportRange(std::int32_t nm) {
   return 5;
 }
 
+const VersionData firstVersionWithDropDowns(11, 0, 2);
+
 struct Conversion {
   IntParameter& old;
   ComboBoxParameter& successor;
@@ -118,7 +120,7 @@ void gf_setRange(std::int32_t nm) {
 }
 
 void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
-  const auto& running = gf_runningVersion();
+  const auto running = gf_runningVersion();
   const auto runningText = gf_versionText(running);
   const auto storedText = PROGRAM_VERSION.get();
   if (storedText == PROGRAM_VERSION.defaultValue) {
@@ -134,8 +136,10 @@ void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
   if (stored >= running) return;
 
   gf_log(fmt::format("This is a version update from {} -> {}", gf_versionText(stored), runningText));
-  // 11.0.2 already stored the drop-down settings.
-  if (stored != VersionData(11, 0, 2)) lf_convertOldSettings(namesInFile);
+  // The drop-down settings came with 11.0.2. In a file of that version or a later one the
+  // old settings were put there by the loader, with their defaults: converting them would
+  // put those defaults over what the user chose in the drop-downs.
+  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesInFile);
 
   std::error_code error;
   std::filesystem::remove(installerFile, error);
