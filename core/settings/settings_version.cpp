@@ -75,7 +75,8 @@ void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
     if (!namesInFile.contains(c.old.name)) continue;
     c.successor.set(c.successor.clamp(c.map(c.old.get())));
     gf_saveIntParameter(c.successor);
-    gf_removeParameter(c.old);
+    // Gone from the file, the old setting holds its default, as the next load reads it.
+    if (gf_removeParameter(c.old)) c.old.set(c.old.defaultValue);
     // The loader has already shown the value the file held; the drop-down shows the new one.
     gf_setControlText(c.successor.controlId, fmt::format("{}", c.successor.get()));
   }

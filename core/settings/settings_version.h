@@ -21,6 +21,6 @@ void gf_setRange(std::int32_t nm);
 // the file held before missing ones were added. When the stored PROGRAM_VERSION is older
 // than the running version, the installer an update left is removed and both scans are
 // switched on; a file of a version before 11.0.2 also has the settings of that version it
-// holds converted into the drop-down settings that replaced them (and removed). The stored
-// version becomes the running one.
+// holds converted into the drop-down settings that replaced them (and removed, every entry
+// of each). The stored version becomes the running one.
 void gf_updateSettingsVersion(const std::set<std::string>& namesInFile);

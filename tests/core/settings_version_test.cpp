@@ -401,3 +401,37 @@ TEST(SettingsVersion, LaterVersionKeepsTheDropDownsTheUserChose) {
     EXPECT_EQ(rangeNm.load(), c.chosen.range);
   }
 }
+
+// An old setting written twice goes altogether: the first entry is converted, and no later
+// one is left for the next load to read, nor for a later update to convert again.
+TEST(SettingsVersion, DuplicatedOldEntriesAllGo) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.1"},
+                                  {"LATERAL_RANGE", "22"},
+                                  {"MAX_LIVE", "60"},
+                                  {"LATERAL_RANGE", "70"},
+                                  {"RANDOM", "false"},
+                                  {"MAX_LIVE", "5"},
+                                  {"LATERAL_RANGE", "3"}});
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 20);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 50);
+  for (const auto& [name, value] : readEntries(settings.file()))
+    EXPECT_TRUE(name != "LATERAL_RANGE" && name != "MAX_LIVE") << name << " " << value;
+  EXPECT_EQ(entryValue(settings.file(), "RANDOM"), "false");
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Parameter 'LATERAL_RANGE' removed"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Parameter 'MAX_LIVE' removed"), 1);
+
+  // Every setting, the old ones too, holds what the next load reads.
+  const auto afterUpdate = std::vector{LATERAL_RANGE.get(), MAX_LIVE.get(), RANGE.get(), MAX_LIVE_SEL.get()};
+  gf_loadParameters();
+  EXPECT_EQ(afterUpdate, (std::vector{LATERAL_RANGE.get(), MAX_LIVE.get(), RANGE.get(), MAX_LIVE_SEL.get()}));
+
+  RunningVersion later({11, 0, 4});
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 20);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 50);
+}
