@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -108,7 +109,20 @@ std::string gf_versionText(const VersionData& version) {
   return fmt::format("{}.{}.{}", version.major, version.minor, version.patch);
 }
 
-const VersionData& gf_runningVersion() {
-  static const VersionData running(HVM_VERSION_TEXT);
-  return running;
+namespace {
+
+std::mutex runningMutex;
+std::optional<VersionData> runningInstead;
+
+} // namespace
+
+VersionData gf_runningVersion() {
+  static const VersionData built(HVM_VERSION_TEXT);
+  std::lock_guard lock(runningMutex);
+  return runningInstead.value_or(built);
+}
+
+void gf_setRunningVersion(std::optional<VersionData> version) {
+  std::lock_guard lock(runningMutex);
+  runningInstead = version;
 }

@@ -28,7 +28,10 @@ std::string gf_versionText(const VersionData& version);
 std::optional<std::int32_t> gf_jsonVersionField(const nlohmann::json& object, const char* member);
 
 // The running program's version, 11.0.3.
-const VersionData& gf_runningVersion();
+VersionData gf_runningVersion();
+// Makes the program run as another version until the next call (a test of what a later
+// build does with the files this one wrote); none goes back to the build's own version.
+void gf_setRunningVersion(std::optional<VersionData> version);
 
 inline constexpr std::string_view programName = "Hivemoor";
 inline constexpr std::string_view simulatorTitle = "Prepar3D v5/v6";

@@ -150,9 +150,21 @@ bool lf_keepDamagedFile(const fs::path& path, const std::string& problem) {
   return gf_keepDamagedFile(path, kept, problem);
 }
 
+std::string lf_entryQuery(const std::string& name) { return fmt::format("/parameters/parameter[@name='{}']", name); }
+
 pugi::xml_node lf_findEntry(const pugi::xml_document& document, const std::string& name) {
   try {
-    return document.select_node(fmt::format("/parameters/parameter[@name='{}']", name).c_str()).node();
+    return document.select_node(lf_entryQuery(name).c_str()).node();
+  } catch (const pugi::xpath_exception& e) {
+    gf_log(e.what());
+    return {};
+  }
+}
+
+// Every entry of the name, in document order.
+pugi::xpath_node_set lf_findEntries(const pugi::xml_document& document, const std::string& name) {
+  try {
+    return document.select_nodes(lf_entryQuery(name).c_str());
   } catch (const pugi::xpath_exception& e) {
     gf_log(e.what());
     return {};
@@ -414,11 +426,12 @@ bool gf_removeParameter(const ParameterBase& parameter) {
   pugi::xml_document document;
   std::string problem;
   if (lf_loadFile(document, path, problem) != FileState::loaded) return false;
-  auto parameters = document.child("parameters");
-  if (!parameters) return false;
-  const auto entry = lf_findEntry(document, parameter.name);
-  if (!entry) return false;
-  if (entry.parent() == parameters) parameters.remove_child(entry);
+  if (!document.child("parameters")) return false;
+  // Every entry of the name goes: with only the first gone, the next load would read the
+  // one after it.
+  const auto entries = lf_findEntries(document, parameter.name);
+  if (entries.empty()) return false;
+  for (const auto& entry : entries) entry.parent().remove_child(entry.node());
   gf_logWhileRunning(fmt::format("Parameter '{}' removed", parameter.name));
   if (!gf_writeXmlDocument(document, path)) gf_logWhileRunning(fmt::format("Saving '{}' failed", gf_pathText(path)));
   return true;

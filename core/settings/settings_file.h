@@ -46,7 +46,8 @@ bool gf_saveIntParameter(IntParameter& parameter);
 bool gf_saveStringParameter(StringParameter& parameter);
 // Assigns the text and saves it.
 bool gf_setStringParameter(StringParameter& parameter, std::string text);
-// Removes the setting's entry from the file; false when the file or the entry is missing.
+// Removes the setting's entries (all of them, when it has several) from the file; false
+// when the file or the entry is missing.
 bool gf_removeParameter(const ParameterBase& parameter);
 
 // lfolder0..9 and afolder0..9: never added to the file by the loader, removed when empty.

@@ -52,6 +52,8 @@ std::int32_t lf_quantizeAirportRange(std::int32_t nm) {
   return 5;
 }
 
+const VersionData firstVersionWithDropDowns(11, 0, 2);
+
 struct Conversion {
   IntParameter& old;
   ComboBoxParameter& successor;
@@ -73,7 +75,8 @@ void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
     if (!namesInFile.contains(c.old.name)) continue;
     c.successor.set(c.successor.clamp(c.map(c.old.get())));
     gf_saveIntParameter(c.successor);
-    gf_removeParameter(c.old);
+    // Gone from the file, the old setting holds its default, as the next load reads it.
+    if (gf_removeParameter(c.old)) c.old.set(c.old.defaultValue);
     // The loader has already shown the value the file held; the drop-down shows the new one.
     gf_setControlText(c.successor.controlId, fmt::format("{}", c.successor.get()));
   }
@@ -118,7 +121,7 @@ void gf_setRange(std::int32_t nm) {
 }
 
 void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
-  const auto& running = gf_runningVersion();
+  const auto running = gf_runningVersion();
   const auto runningText = gf_versionText(running);
   const auto storedText = PROGRAM_VERSION.get();
   if (storedText == PROGRAM_VERSION.defaultValue) {
@@ -134,8 +137,10 @@ void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
   if (stored >= running) return;
 
   gf_log(fmt::format("This is a version update from {} -> {}", gf_versionText(stored), runningText));
-  // 11.0.2 already stored the drop-down settings.
-  if (stored != VersionData(11, 0, 2)) lf_convertOldSettings(namesInFile);
+  // The drop-down settings came with 11.0.2. In a file of that version or a later one the
+  // old settings were put there by the loader, with their defaults: converting them would
+  // put those defaults over what the user chose in the drop-downs.
+  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesInFile);
 
   std::error_code error;
   std::filesystem::remove(installerFile, error);

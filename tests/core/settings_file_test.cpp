@@ -395,6 +395,18 @@ TEST(SettingsFile, SingleSaves) {
   PORT_NUMBER.set("10747");
 }
 
+// A setting written twice is gone after a removal, not read from its second entry.
+TEST(SettingsFile, RemovalTakesEveryEntryOfTheSetting) {
+  SettingsFolder settings;
+  LogCapture log;
+  writeSettings(settings.file(),
+                {{"RANGE", "12"}, {"LOG", "false"}, {"RANGE", "30"}, {"UNKNOWN", "1"}, {"RANGE", "65"}});
+  EXPECT_TRUE(gf_removeParameter(RANGE));
+  EXPECT_EQ(readEntries(settings.file()), (Entries{{"LOG", "false"}, {"UNKNOWN", "1"}}));
+  EXPECT_EQ(countLines(log, "Parameter 'RANGE' removed"), 1u);
+  EXPECT_FALSE(gf_removeParameter(RANGE));
+}
+
 TEST(SettingsFile, SavesFromManyThreadsAtOnceKeepEveryChange) {
   SettingsFolder settings;
   gf_loadParameters();

@@ -3,6 +3,7 @@
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_version.h"
+#include "core/version.h"
 
 #include <algorithm>
 #include <climits>
@@ -307,4 +308,130 @@ TEST(SettingsVersion, DamagedVersionTextIsReplacedAndStartsLikeAnUpdate) {
     EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "11.0.3");
     EXPECT_EQ(entryValue(settings.file(), "SCAN_LIVERIES"), "true");
   }
+}
+
+namespace {
+
+// The program runs as this version for the life of the object.
+class RunningVersion {
+public:
+  explicit RunningVersion(const VersionData& version) { gf_setRunningVersion(version); }
+  ~RunningVersion() { gf_setRunningVersion(std::nullopt); }
+  RunningVersion(const RunningVersion&) = delete;
+  RunningVersion& operator=(const RunningVersion&) = delete;
+};
+
+// What the user chose in the six drop-downs that replaced the old settings.
+struct Choices {
+  std::int32_t range;
+  std::int32_t maxLive;
+  std::int32_t maxPark;
+  std::int32_t airportRange;
+  std::int32_t aboveHeight;
+  std::int32_t airportHeight;
+};
+
+std::vector<std::pair<ComboBoxParameter*, std::int32_t>> lf_pairs(const Choices& c) {
+  return {{&RANGE, c.range},
+          {&MAX_LIVE_SEL, c.maxLive},
+          {&MAX_PARK_SEL, c.maxPark},
+          {&AIRP_RANGE, c.airportRange},
+          {&AR_ABOVE_HEIGHT, c.aboveHeight},
+          {&AIRP_HEIGHT, c.airportHeight}};
+}
+
+// Each drop-down away from the given choice, so that a load has to read it back.
+void lf_scramble(const Choices& c) {
+  for (auto [combo, value] : lf_pairs(c))
+    combo->set(combo->choices.front() == value ? combo->choices.back() : combo->choices.front());
+}
+
+} // namespace
+
+// A file a build of this program completed (the old settings added with their defaults)
+// keeps what the user chose in the drop-downs through the update to any later version,
+// also when the file once came from a version before the drop-downs.
+TEST(SettingsVersion, LaterVersionKeepsTheDropDownsTheUserChose) {
+  struct Case {
+    const char* name;
+    Entries older; // a file of 11.0.1 the first build updates; empty: no file
+    VersionData first;
+    VersionData later;
+    Choices chosen;
+  };
+  const Entries of1101{{"PROGRAM_VERSION", "11.0.1"}, {"LATERAL_RANGE", "22"}, {"MAX_LIVE", "60"},
+                       {"CUSTOM_MAX_PARK", "12"},     {"AIRPORT_RANGE", "12"}, {"AUTO_RANGE_ABOVE_HEIGHT", "20000"},
+                       {"AIRPORT_HEIGHT", "9999"}};
+  const Case cases[] = {
+      {"next patch", {}, {11, 0, 3}, {11, 0, 4}, {65, 25, 10, 30, 24000, 6000}},
+      {"next major", {}, {11, 0, 3}, {12, 0, 0}, {2, 0, 75, 5, 18000, 36000}},
+      {"two later versions apart", {}, {11, 1, 0}, {11, 3, 7}, {100, 500, 0, 25, 48000, 2000}},
+      {"converted from 11.0.1 first", of1101, {11, 0, 3}, {11, 0, 4}, {80, 100, 25, 15, 30000, 14000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFolder settings;
+    ScopedCurrentPath cwd(settings.dir().path());
+    LogCapture log;
+    RecordingPort port;
+    if (!c.older.empty()) writeSettings(settings.file(), c.older);
+    {
+      RunningVersion build(c.first);
+      gf_loadParameters();
+      // The user picks a row in each drop-down; the handler saves it.
+      for (auto [combo, value] : lf_pairs(c.chosen)) {
+        combo->set(value);
+        ASSERT_TRUE(gf_saveIntParameter(*combo));
+      }
+      // The next start of the same build completes the file.
+      gf_loadParameters();
+    }
+    lf_scramble(c.chosen);
+    {
+      RunningVersion build(c.later);
+      gf_loadParameters();
+    }
+    EXPECT_TRUE(log.contains(
+        fmt::format("This is a version update from {} -> {}", gf_versionText(c.first), gf_versionText(c.later))));
+    EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), gf_versionText(c.later));
+    for (auto [combo, value] : lf_pairs(c.chosen)) {
+      EXPECT_EQ(combo->get(), value) << combo->name;
+      EXPECT_EQ(entryValue(settings.file(), combo->name), std::to_string(value)) << combo->name;
+    }
+    EXPECT_EQ(rangeNm.load(), c.chosen.range);
+  }
+}
+
+// An old setting written twice goes altogether: the first entry is converted, and no later
+// one is left for the next load to read, nor for a later update to convert again.
+TEST(SettingsVersion, DuplicatedOldEntriesAllGo) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.1"},
+                                  {"LATERAL_RANGE", "22"},
+                                  {"MAX_LIVE", "60"},
+                                  {"LATERAL_RANGE", "70"},
+                                  {"RANDOM", "false"},
+                                  {"MAX_LIVE", "5"},
+                                  {"LATERAL_RANGE", "3"}});
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 20);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 50);
+  for (const auto& [name, value] : readEntries(settings.file()))
+    EXPECT_TRUE(name != "LATERAL_RANGE" && name != "MAX_LIVE") << name << " " << value;
+  EXPECT_EQ(entryValue(settings.file(), "RANDOM"), "false");
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Parameter 'LATERAL_RANGE' removed"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Parameter 'MAX_LIVE' removed"), 1);
+
+  // Every setting, the old ones too, holds what the next load reads.
+  const auto afterUpdate = std::vector{LATERAL_RANGE.get(), MAX_LIVE.get(), RANGE.get(), MAX_LIVE_SEL.get()};
+  gf_loadParameters();
+  EXPECT_EQ(afterUpdate, (std::vector{LATERAL_RANGE.get(), MAX_LIVE.get(), RANGE.get(), MAX_LIVE_SEL.get()}));
+
+  RunningVersion later({11, 0, 4});
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 20);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 50);
 }

@@ -83,6 +83,15 @@ void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
   std::ostringstream damagedText;
   damaged.save(damagedText);
   lf_write(seeds / "older_without_values", damagedText.str());
+  // The same file with an old setting twice over, each time with another value.
+  pugi::xml_document doubled;
+  if (!doubled.load_file(gf_settingsFilePath().c_str())) throw std::runtime_error("cannot read the settings file");
+  auto again = doubled.child("parameters").append_child("parameter");
+  again.append_attribute("name") = "LATERAL_RANGE";
+  again.append_attribute("value") = "12";
+  std::ostringstream doubledText;
+  doubled.save(doubledText);
+  lf_write(seeds / "older_doubled", doubledText.str());
   // The running version written otherwise, which reads as itself.
   PROGRAM_VERSION.set("11-0-3");
   gf_saveStringParameter(PROGRAM_VERSION);

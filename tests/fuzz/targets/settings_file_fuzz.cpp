@@ -67,9 +67,6 @@ const std::vector<StringParameter*> texts = {
     &afolder5,        &afolder6,         &afolder7,    &afolder8,      &afolder9, &PROGRAM_INSTALL_PATH,
     &AIG_VERSION,     &DBASE_VERSION,    &DESTINATION, &BLOCK_CALLSIGN};
 
-const std::set<std::string> oldSettings = {"CUSTOM_MAX_PARK",         "MAX_LIVE",      "LATERAL_RANGE", "AIRPORT_RANGE",
-                                           "AUTO_RANGE_ABOVE_HEIGHT", "AIRPORT_HEIGHT"};
-
 std::vector<std::string> lf_values() {
   std::vector<std::string> values;
   for (const auto* p : bools) values.push_back(fmt::format("{}={}", p->name, p->get()));
@@ -96,17 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto* p : texts) p->set("");
 
   // The first load may be a version update, which converts the settings of older
-  // versions and removes them from the file; the next load adds them back with their
-  // defaults. Every other setting keeps the value the first load gave it.
+  // versions and removes them from the file: the second load reads every setting as the
+  // first left it, the old ones included.
   gf_loadParameters();
   const auto first = lf_values();
   gf_loadParameters();
   const auto second = lf_values();
   const auto secondFile = fuzz_support::readFile(gf_settingsFilePath());
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    const auto name = first[i].substr(0, first[i].find('='));
-    if (!oldSettings.contains(name)) HVM_REQUIRE(second[i] == first[i]);
-  }
+  HVM_REQUIRE(second == first);
   // From then on a load changes nothing.
   gf_loadParameters();
   HVM_REQUIRE(lf_values() == second);
@@ -114,5 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A stored text that reads as the running version (such as "1100.3") is kept as it stands.
   HVM_REQUIRE(VersionData(PROGRAM_VERSION.get()) == gf_runningVersion());
   for (const auto* p : ints) HVM_REQUIRE(p->get() >= p->min && p->get() <= p->max);
+
+  // A later version's first start stores its version and asks for both scans; every other
+  // setting keeps what the user had.
+  const auto running = gf_runningVersion();
+  const VersionData next(running.major, running.minor, running.patch + 1);
+  gf_setRunningVersion(next);
+  gf_loadParameters();
+  gf_setRunningVersion(std::nullopt);
+  HVM_REQUIRE(VersionData(PROGRAM_VERSION.get()) == next && SCAN_LIVERIES.get() && SCAN_AIRPORTS.get());
+  const std::set<std::string> updated = {PROGRAM_VERSION.name, SCAN_LIVERIES.name, SCAN_AIRPORTS.name};
+  const auto later = lf_values();
+  for (std::size_t i = 0; i < later.size(); ++i)
+    if (!updated.contains(later[i].substr(0, later[i].find('=')))) HVM_REQUIRE(later[i] == second[i]);
   return 0;
 }
