@@ -74,7 +74,13 @@ void gf_copyFileOver(const fs::path& source, const fs::path& target) {
   // A copy cut short by a crash leaves its file under the same name at the next start.
   std::error_code ignored;
   fs::remove(temporary, ignored);
-  fs::copy_file(source, temporary);
+  try {
+    fs::copy_file(source, temporary);
+  } catch (const fs::filesystem_error&) {
+    // On a full disk a copy cut short would take yet more of the room left.
+    fs::remove(temporary, ignored);
+    throw;
+  }
   if (!gf_replaceFile(temporary, target)) {
     fs::remove(temporary, ignored);
     throw fs::filesystem_error("cannot replace file", source, target, std::make_error_code(std::errc::io_error));
