@@ -352,13 +352,15 @@ void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, S
   lf_readLearned(path, standFile, head, info, stands, learned);
 }
 
-// A learned file that could not be read whole is kept for the user to mend, once, as the
-// copy with "0" before its extension (EHAM0.xml), so that learning goes on in the file
-// itself: the next save replaces it with what was read of it and what is learned now.
+// A learned file that could not be read whole is kept for the user to mend as the copy with
+// "0" before its extension (EHAM0.xml), so that learning goes on in the file itself: the
+// next save replaces it with what was read of it and what is learned now. A copy kept
+// before may hold what exists nowhere else: a later one goes beside it (EHAM0-2.xml, ...).
 void lf_keepAside(const fs::path& path, ParkLearnedFile& learned) {
   if (learned.state == LearnedFileState::Merged || !fs::exists(path)) return;
-  auto copy = path;
-  copy.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  auto first = path;
+  first.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  const auto copy = gf_freeNameBeside(first);
   try {
     gf_copyFileOver(path, copy);
   } catch (const std::exception& e) {

@@ -199,6 +199,15 @@ std::vector<std::string> gf_listXmlFiles(const fs::path& folder) {
   return stems;
 }
 
+fs::path gf_freeNameBeside(const fs::path& first) {
+  auto name = first;
+  std::error_code unknown;
+  // A name whose state cannot be learnt ends the search rather than looping for ever.
+  for (int number = 2; fs::exists(fs::symlink_status(name, unknown)); ++number)
+    name.replace_filename(first.stem().concat(fmt::format("-{}", number)).concat(first.extension().native()));
+  return name;
+}
+
 bool gf_keepDamagedFile(const fs::path& path, const fs::path& kept, std::string_view problem) {
   std::error_code ignored;
   if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
