@@ -403,8 +403,8 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   }
 }
 
-void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const ParkAirportFileInfo& info,
-                           StandList& stands, ParkLearnedFile& learned) {
+void gf_readUnsavedLearned(const fs::path& path, std::string_view text, bool fileNotKept,
+                           const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
@@ -419,6 +419,12 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const Pa
       return;
     }
     lf_readLearned(path, standFile, head, info, stands, learned);
+    // The file itself, not read whole, still waits to be kept aside before a save may
+    // replace it.
+    if (fileNotKept && learned.state == LearnedFileState::Merged && fs::exists(path)) {
+      learned.state = LearnedFileState::NotMerged;
+      lf_keepAside(path, learned);
+    }
   } catch (const std::exception& e) {
     learned.state = LearnedFileState::NotMerged;
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));
