@@ -352,13 +352,15 @@ void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, S
   lf_readLearned(path, standFile, head, info, stands, learned);
 }
 
-// A learned file that could not be read whole is kept for the user to mend, once, as the
-// copy with "0" before its extension (EHAM0.xml), so that learning goes on in the file
-// itself: the next save replaces it with what was read of it and what is learned now.
+// A learned file that could not be read whole is kept for the user to mend as the copy with
+// "0" before its extension (EHAM0.xml), so that learning goes on in the file itself: the
+// next save replaces it with what was read of it and what is learned now. A copy kept
+// before may hold what exists nowhere else: a later one goes beside it (EHAM0-2.xml, ...).
 void lf_keepAside(const fs::path& path, ParkLearnedFile& learned) {
   if (learned.state == LearnedFileState::Merged || !fs::exists(path)) return;
-  auto copy = path;
-  copy.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  auto first = path;
+  first.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  const auto copy = gf_freeNameBeside(first);
   try {
     gf_copyFileOver(path, copy);
   } catch (const std::exception& e) {
@@ -401,8 +403,8 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   }
 }
 
-void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const ParkAirportFileInfo& info,
-                           StandList& stands, ParkLearnedFile& learned) {
+void gf_readUnsavedLearned(const fs::path& path, std::string_view text, bool fileNotKept,
+                           const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
@@ -417,6 +419,12 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const Pa
       return;
     }
     lf_readLearned(path, standFile, head, info, stands, learned);
+    // The file itself, not read whole, still waits to be kept aside before a save may
+    // replace it.
+    if (fileNotKept && learned.state == LearnedFileState::Merged && fs::exists(path)) {
+      learned.state = LearnedFileState::NotMerged;
+      lf_keepAside(path, learned);
+    }
   } catch (const std::exception& e) {
     learned.state = LearnedFileState::NotMerged;
     gf_log(fmt::format("{}: {}", "lf_readLearned", e.what()));

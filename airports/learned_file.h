@@ -14,10 +14,11 @@ void gf_readLearned(const std::filesystem::path& path, const ParkAirportFileInfo
                     ParkLearnedFile& learned);
 
 // The same for the text of a snapshot of the learned file at `path` that could not be written
-// yet: the file holds less than the snapshot. Nothing is kept aside; should the text not
-// read whole, the file is not to be replaced (NotMerged).
-void gf_readUnsavedLearned(const std::filesystem::path& path, std::string_view text, const ParkAirportFileInfo& info,
-                           StandList& stands, ParkLearnedFile& learned);
+// yet: the file holds less than the snapshot. When the file could neither be read whole
+// nor kept aside then (`fileNotKept`), it is kept aside now, or left NotMerged again;
+// should the text not read whole, the file is not to be replaced (NotMerged).
+void gf_readUnsavedLearned(const std::filesystem::path& path, std::string_view text, bool fileNotKept,
+                           const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned);
 
 // The choice of MAX_LIVE_SEL for a learned MAX_LIVE value.
 std::int32_t gf_quantizeMaxLive(std::int32_t value);

@@ -42,9 +42,6 @@ void lf_fillFileData(AirportFileData& data) {
   }
   // The meta block of a learned file carries this simulator's entry.
   simulatorName.set("P3D");
-  // Of a file kept aside, what could be read of it is written back.
-  const bool merged =
-      parkLearnedFile.state == LearnedFileState::Merged || parkLearnedFile.state == LearnedFileState::KeptAside;
   // The park file's own options are in the park file already; only what was learned here
   // goes into the learned file (all of a handmade file's, which replaces the park file).
   const auto saved = [](const StandOptionData& option) {
@@ -53,7 +50,7 @@ void lf_fillFileData(AirportFileData& data) {
   std::size_t taken = 0;
   for (const auto& stand : standList) {
     const bool withOptions = std::any_of(stand.options.begin(), stand.options.end(), saved);
-    const bool keptOptions = merged && parkLearnedFile.keptOptions.contains(stand.name);
+    const bool keptOptions = parkLearnedFile.keptOptions.contains(stand.name);
     if (!parkFileHandmade && !stand.manual && !withOptions && !stand.radius_change && !stand.cargo_change &&
         !keptOptions)
       continue;
@@ -78,10 +75,10 @@ void lf_fillFileData(AirportFileData& data) {
     std::copy_if(stand.options.begin(), stand.options.end(), std::back_inserter(copy.options), saved);
   }
   data.stands.resize(taken);
-  if (merged) {
-    data.keptParkpos = parkLearnedFile.keptParkpos;
-    data.keptOptions = parkLearnedFile.keptOptions;
-  }
+  // What could be read of the file but not used goes back into it; of a file that could not
+  // be kept aside too, as the next visit goes on from this snapshot until it can be.
+  data.keptParkpos = parkLearnedFile.keptParkpos;
+  data.keptOptions = parkLearnedFile.keptOptions;
 }
 
 } // namespace

@@ -222,14 +222,14 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
   // Reading and saving go by this one path, whatever the learned file itself says.
   parkLearnedFile = {gf_learnedFilePath(name, info.publisher), LearnedFileState::None, {}};
   // A stay here whose learning could not be saved holds more than the file: the learning of
-  // this stay goes on from it, or the next save would leave it out.
+  // this stay goes on from it, or the next save would leave it out: that save takes the
+  // waiting one's place in the writer. So it does when the file could not be kept aside.
   const auto unsaved = parkLearnedFile.path.empty() ? std::nullopt : learnedWriter.waitingFor(parkLearnedFile.path);
-  const auto unsavedText =
-      unsaved && !unsaved->notMerged ? gf_airportFileText(unsaved->data, AirportFileMode::Learned) : std::nullopt;
+  const auto unsavedText = unsaved ? gf_airportFileText(unsaved->data, AirportFileMode::Learned) : std::nullopt;
   const bool learnedExists = !parkLearnedFile.path.empty() && fs::exists(parkLearnedFile.path);
   if (unsavedText || learnedExists) {
     if (unsavedText)
-      gf_readUnsavedLearned(parkLearnedFile.path, *unsavedText, info, stands, parkLearnedFile);
+      gf_readUnsavedLearned(parkLearnedFile.path, *unsavedText, unsaved->notMerged, info, stands, parkLearnedFile);
     else
       gf_readLearned(parkLearnedFile.path, info, stands, parkLearnedFile);
     quality = gf_computeQualityFactors(stands);

@@ -74,7 +74,13 @@ void gf_copyFileOver(const fs::path& source, const fs::path& target) {
   // A copy cut short by a crash leaves its file under the same name at the next start.
   std::error_code ignored;
   fs::remove(temporary, ignored);
-  fs::copy_file(source, temporary);
+  try {
+    fs::copy_file(source, temporary);
+  } catch (const fs::filesystem_error&) {
+    // On a full disk a copy cut short would take yet more of the room left.
+    fs::remove(temporary, ignored);
+    throw;
+  }
   if (!gf_replaceFile(temporary, target)) {
     fs::remove(temporary, ignored);
     throw fs::filesystem_error("cannot replace file", source, target, std::make_error_code(std::errc::io_error));
@@ -191,6 +197,15 @@ std::vector<std::string> gf_listXmlFiles(const fs::path& folder) {
     if (gf_equalsUpperCase(".XML", gf_pathText(path.extension())) && stem.size() == 4) stems.push_back(stem);
   }
   return stems;
+}
+
+fs::path gf_freeNameBeside(const fs::path& first) {
+  auto name = first;
+  std::error_code unknown;
+  // A name whose state cannot be learnt ends the search rather than looping for ever.
+  for (int number = 2; fs::exists(fs::symlink_status(name, unknown)); ++number)
+    name.replace_filename(first.stem().concat(fmt::format("-{}", number)).concat(first.extension().native()));
+  return name;
 }
 
 bool gf_keepDamagedFile(const fs::path& path, const fs::path& kept, std::string_view problem) {

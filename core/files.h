@@ -91,6 +91,10 @@ std::string gf_extractPathElement(std::string_view line);
 void gf_cleanFolder(const std::filesystem::path& folder);
 std::int64_t gf_countFiles(const std::filesystem::path& folder);
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);
+// `first` when nothing holds that name, else the first free one of `first` with "-2", "-3",
+// ... before its extension (EHAM0.xml, EHAM0-2.xml, EHAM0-3.xml): a copy kept under it
+// takes the place of no copy kept before, nor of anything else.
+std::filesystem::path gf_freeNameBeside(const std::filesystem::path& first);
 // A file that does not read may still hold what the user wrote: it goes aside under `kept`
 // before a new one takes its place, with a warning. False, with a warning, when it cannot go
 // aside: nothing is then to be written over it.

@@ -11,6 +11,7 @@
 #include "core/shell/main_window.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 using namespace airports_testing;
 using settings_testing::RecordingPort;
@@ -280,8 +281,9 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
   EXPECT_EQ(readAndSave(), first);
 }
 
-// A file that cannot be read whole is kept aside once, beside it with "0" before its
-// extension, and learning goes on in the file itself.
+// A file that cannot be read whole is kept aside, beside it with "0" before its extension,
+// and learning goes on in the file itself. Each damaged file read after it is kept under a
+// name of its own: no copy kept before is written over.
 TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   AirportWorld world;
   AirportSettingsGuard settings;
@@ -289,18 +291,24 @@ TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   LogCapture log;
   parkFile();
   setDefaultAirportSettings();
-  const auto aside = learnedPath().parent_path() / "EHAM0.xml";
-  const auto keptLine = "'" + gf_pathText(learnedPath()) + "' could not be read whole and is kept as '" +
-                        gf_pathText(aside) + "', what is learned goes on in '" + gf_pathText(learnedPath()) + "'";
+  const auto folder = learnedPath().parent_path();
+  std::vector<std::pair<fs::path, std::string>> kept;
+  // The file as it was read is kept under `name`.
+  const auto keptAs = [&](const char* name) {
+    kept.emplace_back(folder / name, readFile(learnedPath()));
+    EXPECT_EQ(readFile(folder / name), kept.back().second) << name;
+  };
 
   // A file that does not parse: no setting changed.
-  fs::create_directories(learnedPath().parent_path());
+  fs::create_directories(folder);
   writeFile(learnedPath(), "<parameters><parameter name=\"MAX_FIT\" value=\"3\"/>");
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
-  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
+  keptAs("EHAM0.xml");
   EXPECT_TRUE(log.contains(gf_pathText(learnedPath()) + " found, but could not be loaded, saved as *.0.xml: "));
-  EXPECT_TRUE(log.contains(keptLine));
+  EXPECT_TRUE(log.contains("'" + gf_pathText(learnedPath()) + "' could not be read whole and is kept as '" +
+                           gf_pathText(folder / "EHAM0.xml") + "', what is learned goes on in '" +
+                           gf_pathText(learnedPath()) + "'"));
   EXPECT_EQ(MAX_FIT.get(), 47);
   EXPECT_EQ(standList.size(), 3u);
 
@@ -314,6 +322,7 @@ TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   }
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  keptAs("EHAM0-2.xml");
   EXPECT_TRUE(log.contains(gf_pathText(learnedPath()) +
                            " found, but could not be loaded, saved as *.0.xml: Error parsing end element tag"));
   EXPECT_EQ(MAX_FIT.get(), 47);
@@ -323,7 +332,7 @@ TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
   writeFile(learnedPath(), standFile({{"MAX_FIT", "3"}}, "", ""));
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
-  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
+  keptAs("EHAM0-3.xml");
   EXPECT_EQ(MAX_FIT.get(), 47);
 
   // A handmade file that breaks part-way: what was read stays.
@@ -331,19 +340,85 @@ TEST(LearnedFile, FilesThatAreNotMergedAreKeptAside) {
 <parkpos id="H1" latitude="52.3" longitude="4.8"/>)");
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
-  EXPECT_EQ(readFile(aside), readFile(learnedPath()));
+  keptAs("EHAM0-4.xml");
   EXPECT_TRUE(log.contains("lf_readLearned: 94: Parking position H1 appears more than once?"));
   ASSERT_EQ(standList.size(), 1u);
   EXPECT_EQ(standList[0].name, "H1");
 
-  // No copy can be made: the file is not replaced.
-  fs::remove(aside);
-  fs::create_directories(aside / "in the way");
+  // A folder that holds the next name is passed by, as a file would be.
+  fs::create_directories(folder / "EHAM0-5.xml" / "in the way");
   writeFile(learnedPath(), "<broken");
   EXPECT_EQ(readEham(), "");
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::NotMerged);
-  EXPECT_TRUE(log.contains("'" + gf_pathText(learnedPath()) +
-                           "' could not be read whole nor kept aside, it is not replaced: "));
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  keptAs("EHAM0-6.xml");
+  EXPECT_TRUE(fs::is_directory(folder / "EHAM0-5.xml" / "in the way"));
+  for (const auto& [path, text] : kept) EXPECT_EQ(readFile(path), text) << gf_pathText(path);
+}
+
+// Three visits, each over a learned file damaged anew since the visit before saved it:
+// three copies, each of its own file, and what each visit learned saved in the file.
+TEST(LearnedFile, EveryDamagedFileKeepsACopyOfItsOwn) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  const auto folder = learnedPath().parent_path();
+  fs::create_directories(folder);
+  const auto aircraft = makeAircraft("EZY", "A319");
+  struct Visit {
+    const char* damaged;
+    const char* keptAs;
+    std::int32_t day;
+  };
+  const Visit visits[] = {{"<200 options, not readable today", "EHAM0.xml", 1},
+                          {"<the second week's learning, cut", "EHAM0-2.xml", 2},
+                          {"<a third file broken", "EHAM0-3.xml", 3}};
+  for (const auto& visit : visits) {
+    writeFile(learnedPath(), visit.damaged);
+    ASSERT_EQ(readEham(), "");
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside) << visit.keptAs;
+    ASSERT_TRUE(gf_createStandOption(standList[2], aircraft, true, {visit.day, 10}, "EZY1", "G-EZAA"));
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(learnedPath().c_str())) << visit.keptAs;
+    EXPECT_TRUE(saved.select_node(fmt::format("//opt[@day='{}']", visit.day).c_str())) << visit.keptAs;
+  }
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(gf_pathText(entry.path().filename()));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0-2.xml", "EHAM0-3.xml", "EHAM0.xml"}));
+  for (const auto& visit : visits) EXPECT_EQ(readFile(folder / visit.keptAs), visit.damaged) << visit.keptAs;
+  ASSERT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  ASSERT_EQ(stand("A3").options.size(), 1u) << "the last visit's, over the third damaged file";
+  EXPECT_EQ(stand("A3").options[0].day, 3);
+}
+
+// A copy kept before that the user marked read-only is left as it is: the next one goes
+// beside it.
+TEST(LearnedFile, AReadOnlyKeptCopyIsNotTouched) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  parkFile();
+  const auto folder = learnedPath().parent_path();
+  const auto first = folder / "EHAM0.xml";
+  fs::create_directories(folder);
+  writeFile(first, "<200 options that exist nowhere else");
+  const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(first, writable, fs::perm_options::remove);
+  writeFile(learnedPath(), "<damaged again");
+  ASSERT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_EQ(readFile(first), "<200 options that exist nowhere else");
+  EXPECT_EQ(fs::status(first).permissions() & writable, fs::perms::none);
+  EXPECT_EQ(readFile(folder / "EHAM0-2.xml"), "<damaged again");
+  // The folder goes at the end of the test.
+  fs::permissions(first, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // Learning at an airport whose learned file was damaged: saved three times, the next visit

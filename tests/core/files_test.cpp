@@ -160,3 +160,30 @@ TEST(Files, ARemakeableFileIsWrittenInPlaceWhenNewAndReplacedWholeWhenNot) {
   EXPECT_EQ(gf_writeNewFile(dir / "EDDF.xml", "again"), NewFileWrite::exists);
   EXPECT_EQ(readFile(dir / "EDDF.xml"), "");
 }
+
+// A copy kept aside takes the first name nothing holds, file or folder, read-only or not.
+TEST(Files, FreeNameBesidePassesEveryTakenName) {
+  TempDir dir;
+  struct Case {
+    std::vector<const char*> taken;
+    const char* first;
+    const char* free;
+  };
+  const Case cases[] = {
+      {{}, "EHAM0.xml", "EHAM0.xml"},
+      {{"EHAM0.xml"}, "EHAM0.xml", "EHAM0-2.xml"},
+      {{"EHAM0.xml", "EHAM0-2.xml/"}, "EHAM0.xml", "EHAM0-3.xml"},
+      {{"EHAM0-2.xml"}, "EHAM0.xml", "EHAM0.xml"},
+      {{"Log0", "Log0-2", "Log0-3"}, "Log0", "Log0-4"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    for (std::string name : c.taken) {
+      if (name.ends_with('/'))
+        fs::create_directory(dir / name.substr(0, name.size() - 1));
+      else
+        writeFile(dir / name, "kept");
+    }
+    EXPECT_EQ(gf_freeNameBeside(dir / c.first), dir / c.free) << c.free;
+  }
+}

@@ -1,40 +1,14 @@
 // A write that fails half-way, with the file size limit standing in for a full disk.
 #include "core/text_files.h"
+#include "support/small_file_limit_posix.h"
 #include "support/test_support.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using testing_support::readFile;
+using testing_support::SmallFileLimit;
 using testing_support::TempDir;
 using testing_support::writeFile;
-
-namespace {
-
-// Lowers the size limit of the files this process writes; a write past it fails.
-class SmallFileLimit {
-public:
-  explicit SmallFileLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit small = previous_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  SmallFileLimit(const SmallFileLimit&) = delete;
-  SmallFileLimit& operator=(const SmallFileLimit&) = delete;
-  ~SmallFileLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
-private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
-} // namespace
 
 TEST(TextFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
   TempDir dir;
