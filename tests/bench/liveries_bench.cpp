@@ -39,12 +39,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One large installation and a working folder for the program's output, made once.
+// One large installation, a working folder for the program's output and the reference
+// data of the installation's airlines and types, made once.
 struct Installation {
   fs::path root;
   fs::path work;
   p3dinstall::Manifest manifest;
   std::vector<fs::path> cfgFiles;
+  DbaseTables reference;
 
   Installation() {
     root = fs::temp_directory_path() / fmt::format("hvm-bench-p3d-{}", std::random_device{}());
@@ -59,8 +61,7 @@ struct Installation {
       for (const auto& entry : fs::recursive_directory_iterator(gf_pathFromText(folder)))
         if (entry.path().filename() == "aircraft.cfg") cfgFiles.push_back(entry.path());
     for (const auto& folder : {infoFolder, errorsFolder, myRegcodesFolder}) fs::create_directories(work / folder);
-    fs::current_path(work);
-    dbaseTables = p3dinstall::gf_standInReference();
+    reference = p3dinstall::gf_standInReference();
   }
   ~Installation() {
     std::error_code ignored;
@@ -95,6 +96,28 @@ Installation& lf_installation() {
   static Installation installation;
   return installation;
 }
+
+// The working folder and the reference data of the scan, set by each benchmark that scans
+// or matches for as long as it runs: the benchmarks of other parts run between them, in
+// any order, and set their own.
+class ScanSetup {
+public:
+  ScanSetup() : installation_(lf_installation()), previous_(fs::current_path()) {
+    fs::current_path(installation_.work);
+    dbaseTables = installation_.reference;
+  }
+  ScanSetup(const ScanSetup&) = delete;
+  ScanSetup& operator=(const ScanSetup&) = delete;
+  ~ScanSetup() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  Installation& installation() const { return installation_; }
+
+private:
+  Installation& installation_;
+  fs::path previous_;
+};
 
 void readCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
@@ -171,7 +194,8 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
 }
 
 void scanLiveries(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
@@ -190,7 +214,8 @@ void scanLiveries(benchmark::State& state) {
 // The walk alone, without the scanned-liveries file and the reports that every scan writes
 // once on the worker thread: what the workers share.
 void walkLiveryFolders(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
@@ -212,7 +237,8 @@ void walkLiveryFolders(benchmark::State& state) {
 }
 
 void buildTables(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   maxWorkers = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   if (!fs::exists(liveriesScannedFile)) gf_scanLiveryFolders(installation.manifest.liveryFolders);
   for (auto _ : state) {
@@ -223,7 +249,8 @@ void buildTables(benchmark::State& state) {
 }
 
 void matchLiveAircraft(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   if (!liveriesProcessed) {
     maxWorkers = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     if (!fs::exists(liveriesScannedFile)) gf_scanLiveryFolders(installation.manifest.liveryFolders);
