@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/control_port.h"
 #include "core/settings/file_names.h"
 #include "core/settings/meta_block.h"
@@ -136,7 +137,7 @@ AddonScanOutcome lf_scanAirportFolders(const std::vector<std::string>& folders, 
   gf_addScanReportLines(gf_duplicateAirportLines());
   if (!outcome.complete) gf_addScanReportLine("===> The scan was stopped before it searched every folder");
   fs::create_directories(infoFolder, error);
-  if (gf_writeLinesToFile(gf_takeScanReport(), reportFile)) {
+  if (gf_writeLinesToFile(gf_readableLines(gf_takeScanReport()), reportFile)) {
     gf_log(fmt::format("{} written", gf_pathText(reportFile)));
   } else {
     gf_logWarning(fmt::format("Could not write {}", gf_pathText(reportFile)));

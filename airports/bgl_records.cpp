@@ -274,12 +274,53 @@ private:
   std::size_t count_ = 0;
 };
 
+// The places of an airport's helipads that became stands, each kept in the cell of a grid
+// of cells twice as large as samePlace: two places that are one lie in the same or
+// neighbouring cells, however the division rounds, so a new helipad is compared with the
+// few places in those cells only, not with every helipad before it. Every comparison is
+// counted, for the file's result.
+class HelipadPlaces {
+public:
+  HelipadPlaces(WorkSteps& work, std::uint64_t& comparisons) : work_(work), comparisons_(comparisons) {}
+
+  bool has(const Position& at) {
+    const auto [row, column] = cellOf(at);
+    for (std::int64_t dRow = -1; dRow <= 1; ++dRow) {
+      for (std::int64_t dColumn = -1; dColumn <= 1; ++dColumn) {
+        work_.add();
+        const auto cell = cells_.find({row + dRow, column + dColumn});
+        if (cell == cells_.end()) continue;
+        for (const auto& known : cell->second)
+          if (isSamePlace(known, at)) return true;
+      }
+    }
+    return false;
+  }
+  void add(const Position& at) { cells_[cellOf(at)].push_back(at); }
+
+private:
+  static std::pair<std::int64_t, std::int64_t> cellOf(const Position& at) {
+    return {static_cast<std::int64_t>(std::floor(at.lat / (2 * samePlace))),
+            static_cast<std::int64_t>(std::floor(at.lon / (2 * samePlace)))};
+  }
+  bool isSamePlace(const Position& known, const Position& at) {
+    work_.add();
+    ++comparisons_;
+    return std::fabs(known.lat - at.lat) < samePlace && std::fabs(known.lon - at.lon) < samePlace;
+  }
+
+  WorkSteps& work_;
+  std::uint64_t& comparisons_;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Position>> cells_;
+};
+
 // The decoding state of one airport record; never shared.
 class AirportDecoder {
 public:
   AirportDecoder(const BglBytes& bytes, std::string_view path, ReportLines& report, std::vector<bool>& subrecordsWalked,
-                 WorkSteps& work)
-      : bytes_(bytes), path_(path), report_(report), subrecordsWalked_(subrecordsWalked), work_(work) {}
+                 WorkSteps& work, std::uint64_t& helipadComparisons)
+      : bytes_(bytes), path_(path), report_(report), subrecordsWalked_(subrecordsWalked), work_(work),
+        helipads_(work, helipadComparisons) {}
 
   // Throws Damage when the record's structure cannot be trusted.
   BglAirport decode(std::uint64_t pos, std::uint64_t size, bool v2, std::string code) {
@@ -326,31 +367,6 @@ private:
 
   void addReport(LineKind kind, std::string line) { report_.add(kind, std::move(line)); }
 
-  // The cell of a position in a grid of cells twice as large as samePlace: two positions that
-  // are one lie in the same or neighbouring cells, however the division rounds.
-  static std::pair<std::int64_t, std::int64_t> lf_cellOf(const Position& at) {
-    return {static_cast<std::int64_t>(std::floor(at.lat / (2 * samePlace))),
-            static_cast<std::int64_t>(std::floor(at.lon / (2 * samePlace)))};
-  }
-
-  // Whether a helipad that became a stand lies at the same place. Only the few in the
-  // neighbouring cells are compared, so many helipads cost no more than a few.
-  bool lf_isKnownHelipad(const Position& at) {
-    const auto [row, column] = lf_cellOf(at);
-    for (std::int64_t dRow = -1; dRow <= 1; ++dRow) {
-      for (std::int64_t dColumn = -1; dColumn <= 1; ++dColumn) {
-        work_.add();
-        const auto cell = helipadCells_.find({row + dRow, column + dColumn});
-        if (cell == helipadCells_.end()) continue;
-        for (const auto& known : cell->second) {
-          work_.add();
-          if (std::fabs(known.lat - at.lat) < samePlace && std::fabs(known.lon - at.lon) < samePlace) return true;
-        }
-      }
-    }
-    return false;
-  }
-
   void readHelipad(std::uint64_t pos, std::uint64_t size) {
     if (size < helipadSize) {
       addReport(LineKind::damagedHelipad,
@@ -371,12 +387,12 @@ private:
                                                    width, heading, at.lat, at.lon));
       return;
     }
-    if (lf_isKnownHelipad(at)) {
+    if (helipads_.has(at)) {
       // Written once the airport's name is known.
       if (const auto line = report_.add(LineKind::doubleHelipad, {})) doubleHelipads_.emplace_back(*line, at);
       return;
     }
-    helipadCells_[lf_cellOf(at)].push_back(at);
+    helipads_.add(at);
     BglStand stand;
     stand.name = fmt::format("helipad{}", helipadNumber_);
     stand.lat = at.lat;
@@ -479,7 +495,7 @@ private:
   WorkSteps& work_;
   BglAirport airport_;
   std::vector<std::pair<std::size_t, Position>> doubleHelipads_; // report line, position
-  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Position>> helipadCells_;
+  HelipadPlaces helipads_;
   std::int32_t helipadNumber_ = 1;
   StandNames names_;
   bool duplicate_ = false;
@@ -519,7 +535,7 @@ void lf_walkRecords(const BglBytes& bytes, std::uint64_t start, std::string_view
         // Skipped lines of a damaged airport would only confuse: keep them apart until it is whole.
         ReportLines lines(&report);
         try {
-          AirportDecoder decoder(bytes, path, lines, subrecordsWalked, work);
+          AirportDecoder decoder(bytes, path, lines, subrecordsWalked, work, result.helipadComparisons);
           result.airports.push_back(decoder.decode(p, size, v2, *code));
           report.take(std::move(lines));
         } catch (const Damage& damage) {

@@ -65,6 +65,9 @@ struct BglFileAirports {
   // Entries of the section table looked at: never more than the file holds, whatever
   // count its header announces.
   std::uint64_t sectionEntriesRead = 0;
+  // Places of known helipads that a new helipad of the same airport was compared with, to
+  // find it double: a few for each helipad, however many the airport has.
+  std::uint64_t helipadComparisons = 0;
 };
 
 // Asked now and then during the reading of one file; true ends it.

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/foreign_xml.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/text.h"
 #include "core/text_files.h"
 
@@ -87,7 +88,8 @@ std::optional<std::string> lf_folderText(const fs::path& file, std::string_view 
   try {
     return gf_fileTextToPathText(entry, encoding);
   } catch (const PathTextError& e) {
-    const auto line = fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file), entry, e.what());
+    const auto line = fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file),
+                                  gf_readableText(entry, encoding), e.what());
     gf_addScanReportLine("===> " + line);
     gf_logWarning(line);
     return std::nullopt;

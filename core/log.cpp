@@ -1,7 +1,8 @@
 #include "core/log.h"
 
-#include "core/shell/run_state.h"
 #include "core/files.h"
+#include "core/readable_text.h"
+#include "core/shell/run_state.h"
 #include "core/time.h"
 #include "core/version.h"
 
@@ -14,9 +15,12 @@ std::ofstream logStream;
 namespace {
 
 void lf_writeLine(std::string_view prefix, std::string_view text) {
+  // Lines quote file lines, folder names and the simulator's texts: made readable before
+  // the lock is taken.
+  const auto shown = gf_readableText(text);
   std::lock_guard lock(logMutex);
   if (!logStream.is_open()) return;
-  logStream << prefix << text << '\n';
+  logStream << prefix << shown << '\n';
   logStream.flush();
   logStream.clear(); // a failed write must not silence the log for good
 }

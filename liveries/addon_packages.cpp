@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/foreign_xml.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/parameters.h"
 #include "core/shell/appdata.h"
 #include "core/shell/simulator_install.h"
@@ -43,7 +44,8 @@ std::optional<std::string> lf_folderText(const fs::path& file, std::string_view 
   try {
     return gf_fileTextToPathText(value, encoding);
   } catch (const PathTextError& e) {
-    gf_logWarning(fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file), value, e.what()));
+    gf_logWarning(fmt::format("{}: the folder {} is skipped, its text {}", gf_pathText(file),
+                              gf_readableText(value, encoding), e.what()));
     return std::nullopt;
   }
 }
@@ -61,7 +63,7 @@ std::vector<std::string> lf_sectionPaths(const fs::path& file, const std::vector
     if (!inside) continue;
     const auto value = gf_keyValue(line, "path");
     if (value.empty()) continue;
-    if (logFound) gf_log(fmt::format("path found:{}", line.substr(line.find('=') + 1)));
+    if (logFound) gf_log(fmt::format("path found:{}", gf_readableText(line.substr(line.find('=') + 1), encoding)));
     if (auto text = lf_folderText(file, value, encoding)) paths.push_back(std::move(*text));
   }
   return paths;

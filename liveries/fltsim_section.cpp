@@ -3,6 +3,7 @@
 #include "core/file_text_paths.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/refdata/lookups.h"
 #include "core/text.h"
 #include "liveries/cfg_lines.h"
@@ -18,14 +19,6 @@ namespace {
 
 enum class Variant { general, ivao };
 enum class LineScan { complete, rejected, dropped };
-
-// A report line shows a NUL byte as \0, which a reader of the report file sees where the byte
-// itself would end the text.
-std::string lf_shownNul(std::string_view text) {
-  std::string shown;
-  for (const char c : text) shown += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
-  return shown;
-}
 
 // The keys of one section, each from its first usable line.
 struct SectionKeys {
@@ -108,8 +101,8 @@ public:
                                      {"texture", keys.textureSuffix},
                                      {"sim", keys.simName}})
       if (!gf_isInsideFolderName(value)) {
-        report(
-            fmt::format("{} {} {}={} names nothing inside the aircraft folder", folder_.text(), header(), key, value));
+        report(fmt::format("{} {} {}={} names nothing inside the aircraft folder", folder_.text(), header(), key,
+                           gf_readableText(value, encoding_)));
         return false;
       }
     return true;
@@ -124,7 +117,8 @@ public:
       try {
         value = gf_fileTextToPathText(value, encoding_);
       } catch (const PathTextError& e) {
-        report(fmt::format("{} {} {}={} names no file: its text {}", folder_.text(), header(), key, value, e.what()));
+        report(fmt::format("{} {} {}={} names no file: its text {}", folder_.text(), header(), key,
+                           gf_readableText(value, encoding_), e.what()));
         return false;
       }
     }
@@ -146,7 +140,7 @@ public:
     if (gf_isDontUseTitle(title)) return false;
     // The scanned-liveries file and the simulator would both end the title there.
     if (title.find('\0') != std::string::npos) {
-      report(fmt::format("{} {} title holds a NUL byte: '{}'", folder_.text(), header(), lf_shownNul(title)));
+      report(fmt::format("{} {} title holds a NUL byte: '{}'", folder_.text(), header(), gf_readableText(title)));
       return false;
     }
     if (title.size() > maxTitleBytes) {
@@ -180,9 +174,9 @@ private:
     if (variant_ == Variant::general) value = value.substr(0, value.find(';'));
     if (gf_checkAtcIdList(value, keys.registration)) return;
     if (variant_ == Variant::general)
-      report(fmt::format("invalid atc_id={} in: {}", lf_shownNul(value), lf_shownNul(keys.title)));
+      report(fmt::format("invalid atc_id={} in: {}", gf_readableText(value), gf_readableText(keys.title)));
     else
-      report(fmt::format("invalid atc_id={} in {}", lf_shownNul(value), lf_shownNul(keys.title)));
+      report(fmt::format("invalid atc_id={} in {}", gf_readableText(value), gf_readableText(keys.title)));
   }
 
   Variant variant_;

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/refdata/stream_cipher.h"
 #include "core/settings/file_names.h"
 #include "core/shell/status_line.h"
@@ -223,7 +224,7 @@ void gf_addInlineRegcodes() {
   }
   if (clashes.empty()) return;
   fs::create_directories(errorsFolder);
-  if (!gf_writeLinesToFile(clashes, inlineRegcodesReportFile))
+  if (!gf_writeLinesToFile(gf_readableLines(clashes), inlineRegcodesReportFile))
     gf_logWarning(fmt::format("could not write {}", gf_pathText(inlineRegcodesReportFile)));
   gf_log(fmt::format("{} in-line regcode clashes, see '{}'", clashes.size(), gf_pathText(inlineRegcodesReportFile)));
 }
@@ -239,7 +240,7 @@ void gf_processOfflineRegcodes() {
   if (OfflineRegcodeReport.empty()) return;
   fs::create_directories(infoFolder);
   // Written beside and put in place: an old report held open by an editor stays as it was.
-  if (!gf_writeLinesToFile(OfflineRegcodeReport, offlineRegcodesReportFile))
+  if (!gf_writeLinesToFile(gf_readableLines(OfflineRegcodeReport), offlineRegcodesReportFile))
     gf_logWarning(fmt::format("could not write {}", gf_pathText(offlineRegcodesReportFile)));
   else
     gf_log(fmt::format("Offline regcode files processed, results can be found in '{}'",

@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/file_names.h"
 #include "core/text.h"
 #include "core/text_files.h"
@@ -70,7 +71,8 @@ void lf_removeReport(const fs::path& file) {
 // Sorted lines, written beside and put in place; its folder is made when missing.
 void lf_writeReport(std::vector<std::string> lines, const fs::path& file) {
   fs::create_directories(file.parent_path());
-  if (!gf_writeLinesToFile(lines, file)) gf_logWarning(fmt::format("could not write {}", gf_pathText(file)));
+  if (!gf_writeLinesToFile(gf_readableLines(std::move(lines)), file))
+    gf_logWarning(fmt::format("could not write {}", gf_pathText(file)));
 }
 
 std::vector<std::string> lf_sorted(std::vector<std::string> lines) {

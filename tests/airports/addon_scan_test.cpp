@@ -630,9 +630,9 @@ TEST_F(AddonScanTest, AccentedSceneryFoldersInAnsiUtf8AndUtf16Lists) {
         << round.name;
     const auto lines = report();
     const std::vector<std::string> brokenLines{
-        fmt::format("===> {}: the folder {}\\Caf\xE9 Broken is skipped, its text is not valid UTF-8",
+        fmt::format("===> {}: the folder {}\\Caf\\xE9 Broken is skipped, its text is not valid UTF-8",
                     gf_pathText(work / "config" / "scenery.cfg"), root),
-        fmt::format("===> {}: the folder {}\\Caf\xE9 Broken is skipped, its text is not valid UTF-8",
+        fmt::format("===> {}: the folder {}\\Caf\\xE9 Broken is skipped, its text is not valid UTF-8",
                     gf_pathText(work / "config" / "scenery_add-ons.xml"), root)};
     for (const auto& line : brokenLines) EXPECT_EQ(contains(lines, line), round.broken) << round.name << ": " << line;
   }

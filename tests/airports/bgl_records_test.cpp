@@ -500,24 +500,54 @@ TEST(BglRecords, AFileReportsTheFirstLinesOfAKindAndThenHowManyMore) {
   EXPECT_EQ(read(fileOf({airport("BBBB", true, {second})})).report.size(), 10u);
 }
 
-TEST(BglRecords, ManyHelipadsCostWorkInProportionToTheirNumber) {
-  // Helipads in one row, and one of them twice. Compared with every helipad before it, each
-  // would take thousands of steps, 12 million in all.
-  constexpr std::uint64_t pads = 5000;
-  constexpr std::uint64_t stepsPerPad = 20;
-  std::vector<Subrecord> subrecords{NameRecord{"Pads"}};
-  for (std::uint64_t i = 0; i < pads; ++i)
-    subrecords.emplace_back(std::in_place_type<Helipad>, 50.0, 8.0 + 1e-6 * static_cast<double>(i), 20.0f, 0.0f);
-  subrecords.emplace_back(std::in_place_type<Helipad>, 50.0, 8.0 + 1e-6 * 7, 20.0f, 0.0f);
-  const auto bytes = writeBgl(fileOf({airport("PADS", false, subrecords)}));
-  std::uint64_t looks = 0;
-  // Steps beyond the bound end the reading, so a slow search fails at once.
-  const auto result =
-      gf_readBglAirports(bytes, "pads.bgl", [&] { return ++looks * bglStepsPerStopLook > stepsPerPad * pads; });
-  EXPECT_FALSE(result.stopped);
-  ASSERT_EQ(result.airports.size(), 1u);
-  EXPECT_EQ(result.airports[0].helipadCount, static_cast<std::int32_t>(pads));
-  EXPECT_EQ(result.report, (std::vector<std::string>{"double helipad Pads (skipped) 50.000000,8.000007"}));
+TEST(BglRecords, ManyHelipadsAreComparedWithAFewPlacesEachToFindTheDoubleOnes) {
+  // Helipads laid out in rows, columns, slants and blocks, each layout with two doubles. A
+  // new helipad compared with every one before it would make n * (n - 1) / 2 comparisons:
+  // 500,000 for 1,000 helipads, 18 million for 6,000.
+  struct Layout {
+    const char* name;
+    double latStep; // degrees from one helipad to the next along a row
+    double lonStep;
+    std::uint64_t perRow; // helipads in a row before the next row starts 1e-5 degrees north
+  };
+  const Layout layouts[] = {
+      {"row", 0, 1e-6, 1u << 30}, {"column", 1e-6, 0, 1u << 30},  {"slant", 7e-7, 9e-7, 1u << 30},
+      {"block", 0, 1e-6, 70},     {"wide spacing", 0, 3e-4, 500},
+  };
+  for (const auto& layout : layouts) {
+    for (const std::uint64_t pads : {1000u, 6000u}) {
+      SCOPED_TRACE(fmt::format("{} of {} helipads", layout.name, pads));
+      const auto place = [&](std::uint64_t i) {
+        const auto row = static_cast<double>(i / layout.perRow);
+        const auto along = static_cast<double>(i % layout.perRow);
+        return std::pair{50.0 + row * 1e-5 + along * layout.latStep, 8.0 + along * layout.lonStep};
+      };
+      std::vector<Subrecord> subrecords{NameRecord{"Pads"}};
+      for (std::uint64_t i = 0; i < pads; ++i)
+        subrecords.emplace_back(std::in_place_type<Helipad>, place(i).first, place(i).second, 20.0f, 0.0f);
+      for (const std::uint64_t again : {std::uint64_t{7}, pads - 1})
+        subrecords.emplace_back(std::in_place_type<Helipad>, place(again).first, place(again).second, 20.0f, 0.0f);
+      const auto result = read(fileOf({airport("PADS", false, subrecords)}));
+      ASSERT_EQ(result.airports.size(), 1u);
+      EXPECT_EQ(result.airports[0].helipadCount, static_cast<std::int32_t>(pads));
+      ASSERT_EQ(result.report.size(), 2u);
+      EXPECT_EQ(result.report[0].rfind("double helipad Pads (skipped) ", 0), 0u);
+      EXPECT_EQ(result.report[1].rfind("double helipad Pads (skipped) ", 0), 0u);
+      EXPECT_LE(result.helipadComparisons, 2 * pads);
+    }
+  }
+}
+
+TEST(BglRecords, HelipadsOfTwoAirportsAreNotComparedWithEachOther) {
+  // The same places in two airports: no double helipad, and no comparison across them.
+  std::vector<Subrecord> pads;
+  for (int i = 0; i < 3000; ++i) pads.emplace_back(std::in_place_type<Helipad>, 50.0, 8.0 + 1e-6 * i, 20.0f, 0.0f);
+  const auto result = read(fileOf({airport("AAAA", false, pads), airport("BBBB", true, pads)}));
+  ASSERT_EQ(result.airports.size(), 2u);
+  EXPECT_EQ(result.airports[0].helipadCount, 3000);
+  EXPECT_EQ(result.airports[1].helipadCount, 3000);
+  EXPECT_TRUE(result.report.empty());
+  EXPECT_LE(result.helipadComparisons, 2u * 3000u);
 }
 
 TEST(BglRecords, AStopRequestEndsTheReadingOfALargeFile) {

@@ -32,3 +32,18 @@ TEST_F(AddonScanTest, OversizedFilesAndEntriesThatCannotBeReadCostOnlyThemselves
     return line.starts_with("===>  airports search in folder " + gf_pathText(scenery) + " aborted, cause: ");
   }));
 }
+
+TEST_F(AddonScanTest, FolderNamesThatAreNoUtf8AreReportedReadably) {
+  // A name written by a program of another code page: the bytes of "Scénery" in Windows-1252,
+  // and a control character.
+  const auto scenery = work / std::string("Sc\xE9nery \x01");
+  writeBgl(scenery / "Pl\xE9" / "airport.bgl", airportFile("EDDK", 2));
+  afolder0.set(gf_pathText(scenery));
+  const auto outcome = scan();
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_TRUE(fs::exists(program("airports/my_thirdparty/EDDK.xml")));
+  const auto lines = report();
+  const auto shown = gf_pathText(work.path()) + "/Sc\\xE9nery \\x01";
+  EXPECT_TRUE(contains(lines, "Scanning for addon airports in " + shown));
+  for (const auto& line : lines) EXPECT_EQ(line.find_first_of("\x01\xE9"), std::string::npos) << line;
+}

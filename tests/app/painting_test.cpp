@@ -344,7 +344,7 @@ TEST(Painting, TextThatCannotBeDrawnIsLogged) {
   testing_support::LogCapture log;
   EXPECT_EQ(gf_textForDrawing("Z\xC3\xBCrich"), std::u16string(u"Z\u00FCrich"));
   EXPECT_FALSE(gf_textForDrawing("bad \xFF text"));
-  EXPECT_TRUE(log.contains("bad \xFF text conversion exception"));
+  EXPECT_TRUE(log.contains("bad \\xFF text conversion exception"));
 }
 
 class PaintInputTest : public window_testing::WindowTest {};

@@ -24,7 +24,9 @@ using bench_files::writeAirport;
 
 namespace {
 
-// A program folder in the temporary folder, the working folder while the benchmarks run.
+// A program folder in the temporary folder with the shipped airports file, the working
+// folder while it lives. Each benchmark makes its own: those of other parts, run between
+// them in any order, work in folders of their own.
 class BenchFolder {
 public:
   BenchFolder() : path_(fs::temp_directory_path() / fmt::format("hvm-bench-{}", std::random_device{}())) {
@@ -34,9 +36,11 @@ public:
     previous_ = fs::current_path();
     fs::current_path(path_);
   }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
   ~BenchFolder() {
-    fs::current_path(previous_);
     std::error_code ignored;
+    fs::current_path(previous_, ignored);
     fs::remove_all(path_, ignored);
   }
 
@@ -45,13 +49,8 @@ private:
   fs::path previous_;
 };
 
-BenchFolder& benchFolder() {
-  static BenchFolder folder;
-  return folder;
-}
-
 void readAirportsFile(benchmark::State& state) {
-  benchFolder();
+  const BenchFolder folder;
   for (auto _ : state) {
     gf_forgetAirports();
     benchmark::DoNotOptimize(gf_readAirports("airports_p3d.xml"));
@@ -60,7 +59,7 @@ void readAirportsFile(benchmark::State& state) {
 }
 
 void findClosestAirport(benchmark::State& state) {
-  benchFolder();
+  const BenchFolder folder;
   gf_forgetAirports();
   gf_readAirports("airports_p3d.xml");
   // At a lone airport (no neighbour within 5 nm, so no stand file is asked), and far out at sea.
@@ -73,7 +72,7 @@ void findClosestAirport(benchmark::State& state) {
 }
 
 void readParkAirport(benchmark::State& state, const std::string& code, int stands, int options, Layout layout) {
-  benchFolder();
+  const BenchFolder folder;
   writeAirport(code, stands, options, layout);
   for (auto _ : state) {
     standList.clear();

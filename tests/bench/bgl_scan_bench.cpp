@@ -1,15 +1,18 @@
 // The add-on airport scan over a generated installation of 10,000 scenery files, about 90 %
 // without an airport and the rest airports of 100 to 500 stands: the file filter alone, the
-// whole scan with 1, 2, 4 and 8 workers, and the same files merely read by 1, 2, 4 and 8
-// threads. The first scan writes a stand file for each of the 1,000 airports (each written
-// in place, all flushed to the disk together at the end); writeStandFiles shows what merely
-// writing those files costs, writeStandFilesFlushed the same with the flush. A rescan of
-// unchanged scenery finds them written already. The goals: the rescan within twice the time
-// of readWhole with as many threads as it has workers, the first scan within twice that of
-// readWhole and writeStandFiles together, with one worker and with all. Run them side by
-// side, repeated and interleaved, on two cores, in a build without the sanitizers
+// whole scan with 1, 2, 4 and 8 workers, and its floor with 1, 2, 4 and 8 threads: the
+// folders listed and the bytes read that any scan must read (listAndReadScanned). The first
+// scan writes a stand file for each of the 1,000 airports (each written in place, all
+// flushed to the disk together at the end); writeStandFiles shows what merely writing those
+// files costs, writeStandFilesFlushed the same with the flush, the part of the first scan's
+// floor that the writing takes. A rescan of unchanged scenery finds them written already.
+// The goals: the rescan within twice the time of listAndReadScanned with as many threads as
+// it has workers, the first scan within twice that of listAndReadScanned and
+// writeStandFilesFlushed together, with one worker and with all. Run them side by side,
+// repeated and interleaved, on two cores, in a build without the sanitizers
 // (-DHVM_SANITIZE=OFF, Release):
-//   taskset -c 2,3 hvm_bench --benchmark_filter='readWhole/[12]/|writeStandFiles|firstScan/[12]/|rescan/[12]/'
+//   taskset -c 2,3 hvm_bench
+//     --benchmark_filter='listAndReadScanned/[12]/|writeStandFilesFlushed|firstScan/[12]/|rescan/[12]/'
 //     --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 // Two hostile files besides: 320,000 helipads (11.5 MB) and a million parking entries that
 // are all skipped, each read in well under a second with a report of a few lines.
@@ -22,11 +25,13 @@
 #include "core/workers.h"
 
 #include "bgl_writer.h"
+#include "plain_listing.h"
 #include "whole_file.h"
 
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -37,10 +42,8 @@
 #include <utility>
 #include <vector>
 
-#ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -125,7 +128,8 @@ void preFilter(benchmark::State& state) {
 }
 
 // Merely reading every file whole, by as many threads as the argument says, each taking the
-// next file from one list as the scan's workers do: the floor under a scan with as many.
+// next file from one list as the scan's workers do. More than a scan reads: of a file
+// without an airport it reads the head only (listAndReadScanned).
 void readWhole(benchmark::State& state) {
   auto& inst = installation();
   const auto threads = static_cast<std::size_t>(state.range(0));
@@ -149,6 +153,93 @@ void readWhole(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * fileCount);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inst.bytes));
+}
+
+// The first bytes the scan reads of every file: its header and, for all files here, its
+// whole section table.
+constexpr std::size_t headBytes = 4096;
+
+// Whether the header and section table in the buffer name an airport section.
+bool lf_namesAirportSection(const std::vector<char>& head, std::size_t size) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[at + k])) << (8 * k);
+    return value;
+  };
+  if (size < 0x38) return false;
+  const std::size_t count = u32(0x14);
+  for (std::size_t k = 0; k < count && 0x38 + 20 * (k + 1) <= size; ++k)
+    if (u32(0x38 + 20 * k) == 3) return true;
+  return false;
+}
+
+// The floor under a scan with as many workers as the argument says: only what the scan
+// must do. One thread lists the folders with the system's directory calls, as the scan's
+// own thread lists them before its workers start; then the threads take the files from
+// that list as the scan's workers do, read the header and section table of each (its
+// first 4 KB) and read on to the end only a file that holds an airport. A rescan, which
+// finds its stand files written already, does this and no more.
+void listAndReadScanned(benchmark::State& state) {
+  auto& inst = installation();
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  std::size_t airportFiles = 0;
+  std::uintmax_t bytesRead = 0;
+  for (auto _ : state) {
+    std::vector<std::string> files;
+    std::vector<std::string> folders{inst.scenery.string()};
+    while (!folders.empty()) {
+      const auto folder = std::move(folders.back());
+      folders.pop_back();
+      bench_files::forEachEntry(folder, [&](std::string_view name, bench_files::EntryKind kind) {
+        if (kind == bench_files::EntryKind::directory)
+          folders.push_back(folder + '/' + std::string(name));
+        else if (kind == bench_files::EntryKind::regular && (name.ends_with(".bgl") || name.ends_with(".BGL")))
+          files.push_back(folder + '/' + std::string(name));
+      });
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> airports{0};
+    std::atomic<std::uintmax_t> total{0};
+    const auto read = [&] {
+      std::vector<char> buffer(64 * 1024);
+      std::uintmax_t bytes = 0;
+      std::size_t found = 0;
+      for (auto i = next++; i < files.size(); i = next++) {
+        const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::size_t size = 0;
+        while (size < headBytes) {
+          const auto got = ::read(fd, buffer.data() + size, headBytes - size);
+          if (got < 0 && errno == EINTR) continue;
+          if (got <= 0) break;
+          size += static_cast<std::size_t>(got);
+        }
+        if (lf_namesAirportSection(buffer, size)) {
+          ++found;
+          size = bench_files::readToEnd(fd, buffer, size);
+        }
+        ::close(fd);
+        bytes += size;
+      }
+      total += bytes;
+      airports += found;
+    };
+    if (threads <= 1) {
+      read();
+    } else {
+      std::vector<std::jthread> readers;
+      for (std::size_t k = 0; k < threads; ++k) readers.emplace_back(read);
+    }
+    airportFiles = airports.load();
+    bytesRead = total.load();
+    if (files.size() != static_cast<std::size_t>(fileCount)) state.SkipWithError("the listing missed files");
+  }
+  if (airportFiles != static_cast<std::size_t>(fileCount / airportEvery))
+    state.SkipWithError("the floor did not find every airport file");
+  state.SetItemsProcessed(state.iterations() * fileCount);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytesRead));
+  state.counters["MB"] = static_cast<double>(bytesRead) / 1e6;
 }
 
 // The program's folder and parameters for scans of the installation, while it lives.
@@ -313,6 +404,15 @@ double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin()
 
 BENCHMARK(preFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(readWhole)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", lf_min)
+    ->ComputeStatistics("max", lf_max);
+BENCHMARK(listAndReadScanned)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

@@ -1,8 +1,8 @@
 // The livery scan of a large installation (4,000 aircraft.cfg files, 40,000 sections)
-// against merely listing and reading the same files, by one thread and by all; the livery
-// tables built from the scanned-liveries file of that size; and the matching of one
-// aircraft. The goal: the scan with one worker within twice the time of
-// listAndReadCfgFiles, and with all workers (argument 0) within twice that of
+// against merely listing (with the system's directory calls) and reading the same files,
+// by one thread and by all; the livery tables built from the scanned-liveries file of that
+// size; and the matching of one aircraft. The goal: the scan with one worker within twice
+// the time of listAndReadCfgFiles, and with all workers (argument 0) within twice that of
 // listAndReadCfgFilesByAll. Run them side by side, repeated and interleaved, on two cores,
 // in a build without the sanitizers (-DHVM_SANITIZE=OFF, Release):
 //   taskset -c 2,3 hvm_bench --benchmark_filter='listAndReadCfgFiles|scanLiveries'
@@ -21,6 +21,7 @@
 #include "liveries/scan_reports.h"
 #include "liveries/scanned_liveries.h"
 #include "p3d_install.h"
+#include "plain_listing.h"
 #include "whole_file.h"
 
 #include <algorithm>
@@ -39,12 +40,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One large installation and a working folder for the program's output, made once.
+// One large installation, a working folder for the program's output and the reference
+// data of the installation's airlines and types, made once.
 struct Installation {
   fs::path root;
   fs::path work;
   p3dinstall::Manifest manifest;
   std::vector<fs::path> cfgFiles;
+  DbaseTables reference;
 
   Installation() {
     root = fs::temp_directory_path() / fmt::format("hvm-bench-p3d-{}", std::random_device{}());
@@ -59,8 +62,7 @@ struct Installation {
       for (const auto& entry : fs::recursive_directory_iterator(gf_pathFromText(folder)))
         if (entry.path().filename() == "aircraft.cfg") cfgFiles.push_back(entry.path());
     for (const auto& folder : {infoFolder, errorsFolder, myRegcodesFolder}) fs::create_directories(work / folder);
-    fs::current_path(work);
-    dbaseTables = p3dinstall::gf_standInReference();
+    reference = p3dinstall::gf_standInReference();
   }
   ~Installation() {
     std::error_code ignored;
@@ -96,6 +98,28 @@ Installation& lf_installation() {
   return installation;
 }
 
+// The working folder and the reference data of the scan, set by each benchmark that scans
+// or matches for as long as it runs: the benchmarks of other parts run between them, in
+// any order, and set their own.
+class ScanSetup {
+public:
+  ScanSetup() : installation_(lf_installation()), previous_(fs::current_path()) {
+    fs::current_path(installation_.work);
+    dbaseTables = installation_.reference;
+  }
+  ScanSetup(const ScanSetup&) = delete;
+  ScanSetup& operator=(const ScanSetup&) = delete;
+  ~ScanSetup() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+  }
+  Installation& installation() const { return installation_; }
+
+private:
+  Installation& installation_;
+  fs::path previous_;
+};
+
 void readCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
   std::vector<char> buffer;
@@ -107,17 +131,45 @@ void readCfgFiles(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(installation.cfgFiles.size());
 }
 
-// Finding the files as well: every folder below the livery folders listed, as the scan does.
+// One folder's listing as the scan takes it: its folders to walk on (none whose name holds
+// "airport", no link), and its aircraft.cfg files, each read whole.
+void lf_listAndRead(const std::string& folder, std::vector<std::string>& below, std::vector<char>& buffer,
+                    std::size_t& files, std::size_t& bytes) {
+  bench_files::forEachEntry(folder, [&](std::string_view name, bench_files::EntryKind kind) {
+    if (kind == bench_files::EntryKind::directory && name.find("airport") == std::string_view::npos)
+      below.push_back(folder + '/' + std::string(name));
+    else if (kind == bench_files::EntryKind::regular && name == "aircraft.cfg") {
+      bytes += bench_files::readWholeFile((folder + '/' + std::string(name)).c_str(), buffer);
+      ++files;
+    }
+  });
+}
+
+std::vector<std::string> lf_liveryFolders(const Installation& installation) {
+  std::vector<std::string> folders;
+  for (const auto& folder : installation.manifest.liveryFolders) folders.push_back(gf_pathFromText(folder).string());
+  return folders;
+}
+
+// Finding the files as well: every folder below the livery folders listed, as the scan
+// does, with the system's directory calls. The floor under a scan with one worker.
 void listAndReadCfgFiles(benchmark::State& state) {
   auto& installation = lf_installation();
   ProcessCpu cpu(state);
   std::vector<char> buffer;
+  std::size_t files = 0;
   for (auto _ : state) {
     std::size_t total = 0;
-    for (const auto& file : p3dinstall::gf_listAircraftCfgFiles(installation.manifest.liveryFolders))
-      total += bench_files::readWholeFile(file, buffer);
+    files = 0;
+    auto folders = lf_liveryFolders(installation);
+    while (!folders.empty()) {
+      const auto folder = std::move(folders.back());
+      folders.pop_back();
+      lf_listAndRead(folder, folders, buffer, files, total);
+    }
     benchmark::DoNotOptimize(total);
   }
+  if (files != installation.cfgFiles.size()) state.SkipWithError("the listing missed aircraft.cfg files");
 }
 
 // The same by as many threads as the machine has: each takes the next folder from one
@@ -127,17 +179,18 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
   auto& installation = lf_installation();
   ProcessCpu cpu(state);
   const auto threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t filesRead = 0;
   for (auto _ : state) {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<fs::path> folders;
-    for (const auto& folder : installation.manifest.liveryFolders) folders.push_back(gf_pathFromText(folder));
+    auto folders = lf_liveryFolders(installation);
     std::size_t busy = 0;
     std::atomic<std::size_t> total{0};
+    std::atomic<std::size_t> files{0};
     const auto work = [&] {
       std::vector<char> buffer;
       while (true) {
-        fs::path folder;
+        std::string folder;
         {
           std::unique_lock lock(mutex);
           changed.wait(lock, [&] { return !folders.empty() || busy == 0; });
@@ -146,13 +199,12 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
           folders.pop_back();
           ++busy;
         }
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-          if (entry.is_directory() && gf_pathText(entry.path().filename()).find("airport") == std::string::npos)
-            found.push_back(entry.path());
-          if (entry.is_regular_file() && entry.path().filename() == "aircraft.cfg")
-            total += bench_files::readWholeFile(entry.path(), buffer);
-        }
+        std::vector<std::string> found;
+        std::size_t read = 0;
+        std::size_t bytes = 0;
+        lf_listAndRead(folder, found, buffer, read, bytes);
+        total += bytes;
+        files += read;
         {
           std::lock_guard lock(mutex);
           for (auto& f : found) folders.push_back(std::move(f));
@@ -166,12 +218,15 @@ void listAndReadCfgFilesByAll(benchmark::State& state) {
       for (unsigned k = 0; k < threads; ++k) workers.emplace_back(work);
     }
     benchmark::DoNotOptimize(total.load());
+    filesRead = files.load();
   }
+  if (filesRead != installation.cfgFiles.size()) state.SkipWithError("the listing missed aircraft.cfg files");
   state.counters["threads"] = threads;
 }
 
 void scanLiveries(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
@@ -190,7 +245,8 @@ void scanLiveries(benchmark::State& state) {
 // The walk alone, without the scanned-liveries file and the reports that every scan writes
 // once on the worker thread: what the workers share.
 void walkLiveryFolders(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   ProcessCpu cpu(state);
   const auto workers = state.range(0) == 0
                            ? static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()))
@@ -212,7 +268,8 @@ void walkLiveryFolders(benchmark::State& state) {
 }
 
 void buildTables(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   maxWorkers = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   if (!fs::exists(liveriesScannedFile)) gf_scanLiveryFolders(installation.manifest.liveryFolders);
   for (auto _ : state) {
@@ -223,7 +280,8 @@ void buildTables(benchmark::State& state) {
 }
 
 void matchLiveAircraft(benchmark::State& state) {
-  auto& installation = lf_installation();
+  const ScanSetup setup;
+  auto& installation = setup.installation();
   if (!liveriesProcessed) {
     maxWorkers = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     if (!fs::exists(liveriesScannedFile)) gf_scanLiveryFolders(installation.manifest.liveryFolders);

@@ -13,11 +13,9 @@
 
 namespace bench_files {
 
-// The number of bytes read; 0 when the file cannot be opened.
-inline std::size_t readWholeFile(const std::filesystem::path& path, std::vector<char>& buffer) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::size_t size = 0;
+// Reads on from `size` bytes already in the buffer until the end of the file; the number
+// of bytes in the buffer then.
+inline std::size_t readToEnd(int fd, std::vector<char>& buffer, std::size_t size) {
   for (;;) {
     if (size == buffer.size()) buffer.resize(std::max<std::size_t>(2 * buffer.size(), 64 * 1024));
     const auto got = ::read(fd, buffer.data() + size, buffer.size() - size);
@@ -25,8 +23,20 @@ inline std::size_t readWholeFile(const std::filesystem::path& path, std::vector<
     if (got <= 0) break;
     size += static_cast<std::size_t>(got);
   }
+  return size;
+}
+
+// The number of bytes read; 0 when the file cannot be opened.
+inline std::size_t readWholeFile(const char* path, std::vector<char>& buffer) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const auto size = readToEnd(fd, buffer, 0);
   ::close(fd);
   return size;
+}
+
+inline std::size_t readWholeFile(const std::filesystem::path& path, std::vector<char>& buffer) {
+  return readWholeFile(path.c_str(), buffer);
 }
 
 } // namespace bench_files

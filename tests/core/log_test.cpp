@@ -95,6 +95,21 @@ TEST(Log, LinePrefixesAndTheRunningGate) {
                                                    "running", "plain still written"}));
 }
 
+TEST(Log, EveryLineIsReadableUtf8) {
+  // What a line quotes comes from files, folder names, the registry and the simulator.
+  using namespace std::string_view_literals;
+  testing_support::LogCapture log;
+  gf_log("path found:D:\\Add-ons\\One\r"sv);
+  gf_logWarning("title holds a NUL byte: 'Nul\0Air'"sv);
+  gf_logIndented("Caf\xE9 and Z\xC3\xBCrich"sv);
+  gf_logWhileRunning("escape \x1B and delete \x7F");
+  gf_log("\nErrors:\tnone");
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"path found:D:\\Add-ons\\One\\r", "===> title holds a NUL byte: 'Nul\\0Air'",
+                                      "          Caf\\xE9 and Z\xC3\xBCrich", "escape \\x1B and delete \\x7F", "",
+                                      "Errors:\tnone"}));
+}
+
 TEST(Log, LinesOfManyThreadsNeverInterleave) {
   testing_support::LogCapture log;
   std::vector<std::thread> threads;

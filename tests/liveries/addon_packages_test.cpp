@@ -5,6 +5,8 @@
 #include "liveries/windows_names.h"
 #include "liveries_fixture.h"
 
+#include <algorithm>
+
 using namespace liveries_testing;
 namespace fs = std::filesystem;
 
@@ -101,14 +103,14 @@ TEST_F(AddOnPackages, AnEntryThatNamesNoFileCostsOnlyThatEntry) {
   EXPECT_EQ(addOnFolders(),
             std::vector<std::string>{text(packages / "Good" / gf_pathFromText("Avions \xC3\xA9t\xC3\xA9"))});
   EXPECT_TRUE(logged("===> " + text(addOnsCfg_) + ": the folder " + text(packages) +
-                     "\\Caf\xE9 is skipped, its text is not valid UTF-8"));
+                     "\\Caf\\xE9 is skipped, its text is not valid UTF-8"));
   EXPECT_TRUE(logged("===> " + text(packages / "Good" / "add-on.xml") +
-                     ": the folder Avions \xE9t\xE9 is skipped, its text is not valid UTF-8"));
+                     ": the folder Avions \\xE9t\\xE9 is skipped, its text is not valid UTF-8"));
 
   writeText(simObjectsCfg_, "\xEF\xBB\xBF[Entry.0]\r\nPath=D:\\Caf\xE9 AI\r\n[Entry.1]\r\nPath=D:\\Caf\xC3\xA9 AI\r\n");
   EXPECT_EQ(simObjectsFolders(), std::vector<std::string>{"D:\\Caf\xC3\xA9 AI"});
   EXPECT_TRUE(
-      logged("===> " + text(simObjectsCfg_) + ": the folder D:\\Caf\xE9 AI is skipped, its text is not valid UTF-8"));
+      logged("===> " + text(simObjectsCfg_) + ": the folder D:\\Caf\\xE9 AI is skipped, its text is not valid UTF-8"));
 }
 
 TEST_F(AddOnPackages, RecordsThatAreMissing) {
@@ -171,4 +173,27 @@ TEST_F(AddOnPackages, EachFolderIsWalkedOnce) {
   EXPECT_TRUE(logged(later + " lies in " + a + " and is scanned with it"));
   EXPECT_FALSE(logged(inside + " lies in"));
   EXPECT_TRUE(logged(a + " is in the list already, skipped"));
+}
+
+TEST_F(AddOnPackages, FoundPathsAreLoggedAsReadableUtf8) {
+  // Each record file names a folder with an accented letter, in the file's own encoding.
+  const auto folder = text(work("AI Packages")) + "\\P\xC3\xA8lerin";
+  struct Round {
+    const char* name;
+    std::string bytes;
+    std::string logged;
+  };
+  const std::string cfg = "[Package.0]\r\nPath=" + folder + "\r\n";
+  const Round rounds[] = {
+      {"ANSI", testing_support::windows1252Bytes(cfg), "path found:" + folder},
+      {"UTF-8", cfg, "path found:" + folder},
+      {"UTF-16, whose lines keep their CR", testing_support::utf16leBytes(cfg), "path found:" + folder + "\\r"},
+  };
+  for (const auto& round : rounds) {
+    writeText(addOnsCfg_, round.bytes);
+    const auto before = static_cast<std::ptrdiff_t>(logLines().size());
+    addOnFolders();
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin() + before, lines.end(), round.logged), 1) << round.name;
+  }
 }

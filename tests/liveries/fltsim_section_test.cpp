@@ -285,14 +285,17 @@ TEST_F(FltsimSection, FolderNamesAreReadInTheEncodingOfTheirFile) {
        fmt::format("{} or related path does not exist: {}", gf_pathText(aircraft_ / "model."), header)},
       {TextEncoding::Utf8WithoutBom,
        {"model=P\xE8lerin", "texture=A", "sim=AI"},
-       fmt::format("{} {} model=P\xE8lerin names no file: its text is not valid UTF-8", folderText(), header)},
+       fmt::format("{} {} model=P\\xE8lerin names no file: its text is not valid UTF-8", folderText(), header)},
       {TextEncoding::Utf8WithBom,
        {"texture=A", "sim=\xC9t\xE9"},
-       fmt::format("{} {} sim=\xC9t\xE9 names no file: its text is not valid UTF-8", folderText(), header)},
+       fmt::format("{} {} sim=\\xC9t\\xE9 names no file: its text is not valid UTF-8", folderText(), header)},
       {TextEncoding::Ansi,
        {"texture=Caf\xE9", std::string("sim=A\0I", 7)},
-       fmt::format("{} {} sim={} names no file: its text holds a NUL character", folderText(), header,
-                   std::string("A\0I", 3))},
+       fmt::format("{} {} sim=A\\0I names no file: its text holds a NUL character", folderText(), header)},
+      // The report shows what an ANSI file names in its code page as the letters they are.
+      {TextEncoding::Ansi,
+       {"texture=A", "sim=C:\\Avi\xF3n"},
+       fmt::format("{} {} sim=C:\\Avi\xC3\xB3n names nothing inside the aircraft folder", folderText(), header)},
   };
   for (const auto& c : cases) {
     scanReports.incompleteSections.clear();

@@ -380,7 +380,7 @@ TEST_F(LiveryScan, AccentedFolderNamesInAnsiUtf8AndUtf16Files) {
   EXPECT_EQ(
       fileLines(incompleteSectionsReportFile),
       std::vector<std::string>{gf_pathText(folder("P\xC3\xA8lerin Pack\\Avions \xC3\xA9t\xC3\xA9\\B738 Caf\xC3\xA9")) +
-                               " [fltsim.1] texture=Caf\xE9 names no file: its text is not valid UTF-8"});
+                               " [fltsim.1] texture=Caf\\xE9 names no file: its text is not valid UTF-8"});
   // The folders as the records named them, now in UTF-8.
   EXPECT_TRUE(logged("4 liveries found in " + root + "\\Caf\xC3\xA9 AI"));
 }

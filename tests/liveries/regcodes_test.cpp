@@ -114,6 +114,19 @@ TEST_F(Regcodes, InlineThenProgramFileThenUserFiles) {
                                       "0 new regcodes added, 1 regcode replaced, 1 regcode defined as special"}));
 }
 
+TEST_F(Regcodes, ReportsShowTitlesAsReadableUtf8) {
+  // Titles as an ANSI aircraft.cfg and a user's ANSI regcode file hold them: Latin-1 bytes.
+  writeText(myRegcodesFolder / "mine.txt", "Caf\xE9 Two;N3HV\n");
+  build({livery("AAL", "A321", "Caf\xE9 One", "N1HV"), livery("AAL", "A321", "Caf\xE9 Two", "N1HV"),
+         livery("AAL", "A321", "Caf\xE9 Three", "N3HV")});
+  EXPECT_EQ(fileLines(inlineRegcodesReportFile),
+            std::vector<std::string>{"N1HV 'Caf\\xE9 Two' => already in use by 'Caf\\xE9 One'"});
+  const auto offline = fileLines(offlineRegcodesReportFile);
+  EXPECT_NE(std::find(offline.begin(), offline.end(),
+                      "   regcode N3HV for 'Caf\\xE9 Two', instead of the same for 'Caf\\xE9 Three'"),
+            offline.end());
+}
+
 TEST_F(Regcodes, UserFilesCountWithoutTheProgramFileAndALockedReportIsNoError) {
   writeText(myRegcodesFolder / "mine.TXT", "AAL One;N1HV\n");
   // A folder in the report's place: it cannot be replaced, as a file held open by an editor.

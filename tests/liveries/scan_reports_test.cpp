@@ -71,6 +71,34 @@ TEST_F(ScanReportsTest, EveryReportSortedInItsFileAndCounted) {
   EXPECT_EQ(fileLines(fixesReportFile), std::vector<std::string>{"fix c"});
 }
 
+TEST_F(ScanReportsTest, EveryReportFileHoldsReadableUtf8) {
+  // Lines quote what the files hold: a Latin-1 byte, a NUL, the CR a UTF-16 line keeps.
+  using namespace std::string_literals;
+  const fs::path file = "Caf\xC3\xA9 AI/aircraft.cfg";
+  gf_addInvalidAirlineLine("A\0Z"s, file, "[fltsim.1]\r");
+  gf_addInvalidModelLine("B7\x00"
+                         "7"s,
+                         file);
+  gf_addFixLine("Model fix: B73\r found");
+  gf_addInvalidCfgLine("x line 3 holds \x01 and \xFF");
+  gf_addIncompleteSectionLine("x [fltsim.0] texture=A\0B names no file: its text holds a NUL character"s);
+  gf_addNoFltsimFile("D:\\Sc\xE9nery\\aircraft.cfg");
+  scanReports.registrationConversions = {"title \xC3\xA9t\xC3\xA9 \xE9t\xE9"};
+  summary();
+  const auto path = gf_pathText(file);
+  const std::vector<std::pair<fs::path, std::string>> expected{
+      {invalidAirlinesReportFile, "A\\0Z          in " + path + " [fltsim.1]\\r"},
+      {invalidModelsReportFile, "B7\\07             in " + path},
+      {fixesReportFile, "Model fix: B73\\r found"},
+      {invalidCfgReportFile, "x line 3 holds \\x01 and \\xFF"},
+      {incompleteSectionsReportFile, "x [fltsim.0] texture=A\\0B names no file: its text holds a NUL character"},
+      {noFltsimReportFile, "D:\\Sc\\xE9nery\\aircraft.cfg"},
+      {conversionsReportFile, "title \xC3\xA9t\xC3\xA9 \\xE9t\\xE9"},
+  };
+  for (const auto& [report, line] : expected)
+    EXPECT_EQ(fileLines(report), std::vector<std::string>{line}) << gf_pathText(report);
+}
+
 TEST_F(ScanReportsTest, AReportThatCannotBeRemovedLeavesTheOthers) {
   // A folder in a report's place cannot be removed as a file.
   fs::create_directories(fixesReportFile / "held");

@@ -4,6 +4,7 @@
 #include "airports/closest_airport.h"
 #include "airports/park_airport.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/control_port.h"
 #include "core/settings/file_names.h"
 #include "core/settings/parameters.h"
@@ -169,7 +170,8 @@ void lf_writeEntry(const ParkAirportData& entry) {
     gf_showMessage(fmt::format("{} not updated: {}", fileName, e.what()), true);
     return;
   }
-  for (const auto& removed : doubles) gf_logWarning(fmt::format("{}:{} double, removed", fileName, gf_trim(removed)));
+  for (const auto& removed : doubles)
+    gf_logWarning(fmt::format("{}:{} double, removed", fileName, gf_readableText(gf_trim(removed), text.encoding)));
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   if (!gf_writeEncodedLines(text.encoding, lines, text.lineEnd, myParkAirportsFile))
