@@ -19,7 +19,10 @@
 #include "simlink/result_queue.h"
 #include "simlink/sim_calls.h"
 
+#include <exception>
 #include <fmt/format.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -142,9 +145,10 @@ SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient
 }
 
 // Whatever is still ours in the simulator when the link ends leaves it now, while the
-// connection can carry it: the run's own removals may not all have been sent (an error ended
-// the run's link at once, the error flag dropped them, closing down stopped waiting). On a
-// connection that is gone the first removal fails at once and nothing more is tried.
+// connection can carry it: the run's own removals may not all have been sent (closing down
+// does not wait for a simulator it takes for closed, the error flag dropped them, or closing
+// down stopped waiting). On a connection that is gone the first removal fails at once and
+// nothing more is tried.
 void lf_removeOwnObjects() {
   SimConnectClient* handle = simLinkState.simConnectHandle.load();
   const std::vector<std::uint32_t> ours = gf_ownObjectIds();
