@@ -81,6 +81,14 @@ bool gf_isOwnObject(std::uint32_t objectId) {
   return objectId != 0 && objectId != simLinkState.userObjectId.load() && ownObjects.createdObjects.contains(objectId);
 }
 
+std::vector<std::uint32_t> gf_ownObjectIds() {
+  std::vector<std::uint32_t> ids;
+  for (const std::uint32_t id : ownObjects.createdObjects)
+    if (gf_isOwnObject(id)) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 bool gf_takeAbandoned(const std::string& callsign, std::string_view title) {
   auto& list = ownObjects.abandoned;
   const auto found = std::find_if(

@@ -70,6 +70,8 @@ void gf_markOwnObject(std::uint32_t objectId);
 void gf_forgetOwnObject(std::uint32_t objectId);
 // Created here, and not the user aircraft (whose id the simulator may reuse in a new flight).
 bool gf_isOwnObject(std::uint32_t objectId);
+// Every such object, in ascending order.
+std::vector<std::uint32_t> gf_ownObjectIds();
 
 // Whether a given-up creation had this callsign and title; it leaves the list.
 bool gf_takeAbandoned(const std::string& callsign, std::string_view title);

@@ -7,6 +7,7 @@
 #include "core/shell/sim_closed.h"
 #include "core/shell/simulator_install.h"
 #include "core/shell/status_line.h"
+#include "core/version.h"
 #include "simlink/command_queues.h"
 #include "simlink/dispatch.h"
 #include "simlink/frame_sender.h"
@@ -18,7 +19,10 @@
 #include "simlink/result_queue.h"
 #include "simlink/sim_calls.h"
 
+#include <exception>
 #include <fmt/format.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,7 @@ enum class SessionEnd {
   stopped,       // the run asked the thread to stop
   simulatorGone, // the connection was lost or the simulator quit after it had answered
   neverAnswered, // the connection was lost before the simulator answered the open request
+  refused,       // the simulator is not the one the user installed
 };
 
 // The user error's code, from the text it starts with ("78: ...").
@@ -57,6 +62,41 @@ void lf_showWaiting() {
   gf_requestRepaint(topBandRect);
 }
 
+// Shows the error that ends the link's work and stops the run for it; false for a refused
+// simulator, which waits for the user to name the right install path (that restarts the run).
+// The other errors would only come back with a restart: the run ends and the error stays in
+// view.
+bool lf_stopRunFor(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const hvm::UserErrorException& e) {
+    const char* text = e.what();
+    gf_showError(*text != '\0' ? text : "Unknown exception");
+    if (lf_userErrorCode(text) == 78) return false;
+    runState.flightRunning.store(false);
+    gf_requestStop(ExitReason::SystemError, 0);
+  } catch (const std::exception& e) {
+    gf_showError(e.what());
+    runState.flightRunning.store(false);
+    gf_stopForSimClosed();
+  } catch (...) {
+    gf_showError(fmt::format("Exception in {}", "SimClient"));
+    runState.flightRunning.store(false);
+    gf_stopForSimClosed();
+  }
+  return true;
+}
+
+std::string lf_errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "of unknown type";
+  }
+}
+
 // Gives up what waits too long to be identified: a creation the simulator never carried out
 // becomes a failed creation for live traffic, which says nothing about its title.
 void lf_ageOwnObjects() {
@@ -67,8 +107,23 @@ void lf_ageOwnObjects() {
 SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient* handle, MessageSignal& arrived) {
   TimerResolution oneMillisecond;
   auto lastAgeing = std::chrono::steady_clock::now();
+  // An error in a message has ended the run. The connection stays until the run stops the
+  // thread: closing down sends the removals of the run's aircraft through it, and the
+  // simulator keeps a client's aircraft after the client has gone.
+  bool runEnded = false;
   while (!stop.stop_requested()) {
-    const SimConnectResult result = simCalls.SimConnect_CallDispatch(handle, &gf_dispatchProc, nullptr);
+    SimConnectResult result = simconnectOk;
+    try {
+      result = simCalls.SimConnect_CallDispatch(handle, &gf_dispatchProc, nullptr);
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (runEnded)
+        badSimData.write("after the end", fmt::format("SimClient: {} while the run ends", lf_errorText(error)),
+                         &gf_log);
+      else if (!lf_stopRunFor(error))
+        return SessionEnd::refused;
+      runEnded = true;
+    }
     const auto returned = std::chrono::steady_clock::now();
     if (simLinkState.quitReceived) return SessionEnd::simulatorGone;
     if (result < 0) {
@@ -89,6 +144,30 @@ SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient
   return SessionEnd::stopped;
 }
 
+// Whatever is still ours in the simulator when the link ends leaves it now, while the
+// connection can carry it: the run's own removals may not all have been sent (closing down
+// does not wait for a simulator it takes for closed, the error flag dropped them, or closing
+// down stopped waiting). On a connection that is gone the first removal fails at once and
+// nothing more is tried.
+void lf_removeOwnObjects() {
+  SimConnectClient* handle = simLinkState.simConnectHandle.load();
+  const std::vector<std::uint32_t> ours = gf_ownObjectIds();
+  if (handle == nullptr || ours.empty()) return;
+  std::size_t removed = 0;
+  simCalls.beginPacketBatch(handle);
+  for (const std::uint32_t id : ours) {
+    if (simCalls.SimConnect_AIRemoveObject(handle, id, gf_simId(SimRequestId::RemoveObject)) < 0) break;
+    gf_forgetOwnObject(id);
+    ++removed;
+  }
+  const bool sent = simCalls.endPacketBatch(handle) >= 0 && removed == ours.size();
+  if (sent)
+    gf_log(fmt::format("{} aircraft of {} removed from the simulator as the link closes", removed, programName));
+  else
+    gf_logWarning(fmt::format("{} aircraft of {} could not be removed from the simulator as the link closes",
+                              ours.size() - removed, programName));
+}
+
 // No caller holding the command mutex can meet a closed handle: it is taken away first.
 void lf_closeConnection() {
   SimConnectClient* handle = nullptr;
@@ -103,7 +182,8 @@ void lf_closeConnection() {
     gf_logWarning("Closing SimConnect failed?!");
 }
 
-void lf_runLink(const std::stop_token& stop, MessageSignal& arrived) {
+// Returns how the session ended (stopped when no connection was ever made).
+SessionEnd lf_runLink(const std::stop_token& stop, MessageSignal& arrived) {
   bool waitingShown = false;
   bool openFailureLogged = false;
   while (!gf_stopOrClosed() && !stop.stop_requested()) {
@@ -137,8 +217,9 @@ void lf_runLink(const std::stop_token& stop, MessageSignal& arrived) {
       runState.flightRunning.store(false);
       gf_stopForSimClosed();
     }
-    return;
+    return end;
   }
+  return SessionEnd::stopped;
 }
 
 } // namespace
@@ -146,26 +227,11 @@ void lf_runLink(const std::stop_token& stop, MessageSignal& arrived) {
 void SimClient(std::stop_token stop) {
   // Outlives the connection, which signals it until it is closed.
   MessageSignal arrived;
+  SessionEnd end = SessionEnd::stopped;
   try {
-    lf_runLink(stop, arrived);
-  } catch (const hvm::UserErrorException& e) {
-    const char* text = e.what();
-    gf_showError(*text != '\0' ? text : "Unknown exception");
-    // A refused simulator waits for the user to name the right install path, which restarts
-    // the run; the other errors would only come back with a restart: the run ends and the
-    // error stays in view.
-    if (lf_userErrorCode(text) != 78) {
-      runState.flightRunning.store(false);
-      gf_requestStop(ExitReason::SystemError, 0);
-    }
-  } catch (const std::exception& e) {
-    gf_showError(e.what());
-    runState.flightRunning.store(false);
-    gf_stopForSimClosed();
+    end = lf_runLink(stop, arrived);
   } catch (...) {
-    gf_showError(fmt::format("Exception in {}", "SimClient"));
-    runState.flightRunning.store(false);
-    gf_stopForSimClosed();
+    lf_stopRunFor(std::current_exception());
   }
   try {
     gf_rememberUserStand();
@@ -173,6 +239,7 @@ void SimClient(std::stop_token stop) {
     gf_logWarning(fmt::format("SimClient: {}", e.what()));
   }
   mainWindow.update(topBandRect, [](DisplayState& d) { d.simConnected = false; });
+  if (end != SessionEnd::simulatorGone) lf_removeOwnObjects();
   lf_closeConnection();
   badSimData.flush(&gf_log);
 }

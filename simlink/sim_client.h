@@ -7,7 +7,9 @@
 
 // The thread procedure. While waiting it also ends when the run stops or the window is
 // closed; once connected only the stop token ends it (or the simulator going away, which
-// ends the run). The connection is closed before it returns.
+// ends the run). An error in a message that ends the run leaves the connection open for the
+// run's end until the stop. Whatever of its own is still in the simulator is removed and the
+// connection closed before it returns.
 void SimClient(std::stop_token stop);
 
 // Starts SimClient on a thread of its own (after gf_initSimClient); destroying the thread

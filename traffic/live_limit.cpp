@@ -109,7 +109,12 @@ std::int32_t gf_countLiveParked(bool recompute) {
   }
   if (!recompute) return count;
   const float average = count == 0 ? 0.0f : static_cast<float>(halfHours) / (2.0f * count) + 0.5f;
-  if (mainWindow.snapshot().liveParkedHours != average)
-    mainWindow.update(parkBandRect, [average](DisplayState& d) { d.liveParkedHours = average; });
+  const auto shown = static_cast<std::uint64_t>(count);
+  const DisplayState before = mainWindow.snapshot();
+  if (before.liveParkedHours != average || before.liveParkedCount != shown)
+    mainWindow.update(parkBandRect, [average, shown](DisplayState& d) {
+      d.liveParkedHours = average;
+      d.liveParkedCount = shown;
+    });
   return count;
 }

@@ -20,6 +20,6 @@ void gf_forgetLiveCount();
 bool lf_removeFarthestLive(double distanceNm);
 // Removes live aircraft, farthest first, until no more than MAX_LIVE_SEL count.
 void gf_applyMaxLive();
-// Live aircraft active and parked; with recompute also their average parked time for the
-// window.
+// Live aircraft active and parked; with recompute the park band is given their number and
+// their average parked time.
 std::int32_t gf_countLiveParked(bool recompute);

@@ -129,7 +129,11 @@ void gf_tickWhileRealTrafficAway(std::int32_t turn) {
   // A creation the link has sent is identified by the link's own identity request when the
   // simulator announces it, and removed at the end of its wait. The aircraft in range are still
   // asked for once a second, as in a tick, so that their ground data stay current.
-  if (turn % 100 == 0) gf_requestAircraftInRange(rangeMetres.load());
+  if (turn % 100 != 0) return;
+  gf_requestAircraftInRange(rangeMetres.load());
+  // No per-second step runs while the worker waits: the park band would go on counting the
+  // parked live aircraft that have just been taken out of the simulator.
+  gf_countLiveParked(true);
 }
 
 void gf_sendQueuedRemovals() {

@@ -10,6 +10,7 @@ std::atomic<std::int32_t> connectionCount{0};
 std::atomic<std::uint64_t> readCount{0};
 std::atomic<std::uint64_t> pooledReadCount{0};
 std::atomic<std::uint64_t> signalCount{0};
+std::atomic<std::uint64_t> writeCount{0};
 
 std::mutex winsockLock;
 bool winsockStarted = false;
@@ -81,6 +82,8 @@ std::uint64_t SimConnectConnection::gf_readCount() { return readCount.load(); }
 std::uint64_t SimConnectConnection::gf_pooledReadCount() { return pooledReadCount.load(); }
 
 std::uint64_t SimConnectConnection::gf_signalCount() { return signalCount.load(); }
+
+std::uint64_t SimConnectConnection::gf_writeCount() { return writeCount.load(); }
 
 void SimConnectConnection::lf_addReference() { references_.fetch_add(1); }
 
@@ -264,6 +267,7 @@ void SimConnectConnection::lf_writeLocked() {
     const auto length = static_cast<DWORD>(writing_.size() - written_);
     std::uint8_t* data = writing_.data() + written_;
     lf_addReference();
+    writeCount.fetch_add(1, std::memory_order_relaxed);
     DWORD error = failNextWriteStart.exchange(0);
     bool started = false;
     if (error == 0 && isPipe_) {
@@ -274,13 +278,32 @@ void SimConnectConnection::lf_writeLocked() {
       started = WSASend(socket_, &buffer, 1, nullptr, 0, &writeBlock_.overlapped, nullptr) == 0;
       if (!started) error = static_cast<DWORD>(WSAGetLastError());
     }
-    // A write that completed at once goes on here, as its completion would.
     const std::optional<DWORD> done = lf_startedLocked(writeBlock_, started, error);
     if (!done) return;
+    // A write that completed at once goes on from the pool, as its completion would have: the
+    // packets that callers queue meanwhile leave together in the next write. Gone on with here,
+    // every packet a caller sends would leave in a write of its own. Only when the pool cannot
+    // take it does the write go on here.
+    if (lf_continueWriteOnPool(*done)) return;
     written_ += *done;
     if (written_ < writing_.size()) continue;
     if (!lf_takeNextSendLocked()) return;
   }
+}
+
+bool SimConnectConnection::lf_continueWriteOnPool(DWORD bytes) {
+  writtenAtOnce_ = bytes;
+  // The continuation's reference, as a write in flight holds one.
+  lf_addReference();
+  if (QueueUserWorkItem(&lf_writeContinued, this, WT_EXECUTEDEFAULT)) return true;
+  lf_dropReference();
+  return false;
+}
+
+DWORD CALLBACK SimConnectConnection::lf_writeContinued(LPVOID context) {
+  auto* connection = static_cast<SimConnectConnection*>(context);
+  connection->lf_completed(connection->writeBlock_, 0, connection->writtenAtOnce_);
+  return 0;
 }
 
 void CALLBACK SimConnectConnection::lf_completion(DWORD code, DWORD bytes, LPOVERLAPPED overlapped) {

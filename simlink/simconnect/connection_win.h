@@ -47,6 +47,9 @@ public:
   // How often the dispatching thread was signalled (message arrived or connection lost) on
   // every connection of the process, for measurements.
   static std::uint64_t gf_signalCount();
+  // Writes started on every connection of the process, for measurements: the packets queued
+  // while a write is in flight leave together in the next one.
+  static std::uint64_t gf_writeCount();
 
 private:
   struct IoBlock {
@@ -71,6 +74,10 @@ private:
   // Takes the next write's bytes off the send list; false (and no longer sending) when empty.
   bool lf_takeNextSendLocked();
   void lf_writeLocked();
+  // Hands the rest of a write that completed at once to the pool, as its completion; false
+  // when the pool cannot take it.
+  bool lf_continueWriteOnPool(DWORD bytes);
+  static DWORD CALLBACK lf_writeContinued(LPVOID context);
   // The result of an I/O start that did not go pending: the bytes of a success that no
   // completion will follow, or nothing when it failed (the connection is then closed).
   std::optional<DWORD> lf_startedLocked(IoBlock& block, bool started, DWORD error);
@@ -99,6 +106,8 @@ private:
   bool sending_ = false;
   std::vector<std::uint8_t> writing_;
   std::size_t written_ = 0;
+  // The bytes of the write that completed at once, for its continuation on the pool.
+  DWORD writtenAtOnce_ = 0;
 
   // Receive path: touched only by the one read in flight.
   std::unique_ptr<ReceiveCutter> cutter_;

@@ -6,10 +6,12 @@
 #include "link_fixture.h"
 #include "simlink/dispatch.h"
 #include "simlink/link_timer.h"
+#include "simlink/own_objects.h"
 #include "simlink/sim_client.h"
 #include "simlink/user_state.h"
 #include "support/sim_messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -66,6 +68,8 @@ protected:
 private:
   std::string savedPath_;
   std::jthread thread_;
+
+protected:
   std::atomic<bool> ended_{false};
 };
 
@@ -274,8 +278,14 @@ TEST_F(LinkClient, ErrorsThatWouldComeBackEndTheRunAndNoCallerMeetsAClosedHandle
     fake.queueMessage(msg::event(201, 1));
     fake.queueMessage(c.message);
     watchEnd();
-    ASSERT_TRUE(ended());
-    join();
+    if (c.stopsTheRun) {
+      // The link serves the run's end until the run stops it.
+      ASSERT_TRUE(FakeSimConnect::waitFor([] { return runState.stopRequested.load(); }));
+      stopAndJoin();
+    } else {
+      ASSERT_TRUE(ended());
+      join();
+    }
     EXPECT_EQ(gf_statusLineSnapshot().error, c.error);
     EXPECT_EQ(runState.stopRequested.load(), c.stopsTheRun);
     if (c.stopsTheRun) {
@@ -290,6 +300,100 @@ TEST_F(LinkClient, ErrorsThatWouldComeBackEndTheRunAndNoCallerMeetsAClosedHandle
     EXPECT_TRUE(simLinkState.simConnectError.load());
     fake.setResultRule(nullptr);
   }
+}
+
+// An error that ends the run comes while aircraft of ours are in the simulator, which keeps a
+// client's aircraft after the client has gone: they leave before the link closes, by the run's
+// own removals while the link still serves, or else as the link ends.
+TEST_F(LinkClient, AnErrorThatEndsTheRunLeavesNoAircraftOfOursInTheSimulator) {
+  const std::string title = "Boeing 737-800 Paint1";
+  const auto identity = [&](std::uint32_t objectId, std::string_view atcId, std::string_view objectTitle) {
+    return msg::objectData(111, objectId, 410, msg::identityBlock(0.5, 125.0, 1, atcId, objectTitle));
+  };
+  struct Case {
+    const char* name;
+    msg::Bytes error;
+    bool runRemovesOne;  // closing down's removal of the live aircraft goes out with a Frame
+    bool connectionLost; // the pipe breaks after the error
+  };
+  const std::vector<Case> cases{
+      {"version mismatch, closing down removes one", msg::exception(5, 3, 2), true, false},
+      {"version mismatch, nothing removed before the stop", msg::exception(5, 3, 2), false, false},
+      {"empty user model", msg::objectData(107, 1, 408, msg::Block().fixedText("", 32)), false, false},
+      {"version mismatch, then the pipe breaks", msg::exception(5, 3, 2), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lf_fresh();
+    fake.clearCalls();
+    fake.setDispatchResult(simconnectOk);
+    fake.setResult("AIRemoveObject", simconnectOk);
+    simLinkState.userObjectId = 1;
+    // A live and a static creation of ours on their way; another program's aircraft beside them.
+    gf_addPendingCreate({1, 10001, "DAL1", LinkClock::now(), title});
+    gf_addPendingCreate({2, 7, "STA7", LinkClock::now(), title});
+    fake.queueMessage(msg::openReply("Lockheed Martin Prepar3D v5", 5, 4, 9, 28482));
+    fake.queueMessage(msg::event(201, 1));
+    for (const std::uint32_t objectId : {1003u, 1004u, 1005u}) fake.queueMessage(msg::objectEvent(202, objectId));
+    fake.queueMessage(identity(1003, "DAL1", title));
+    fake.queueMessage(identity(1004, "STA7", title));
+    fake.queueMessage(identity(1005, "UAL9", "Stand-in traffic"));
+    watchEnd();
+    ASSERT_TRUE(FakeSimConnect::waitFor([&] { return results().size() == 2; }));
+    fake.queueMessage(c.error);
+    ASSERT_TRUE(FakeSimConnect::waitFor([] { return runState.stopRequested.load(); }));
+    EXPECT_EQ(gf_exitReason(), ExitReason::SystemError);
+    EXPECT_FALSE(ended_.load()) << "the connection stays for the run's end";
+    if (c.runRemovesOne) {
+      gf_queueRemoveAc(1003);
+      fake.queueMessage(msg::frame(30.0f));
+      ASSERT_TRUE(FakeSimConnect::waitFor([&] { return fake.count("AIRemoveObject") == 1; }));
+    }
+    if (c.connectionLost) {
+      const auto broken = static_cast<SimConnectResult>(0xC000014B);
+      fake.setResult("AIRemoveObject", broken);
+      fake.setDispatchResult(broken);
+      ASSERT_TRUE(ended()) << "a link that is gone ends by itself";
+      join();
+      EXPECT_EQ(fake.count("AIRemoveObject"), 0u) << "nothing is sent on a broken pipe";
+    } else {
+      stopAndJoin();
+      std::vector<std::uint32_t> removed;
+      for (const auto& call : fake.callsOf("AIRemoveObject")) removed.push_back(call.values.at(0));
+      EXPECT_EQ(removed, (std::vector<std::uint32_t>{1003, 1004})) << "ours, each once, and nobody else's";
+      // All of it before the close.
+      const auto calls = fake.calls();
+      const auto close =
+          std::find_if(calls.begin(), calls.end(), [](const SimCall& call) { return call.op == "Close"; });
+      ASSERT_NE(close, calls.end());
+      EXPECT_TRUE(std::none_of(close, calls.end(), [](const SimCall& call) { return call.op == "AIRemoveObject"; }));
+    }
+    EXPECT_EQ(fake.count("Close"), 1u);
+    EXPECT_EQ(simLinkState.simConnectHandle.load(), nullptr);
+  }
+  fake.setResult("AIRemoveObject", simconnectOk);
+  fake.setDispatchResult(simconnectOk);
+}
+
+// A link that cannot carry the removals as it ends (a connection lost while nobody dispatched)
+// tries one and closes: nothing waits for it.
+TEST_F(LinkClient, AtTheEndOfALostConnectionOneRemovalIsTriedAndNothingWaits) {
+  simLinkState.userObjectId = 1;
+  gf_addPendingCreate({1, 10001, "DAL1", LinkClock::now(), "Boeing 737-800 Paint1"});
+  gf_addPendingCreate({2, 10002, "DAL2", LinkClock::now(), "Boeing 737-800 Paint1"});
+  fake.queueMessage(msg::openReply("Lockheed Martin Prepar3D v5", 5, 4, 9, 28482));
+  for (const std::uint32_t objectId : {1003u, 1004u}) fake.queueMessage(msg::objectEvent(202, objectId));
+  fake.queueMessage(
+      msg::objectData(111, 1003, 410, msg::identityBlock(0.5, 125.0, 1, "DAL1", "Boeing 737-800 Paint1")));
+  fake.queueMessage(
+      msg::objectData(111, 1004, 410, msg::identityBlock(0.5, 125.0, 1, "DAL2", "Boeing 737-800 Paint1")));
+  start();
+  ASSERT_TRUE(FakeSimConnect::waitFor([&] { return results().size() == 2; }));
+  fake.setResult("AIRemoveObject", static_cast<SimConnectResult>(0xC000014B));
+  stopAndJoin();
+  EXPECT_EQ(fake.count("AIRemoveObject"), 1u);
+  EXPECT_EQ(fake.count("Close"), 1u);
+  EXPECT_TRUE(log.contains("2 aircraft of Hivemoor could not be removed from the simulator as the link closes"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace standin_test;
 
@@ -356,6 +357,68 @@ TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SimConnectWin, Burst, ::testing::Values("pipe", "ipv4"));
+
+class Joining : public ::testing::TestWithParam<const char*> {};
+
+// Packets sent one after another while a write is in flight wait for it and leave together in
+// the next write: a write each would limit the packets a second to the writes a second. A
+// batch still leaves in one write.
+TEST_P(Joining, PacketsQueuedWhileAWriteIsInFlightLeaveTogether) {
+  testing_support::TempDir dir;
+  RegistryPorts noPorts;
+  std::filesystem::create_directories(dir / "work");
+  testing_support::ScopedCurrentPath current(dir / "work");
+  const bool pipe = std::string(GetParam()) == "pipe";
+  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
+  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
+                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
+                                             std::to_string(standin.ipv4Port()) + "\nDisableNagle=1\n");
+  Event event;
+  Received received;
+  SimConnectClient* client = openAndWait(event, received);
+  ASSERT_NE(client, nullptr);
+  // The packets the stand-in has taken once it has at least `wanted`, and how many were invalid
+  // (a packet id out of its order among them).
+  struct Arrived {
+    std::uint64_t packets = 0;
+    std::uint64_t invalid = 0;
+  };
+  const auto arrived = [&](std::uint64_t wanted) {
+    std::istringstream answer(standin.command("sync " + std::to_string(wanted), 30000));
+    std::string status;
+    Arrived a;
+    std::uint64_t data = 0;
+    answer >> status >> a.packets >> data >> a.invalid;
+    return a;
+  };
+  const Arrived before = arrived(0);
+
+  // Mapping a client event is answered with nothing.
+  constexpr std::uint64_t count = 5000;
+  const std::uint64_t writesBefore = SimConnectConnection::gf_writeCount();
+  for (std::uint64_t i = 0; i < count; ++i)
+    ASSERT_EQ(SimConnect_MapClientEventToSimEvent(client, 207, "NAV_LIGHTS_SET"), simconnectOk);
+  const Arrived joined = arrived(before.packets + count);
+  const std::uint64_t writes = SimConnectConnection::gf_writeCount() - writesBefore;
+  EXPECT_EQ(joined.packets, before.packets + count);
+  EXPECT_EQ(joined.invalid, before.invalid);
+  EXPECT_LT(writes * 4, count) << writes << " writes for " << count << " packets";
+
+  constexpr std::uint64_t batched = 100;
+  const std::uint64_t batchWritesBefore = SimConnectConnection::gf_writeCount();
+  ASSERT_EQ(gf_beginPacketBatch(client), simconnectOk);
+  for (std::uint64_t i = 0; i < batched; ++i)
+    ASSERT_EQ(SimConnect_MapClientEventToSimEvent(client, 208, "BEACON_LIGHTS_SET"), simconnectOk);
+  ASSERT_EQ(gf_endPacketBatch(client), simconnectOk);
+  const Arrived batch = arrived(joined.packets + batched);
+  EXPECT_EQ(batch.packets, joined.packets + batched);
+  EXPECT_EQ(batch.invalid, before.invalid);
+  EXPECT_EQ(SimConnectConnection::gf_writeCount() - batchWritesBefore, 1u);
+  EXPECT_EQ(SimConnect_Close(client), simconnectOk);
+  EXPECT_EQ(SimConnectConnection::gf_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimConnectWin, Joining, ::testing::Values("pipe", "ipv4"));
 
 // Makes the next read or write start fail, and takes that back at the end of the scope.
 class IoStartFault {

@@ -2,6 +2,7 @@
 // waits inside it until RealTraffic is back, with the stand-in RealTraffic on the real link.
 // No other tick runs meanwhile, yet the aircraft must leave the simulator during the wait,
 // and each of them once.
+#include "core/shell/main_window.h"
 #include "feeds/realtraffic_link.h"
 #include "standin.h"
 #include "traffic/live_limit.h"
@@ -112,4 +113,41 @@ TEST_F(RealTrafficAway, TheLiveAircraftLeaveTheSimulatorWhileTheWorkerWaits) {
   EXPECT_EQ(removalsSent(), (std::vector<std::int32_t>{1001, 1002, 1003}));
   EXPECT_EQ(gf_liveInSimCount(), 0);
   EXPECT_FALSE(log.contains("for good"));
+}
+
+TEST_F(RealTrafficAway, TheParkBandCountsOnlyTheParkedLiveAircraftStillInTheSimulator) {
+  ASSERT_TRUE(realTrafficLink.connected.load());
+  placeUser(laxLat, laxLon, 0, true);
+  currentWeekTime.store(WeekTime{3, 20});
+  const auto parkedAt = [](std::uint32_t hexid, std::int32_t objectId, WeekTime since) {
+    LiveAircraft& ac = active(hexid, objectId, 0.2 * (hexid - firstHexid + 1));
+    ac.phase = FlightPhase::Parked;
+    ac.altitude = 0;
+    ac.aircraft.parkedSince = since;
+  };
+  parkedAt(firstHexid, 1001, {3, 14});     // 6 half-hours
+  parkedAt(firstHexid + 1, 1002, {3, 18}); // 2 half-hours
+  parkedAt(firstHexid + 2, 1003, {3, 19}); // 1 half-hour
+  active(firstHexid + 3, 1004, 3).phase = FlightPhase::Taxi;
+  // As the per-second step shows them before RealTraffic goes.
+  ASSERT_EQ(gf_countLiveParked(true), 3);
+  mainWindow.update(parkBandRect, [](DisplayState& d) { d.liveParkedCount = 3; });
+  ASSERT_FLOAT_EQ(mainWindow.snapshot().liveParkedHours, 9.0f / 6.0f + 0.5f);
+
+  standIn->dropConnection(4s);
+  std::jthread worker([this] {
+    for (int i = 0; i < 50 && !log.contains("RealTraffic re-connected"); ++i) {
+      setTick((gf_tickCounter() / 100 + 1) * 100);
+      lf_handleAddingStack();
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  ASSERT_TRUE(waitUntil([this] { return log.contains("RealTraffic gone?"); }, 5s));
+  // Their removals are on their way before the simulator has confirmed any: none of them is
+  // parked in the simulator any more, and no per-second step runs until RealTraffic is back.
+  EXPECT_TRUE(waitUntil([] { return mainWindow.snapshot().liveParkedCount == 0; }, 2s))
+      << mainWindow.snapshot().liveParkedCount << " shown";
+  EXPECT_FLOAT_EQ(mainWindow.snapshot().liveParkedHours, 0.0f) << "no average of aircraft that are not there";
+  EXPECT_FALSE(log.contains("RealTraffic re-connected")) << "shown while RealTraffic is away";
+  ASSERT_TRUE(waitUntil([this] { return log.contains("RealTraffic re-connected"); }, 10s));
 }
