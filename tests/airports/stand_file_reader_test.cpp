@@ -37,11 +37,12 @@ std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_p
   std::vector<std::string> read;
   StringParameter author("author", "");
   if (gf_readMetaInfo(head, author)) read.push_back("author " + author.get());
-  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
+  gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
     std::string text = "parkpos";
-    for (const auto& a : e.attributes) text += " " + std::string(a.name) + "=[" + std::string(a.value) + "]";
-    for (std::size_t i = 0; i < e.optCount(); ++i)
-      for (const auto& a : e.opt(i)) text += " opt " + std::string(a.name) + "=[" + std::string(a.value) + "]";
+    for (const auto a : e.attributes()) text += " " + std::string(a.name()) + "=[" + std::string(a.value()) + "]";
+    for (const auto opt : e.children("opt"))
+      for (const auto a : opt.attributes())
+        text += " opt " + std::string(a.name()) + "=[" + std::string(a.value()) + "]";
     read.push_back(std::move(text));
   });
   return read;
@@ -119,7 +120,7 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
     EXPECT_EQ(head.description(), c.description) << c.bytes;
     EXPECT_TRUE(head.metaInfo.empty() && head.parameters.empty()) << c.bytes;
     std::size_t stands = 0;
-    gf_forEachParkpos(standFile, [&](const ParkposElement&) { ++stands; });
+    gf_forEachParkpos(standFile, [&](pugi::xml_node) { ++stands; });
     EXPECT_EQ(stands, 0u) << c.bytes;
   }
   // What follows a NUL in the file is not read.
@@ -160,9 +161,9 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   EXPECT_EQ(gf_getStringParameter(head, "missing"), std::nullopt);
 
   std::vector<std::string> read;
-  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
-    auto text = std::string(gf_attributeText(e.attributes, "id"));
-    for (std::size_t i = 0; i < e.optCount(); ++i) text += " " + std::string(gf_attributeText(e.opt(i), "reg"));
+  gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
+    std::string text = e.attribute("id").value();
+    for (const auto opt : e.children("opt")) text += " " + std::string(opt.attribute("reg").value());
     read.push_back(std::move(text));
   });
   EXPECT_EQ(read, (std::vector<std::string>{"A1 R1 R2", "A&2"}));
