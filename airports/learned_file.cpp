@@ -316,6 +316,9 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
                                name, info.airport_name),
                    true);
   lf_applySettings(head);
+  // Elements the reader passes over would be gone after the next save: the file is then not
+  // read whole, and kept aside with them.
+  const auto unread = gf_unreadStandElements(standFile);
   if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
     lf_readHandmade(standFile, stands, learned);
@@ -323,6 +326,11 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
   } else {
     parkFileHandmade = false;
     Merge{stands, path, learned, {}, {}}.run(standFile);
+  }
+  if (unread.count > 0) {
+    gf_logWarning(fmt::format("'{}': {} part{} of its stands not read, the first: {}", gf_pathText(path), unread.count,
+                              gf_plural(unread.count), unread.first));
+    return;
   }
   learned.state = LearnedFileState::Merged;
 }

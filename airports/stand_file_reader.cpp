@@ -1,6 +1,7 @@
 #include "airports/stand_file_reader.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <limits>
 
 namespace {
@@ -81,6 +82,41 @@ pugi::xml_node gf_standListElement(const StandFileDocument& file) {
 
 void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(pugi::xml_node)>& take) {
   lf_forEachElement(gf_standListElement(file), "parkpos", take);
+}
+
+UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
+  UnreadElements unread;
+  if (file.status != pugi::status_ok) return unread;
+  // Only the first is told, so only the first is put into words.
+  const auto note = [&](auto words) {
+    if (unread.count++ == 0) unread.first = words();
+  };
+  const auto list = gf_standListElement(file);
+  lf_forEachElement(file.document, [&](pugi::xml_node top) {
+    const std::string_view name = top.name();
+    if (name == "meta" || name == "parameters" || top == list) return;
+    note([&] {
+      return name == "parkpositions" ? std::string("a second parkpositions")
+                                     : fmt::format("{} beside parkpositions", name);
+    });
+  });
+  lf_forEachElement(list, [&](pugi::xml_node parkpos) {
+    if (std::string_view(parkpos.name()) != "parkpos") {
+      note([&] { return fmt::format("{} in parkpositions", parkpos.name()); });
+      return;
+    }
+    const auto id = [&] { return parkpos.attribute("id").value(); };
+    lf_forEachElement(parkpos, [&](pugi::xml_node opt) {
+      if (std::string_view(opt.name()) != "opt") {
+        note([&] { return fmt::format("{} in parkpos {}", opt.name(), id()); });
+        return;
+      }
+      lf_forEachElement(opt, [&](pugi::xml_node inner) {
+        note([&] { return fmt::format("{} in an opt of parkpos {}", inner.name(), id()); });
+      });
+    });
+  });
+  return unread;
 }
 
 bool gf_readMetaInfo(const StandFileHead& head, StringParameter& key) {

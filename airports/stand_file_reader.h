@@ -52,6 +52,16 @@ pugi::xml_node gf_standListElement(const StandFileDocument& file);
 // the text begins with 1, t, T, y or Y).
 void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(pugi::xml_node)>& take);
 
+// Elements of a loaded file where stands or options could be that the readers pass over: a
+// top-level element other than `meta`, `parameters` and the first `parkpositions`; a child of
+// that one other than `parkpos`; a child of a `parkpos` other than `opt`; a child of an `opt`.
+// A file with any is not read whole.
+struct UnreadElements {
+  std::size_t count = 0;
+  std::string first; // the first of them, for the log ("Parkpos in parkpositions")
+};
+UnreadElements gf_unreadStandElements(const StandFileDocument& file);
+
 // Reads the value of the first /meta/info entry named as the key into the key (the empty text
 // when the entry has no value). Not found: the key becomes empty and false.
 bool gf_readMetaInfo(const StandFileHead& head, StringParameter& key);

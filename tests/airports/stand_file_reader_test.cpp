@@ -175,3 +175,37 @@ TEST(StandFileReader, AMissingFileIsNotFound) {
   EXPECT_EQ(standFile.status, pugi::status_file_not_found);
   EXPECT_EQ(gf_readStandFileHead(standFile).description(), "File was not found");
 }
+
+// Elements where stands or options could be that the readers pass over, counted, the first
+// one named; what holds no stand (a second meta block or header, comments, text) is not.
+TEST(StandFileReader, ElementsTheReadersPassOver) {
+  struct Case {
+    const char* text;
+    std::size_t count;
+    const char* first;
+  };
+  const Case cases[] = {
+      {R"(<meta/><parameters/><parkpositions><parkpos id="A"><opt reg="R"/></parkpos></parkpositions>)", 0, ""},
+      {R"(<meta/><meta/><parameters/><parameters/><!-- note --><parkpositions><!-- note -->
+          <parkpos id="A">text<opt reg="R">text</opt></parkpos>text</parkpositions>)",
+       0, ""},
+      {"<parkpositions/><parkpositions/>", 1, "a second parkpositions"},
+      {"<parkpositions/><parkpositons><parkpos/></parkpositons>", 1, "parkpositons beside parkpositions"},
+      {R"(<parkpos id="A"/>)", 1, "parkpos beside parkpositions"},
+      {R"(<parkpositions><parkpos id="A"/><Parkpos id="B"/></parkpositions>)", 1, "Parkpos in parkpositions"},
+      {R"(<parkpositions><parkpos id="A"><opt/><Opt/></parkpos></parkpositions>)", 1, "Opt in parkpos A"},
+      {R"(<parkpositions><parkpos id="A"><opt><opt/></opt></parkpos></parkpositions>)", 1,
+       "opt in an opt of parkpos A"},
+      {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions><parkpositions/>)", 4,
+       "a second parkpositions"},
+      {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions>)", 3, "x in parkpositions"},
+  };
+  for (const auto& c : cases) {
+    const auto file = gf_standFileOfText(c.text);
+    const auto unread = gf_unreadStandElements(file);
+    EXPECT_EQ(unread.count, c.count) << c.text;
+    EXPECT_EQ(unread.first, c.first) << c.text;
+  }
+  // A file that does not load holds nothing to read.
+  EXPECT_EQ(gf_unreadStandElements(gf_standFileOfText("<parkpositions><x/>")).count, 0u);
+}
