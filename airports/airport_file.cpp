@@ -71,6 +71,10 @@ template <typename Format> bool lf_appendFixed(pugi::xml_node element, const cha
   return attribute && attribute.set_value(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
+void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
+  for (const auto& [name, value] : attributes) lf_appendAttribute(element, name.c_str(), value);
+}
+
 // A stand as the full form of its element holds it.
 struct FullStand {
   double lat = 0.0;
@@ -137,6 +141,8 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
     if (!option.callsign.empty() || !option.coupledCallsign.empty())
       lf_appendAttribute(
           opt, "cs", option.coupledCallsign.empty() ? option.callsign : option.callsign + ":" + option.coupledCallsign);
+    for (const auto& [number, attributes] : stand.optionAttributes)
+      if (number == option.number) lf_appendAttributes(opt, attributes);
   }
 }
 
@@ -173,6 +179,7 @@ void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const A
     lf_writeFullStand(parkpos, lf_fullStand(stand));
   else if (changed)
     lf_writeChanges(parkpos, stand);
+  lf_appendAttributes(parkpos, stand.extraAttributes);
   lf_writeOptions(parkpos, stand);
   if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
     for (const auto& text : kept->second) lf_appendKept(parkpos, text);
@@ -193,6 +200,7 @@ std::optional<std::string> lf_fileText(const AirportFileData& data, AirportFileM
   auto parkpositions = document.append_child("parkpositions");
   if (!parkpositions) return std::nullopt;
   const bool learned = mode == AirportFileMode::Learned;
+  if (learned) lf_appendAttributes(parkpositions, data.parkpositionsAttributes);
   // Kept stands must read back as themselves: one that matched no stand goes before the
   // manual stands, or it would merge into a manual stand of its name; a manual one that
   // clashed with a stand goes after them, or it would take that stand's place.
@@ -213,8 +221,14 @@ bool lf_writeText(const std::optional<std::string>& text, const std::filesystem:
          });
 }
 
-// The attributes of an `opt` element, each the first of its name, found in one pass over
-// them: a learned file holds a hundred thousand.
+// The attributes of a `parkpos` element that the program reads and writes itself.
+constexpr std::array<std::string_view, 11> parkposAttributeNames{"id",     "latitude",      "longitude",   "heading",
+                                                                 "radius", "heli",          "cargo",       "ramp",
+                                                                 "manual", "radius_change", "cargo_change"};
+
+// The attributes of an `opt` element that the format has (that the program reads and writes
+// itself), each the first of its name, found in one pass over them: a learned file holds a
+// hundred thousand.
 struct OptAttributes {
   pugi::xml_attribute reg;
   pugi::xml_attribute airl;
@@ -225,7 +239,8 @@ struct OptAttributes {
   pugi::xml_attribute cs;
 };
 
-OptAttributes lf_optAttributes(pugi::xml_node opt) {
+// With `unknown`, the others go there in file order.
+OptAttributes lf_optAttributes(pugi::xml_node opt, AttributeList* unknown) {
   OptAttributes found;
   for (const auto attribute : opt.attributes()) {
     const std::string_view name = attribute.name();
@@ -237,7 +252,11 @@ OptAttributes lf_optAttributes(pugi::xml_node opt) {
                                  : name == "hh"   ? &found.hh
                                  : name == "cs"   ? &found.cs
                                                   : nullptr;
-    if (known && !*known) *known = attribute;
+    if (known == nullptr) {
+      if (unknown) unknown->emplace_back(name, attribute.value());
+    } else if (!*known) {
+      *known = attribute;
+    }
   }
   return found;
 }
@@ -318,12 +337,13 @@ bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const B
   return text && gf_writeRemakeableFile(path, *text);
 }
 
-OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt)); }
+OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }
 
 bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, std::int32_t number, std::int32_t base,
-                     bool learned) {
-  const auto found = lf_optAttributes(opt);
-  if (learned && !lf_readsWhole(found)) return false;
+                     AttributeList* unknown) {
+  if (unknown) unknown->clear();
+  const auto found = lf_optAttributes(opt, unknown);
+  if (unknown && !lf_readsWhole(found)) return false;
   const auto day = found.day.as_int();
   if (day < 1 || day > 7) return false;
   auto key = lf_optionKey(found);
@@ -340,6 +360,23 @@ bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, 
   option.base = base;
   option.real = !found.soft.as_bool();
   return true;
+}
+
+AttributeList gf_unknownAttributes(pugi::xml_node element) {
+  AttributeList unknown;
+  const std::string_view name = element.name();
+  if (name == "opt") {
+    lf_optAttributes(element, &unknown);
+    return unknown;
+  }
+  const bool parkpos = name == "parkpos";
+  for (const auto attribute : element.attributes()) {
+    const std::string_view attributeName = attribute.name();
+    if (!parkpos || std::find(parkposAttributeNames.begin(), parkposAttributeNames.end(), attributeName) ==
+                        parkposAttributeNames.end())
+      unknown.emplace_back(attributeName, attribute.value());
+  }
+  return unknown;
 }
 
 std::string gf_elementText(pugi::xml_node element) {
@@ -373,9 +410,12 @@ bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_
   // Its children are its options, but for what a damaged file holds.
   std::vector<StandOptionData> options;
   options.reserve(static_cast<std::size_t>(std::distance(parkpos.begin(), parkpos.end())));
+  std::vector<std::pair<std::int32_t, AttributeList>> optionAttributes;
+  AttributeList unknown;
   std::int32_t number = 1;
   for (const auto opt : parkpos.children("opt")) {
-    if (gf_appendOption(options, opt, number, base, kept != nullptr)) {
+    if (gf_appendOption(options, opt, number, base, kept ? &unknown : nullptr)) {
+      if (!unknown.empty()) optionAttributes.emplace_back(number, std::move(unknown));
       ++number;
     } else if (kept) {
       gf_logWarning(fmt::format("parkpos {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
@@ -391,6 +431,10 @@ bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_
   stands.emplace_back(name, std::move(options), lat, lon, headingDegrees * degToRad, radiusMetres,
                       parkpos.attribute("cargo").as_bool(), parkpos.attribute("ramp").as_bool(),
                       parkpos.attribute("heli").as_bool());
+  if (kept) {
+    stands.back().extraAttributes = gf_unknownAttributes(parkpos);
+    stands.back().optionAttributes = std::move(optionAttributes);
+  }
   return true;
 }
 

@@ -180,6 +180,8 @@ struct Merge {
   StandList& stands;
   const fs::path& path;
   ParkLearnedFile& learned;
+  // What the stands could not take and is not kept either: the file is not read whole.
+  UnreadElements& unread;
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::size_t, UseTable> uses;
 
@@ -202,6 +204,20 @@ struct Merge {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
                               opt.attribute("reg").value(), opt.attribute("day").value(), opt.attribute("hh").value()));
     learned.keptOptions[name].push_back(gf_elementText(opt));
+  }
+
+  // Attributes of the user's own go back with the stand. Another element of the same stand
+  // that gives one of them another value is not read whole.
+  void addAttributes(StandData& stand, pugi::xml_node element) {
+    for (auto& attribute : gf_unknownAttributes(element)) {
+      const auto same = std::find_if(stand.extraAttributes.begin(), stand.extraAttributes.end(),
+                                     [&](const auto& a) { return a.first == attribute.first; });
+      if (same == stand.extraAttributes.end())
+        stand.extraAttributes.push_back(std::move(attribute));
+      else if (same->second != attribute.second && unread.count++ == 0)
+        unread.first =
+            fmt::format("{} of parkpos {} given again, as {}", attribute.first, stand.name, attribute.second);
+    }
   }
 
   UseTable& usesOf(std::size_t index) { return uses.try_emplace(index, stands, index).first->second; }
@@ -243,23 +259,29 @@ struct Merge {
       stand.cargo = element.attribute("cargo").as_bool();
       stand.cargo_change = true;
     }
+    addAttributes(stand, element);
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
     // Room for all at once (its children are its options, but for what a damaged file holds),
     // or twice as much when the stand comes again.
     const auto needed = stand.options.size() + static_cast<std::size_t>(std::distance(element.begin(), element.end()));
     if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
+    AttributeList unknown;
     for (const auto opt : element.children("opt")) {
-      if (!gf_appendOption(stand.options, opt, number, 0, true)) {
+      if (!gf_appendOption(stand.options, opt, number, 0, &unknown)) {
         keepOption(stand.name, opt);
         continue;
       }
       const auto added = stand.options.size() - 1;
       auto& hours = known.hoursOf(added);
       if ((hours & stand.options[added].hours) != 0) {
+        // A use recorded already: one that carries attributes of the user's own stays in
+        // the file as it is.
+        if (!unknown.empty()) learned.keptOptions[stand.name].push_back(gf_elementText(opt));
         stand.options.pop_back();
         continue;
       }
+      if (!unknown.empty()) stand.optionAttributes.emplace_back(number, std::move(unknown));
       hours |= stand.options[added].hours;
       ++number;
     }
@@ -318,14 +340,16 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
   lf_applySettings(head);
   // Elements the reader passes over would be gone after the next save: the file is then not
   // read whole, and kept aside with them.
-  const auto unread = gf_unreadStandElements(standFile);
+  auto unread = gf_unreadStandElements(standFile);
+  for (const auto attribute : gf_standListElement(standFile).attributes())
+    learned.parkpositionsAttributes.emplace_back(attribute.name(), attribute.value());
   if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
     lf_readHandmade(standFile, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, {}, {}}.run(standFile);
+    Merge{stands, path, learned, unread, {}, {}}.run(standFile);
   }
   if (unread.count > 0) {
     gf_logWarning(fmt::format("'{}': {} part{} of its stands not read, the first: {}", gf_pathText(path), unread.count,
@@ -384,6 +408,7 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
+  learned.parkpositionsAttributes.clear();
   try {
     lf_readLearnedFile(path, info, stands, learned);
   } catch (const std::exception& e) {
@@ -402,6 +427,7 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, const Pa
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
+  learned.parkpositionsAttributes.clear();
   gf_log(fmt::format("what was learned for '{}' could not be saved yet: it is read instead of the file",
                      gf_pathText(path)));
   // Made by the program's own writer, it reads whole; should it not, the file is not replaced.

@@ -443,6 +443,28 @@ TEST(AirportFile, OptionKeys) {
   }
 }
 
+// Of a stand or an option, the attributes the format does not have, in file order (names
+// compared as they are written); of any other element, all of them.
+TEST(AirportFile, UnknownAttributes) {
+  struct Case {
+    const char* element;
+    AttributeList unknown;
+  };
+  const Case cases[] = {
+      {R"(<parkpos id="A1" note="x" latitude="1" longitude="2" heading="3" radius="4" gate_side="l" heli="1"
+           cargo="0" ramp="0" manual="1" radius_change="1" cargo_change="1" Radius="5"/>)",
+       {{"note", "x"}, {"gate_side", "l"}, {"Radius", "5"}}},
+      {R"(<opt reg="R" seen="2024" airl="A" type="T" soft="1" day="1" hh="2" cs="C" note="&lt;n&gt;"/>)",
+       {{"seen", "2024"}, {"note", "<n>"}}},
+      {R"(<parkpos id="A1" latitude="1" longitude="2"/>)", {}},
+      {R"(<parkpositions source="by hand" id="x"/>)", {{"source", "by hand"}, {"id", "x"}}},
+  };
+  for (const auto& c : cases) {
+    const auto file = gf_standFileOfText(c.element);
+    EXPECT_EQ(gf_unknownAttributes(file.document.first_child()), c.unknown) << c.element;
+  }
+}
+
 TEST(AirportFile, ReadingParkposElements) {
   struct Case {
     const char* element;

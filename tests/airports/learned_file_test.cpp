@@ -419,6 +419,9 @@ TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
                  R"(<opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)"
                  R"(<Parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>)"),
        "H1", "Parkpos in parkpositions"},
+      {"a stand given twice with two notes",
+       learned(readable + R"(<parkpos id="A3" note="a"/><parkpos id="A3" note="b"/>)"), "A3",
+       "note of parkpos A3 given again, as b"},
   };
   for (const auto& c : cases) {
     LogCapture log;
@@ -442,6 +445,64 @@ TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
     EXPECT_EQ(stand(c.stand).options.at(0).registration, "G-EZAX") << c.name;
     EXPECT_EQ(readFile(aside), c.text) << c.name;
   }
+}
+
+// Attributes the user added by hand to learned stands and options, and to their container,
+// go back into the file after the program's own, in the order read; none takes the name of
+// one the program writes, and none of the park file's goes into the learned file.
+TEST(LearnedFile, AttributesOfTheUsersOwnAreWrittenBack) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  PARK_FAKE.set(false);
+  writeFile(myThirdpartyFolder / "EHAM.xml",
+            standFile({{"altitude", "-11"}, {"publisher", "P"}, {"airport_name", "Schiphol"}},
+                      R"(<parkpos id="A1" latitude="52.30" longitude="4.76" radius="20">
+  <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="14,15" cs="EZY1" note="of the park file"/>
+</parkpos>
+<parkpos id="A2" latitude="52.30" longitude="4.77" radius="20"/>
+<parkpos id="A3" latitude="52.30" longitude="4.78" radius="20" note="of the park file"/>
+)"));
+  auto text = standFile({{"airport_name", "Schiphol"}}, R"(<parkpos id="A1" gate_side="left" note="by the tower">
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30" note="seen twice" seen="2024-01-03"/>
+  <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15" note="the same use"/>
+</parkpos>
+<parkpos id="A2" cargo="true" radius_change="true" radius="31.5" note="blocked by works"/>
+<parkpos id="A3" gate_side="right"/>
+<parkpos id="M1" manual="true" latitude="52.31" longitude="4.76" radius="18" heading="90" cargo="yes" gate_side="right">
+  <opt reg="N12345" airl="UAL" type="B738" day="1" hh="2" note="n" cs="UAL1"/>
+</parkpos>
+)");
+  text.replace(text.find("<parkpositions>"), 15, R"(<parkpositions source="by hand">)");
+  fs::create_directories(learnedPath().parent_path());
+  writeFile(learnedPath(), text);
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
+  const auto body = first.substr(first.find("<parkpositions"));
+  EXPECT_EQ(body, R"(<parkpositions source="by hand">
+	<parkpos id="A1" gate_side="left" note="by the tower">
+		<opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30" note="seen twice" seen="2024-01-03" />
+		<opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15" note="the same use" />
+	</parkpos>
+	<parkpos id="A2" radius_change="true" radius="31.5" note="blocked by works" />
+	<parkpos id="A3" gate_side="right" />
+	<parkpos id="M1" latitude="52.310000" longitude="4.760000" heading="90.0" radius="18.0" cargo="true" ramp="false" manual="true" gate_side="right">
+		<opt reg="N12345" airl="UAL" type="B738" day="1" hh="2" cs="UAL1" note="n" />
+	</parkpos>
+</parkpositions>
+)");
+  // The attributes are the user's notes, not the stands' values.
+  EXPECT_EQ(stand("A1").options.size(), 2u);
+  EXPECT_FALSE(stand("A2").cargo);
+  EXPECT_EQ(readAndSave(), first);
 }
 
 // A stay whose learning could not be saved, and the airport visited again before it could
