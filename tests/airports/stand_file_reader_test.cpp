@@ -1,6 +1,7 @@
 #include "airports/stand_file_reader.h"
 #include "support/test_support.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <pugixml.hpp>
@@ -39,10 +40,9 @@ std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_p
   if (gf_readMetaInfo(head, author)) read.push_back("author " + author.get());
   gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
     std::string text = "parkpos";
-    for (const auto a : e.attributes()) text += " " + std::string(a.name()) + "=[" + std::string(a.value()) + "]";
+    for (const auto a : e.attributes()) text += fmt::format(" {}=[{}]", a.name(), a.value());
     for (const auto opt : e.children("opt"))
-      for (const auto a : opt.attributes())
-        text += " opt " + std::string(a.name()) + "=[" + std::string(a.value()) + "]";
+      for (const auto a : opt.attributes()) text += fmt::format(" opt {}=[{}]", a.name(), a.value());
     read.push_back(std::move(text));
   });
   return read;
@@ -163,7 +163,7 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   std::vector<std::string> read;
   gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
     std::string text = e.attribute("id").value();
-    for (const auto opt : e.children("opt")) text += " " + std::string(opt.attribute("reg").value());
+    for (const auto opt : e.children("opt")) text += fmt::format(" {}", opt.attribute("reg").value());
     read.push_back(std::move(text));
   });
   EXPECT_EQ(read, (std::vector<std::string>{"A1 R1 R2", "A&2"}));
