@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
@@ -25,9 +26,9 @@ constexpr double maxStandRadiusMetres = 1000.0;
 
 const char* lf_boolText(bool value) { return value ? "true" : "false"; }
 
-bool lf_appendAttribute(pugi::xml_node element, const char* name, const std::string& value) {
+bool lf_appendAttribute(pugi::xml_node element, const char* name, std::string_view value) {
   auto attribute = element.append_attribute(name);
-  return attribute && attribute.set_value(value.c_str());
+  return attribute && attribute.set_value(value.data(), value.size());
 }
 
 bool lf_appendBoolAttribute(pugi::xml_node element, const char* name, bool value) {
@@ -59,92 +60,23 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-constexpr std::size_t fixedTextRoom = 48;
-
-// The text "{:.Nf}" makes of a number of up to 9 decimals: the exact value rounded to the
-// nearest, halves to the even digit. Numbers of stand positions and sizes take the short
-// way, through one product and a whole number; the product is off by at most half its
-// last bit, so a fraction that close to a half, and any number too large for a whole
-// number of that product, goes the long way, which is exact for every number.
-//
-// Writes the text at `out`, which has room for fixedTextRoom characters, and returns its
-// end; none when it does not fit.
-char* lf_writeFixed(char* out, double value, int decimals) {
-  constexpr std::array<double, 10> scales{1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  constexpr std::array<std::uint64_t, 10> powersOfTen{1,      10,      100,      1000,      10000,
-                                                      100000, 1000000, 10000000, 100000000, 1000000000};
-  constexpr double wholeLimit = 4503599627370496.0; // 2^52: every double below is exact to the half
-  const auto index = static_cast<std::size_t>(decimals);
-  const double scaled = std::abs(value) * scales[index];
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole; // exact
-  const double margin = scaled * 0x1p-50 + 0x1p-60;
-  if (!(scaled < wholeLimit) || std::abs(fraction - 0.5) <= margin) {
-    const auto made = std::to_chars(out, out + fixedTextRoom, value, std::chars_format::fixed, decimals);
-    return made.ec == std::errc{} ? made.ptr : nullptr;
-  }
-  const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  if (std::signbit(value)) *out++ = '-';
-  out = std::to_chars(out, out + 24, rounded / powersOfTen[index]).ptr; // below 2^52: at most 16 digits
-  if (decimals == 0) return out;
-  *out++ = '.';
-  auto decimalDigits = rounded % powersOfTen[index];
-  for (int k = decimals - 1; k >= 0; --k) {
-    out[k] = static_cast<char>('0' + decimalDigits % 10);
-    decimalDigits /= 10;
-  }
-  return out + decimals;
-}
-
-// The text "{:.Nf}" makes of a number, as lf_writeFixed writes it; empty when it does not fit.
-std::string_view lf_fixedText(std::array<char, fixedTextRoom>& text, double value, int decimals) {
-  const char* end = lf_writeFixed(text.data(), value, decimals);
-  if (end == nullptr) return {};
-  return {text.data(), static_cast<std::size_t>(end - text.data())};
-}
-
-// A number written with fixed decimals, made in place: a generated file holds thousands.
-bool lf_appendFixed(pugi::xml_node element, const char* name, double value, int decimals) {
-  std::array<char, fixedTextRoom> text{};
-  const auto made = lf_fixedText(text, value, decimals);
-  if (made.empty()) return lf_appendAttribute(element, name, fmt::format("{:.{}f}", value, decimals));
+// A number with fixed decimals ("{:.6f}", "{:.1f}"), made in place: a generated file holds
+// thousands. One of more than 16 digits before the point (no place on earth, no stand) is made
+// in a string of its own.
+template <typename Format> bool lf_appendFixed(pugi::xml_node element, const char* name, double value, Format format) {
   auto attribute = element.append_attribute(name);
-  return attribute && attribute.set_value(made.data(), made.size());
+  if (!(std::abs(value) < 1e16)) return attribute && attribute.set_value(fmt::format(format, value).c_str());
+  std::array<char, 32> text; // a sign, 17 digits when rounded up, the point and 6 decimals
+  const auto end = fmt::format_to(text.data(), format, value);
+  return attribute && attribute.set_value(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
-void lf_writeFullStand(pugi::xml_node parkpos, const StandData& stand) {
-  lf_appendFixed(parkpos, "latitude", stand.lat, 6);
-  lf_appendFixed(parkpos, "longitude", stand.lon, 6);
-  lf_appendFixed(parkpos, "heading", stand.heading * radToDeg, 1);
-  lf_appendFixed(parkpos, "radius", stand.radius * metresPerNm, 1);
-  if (stand.heli)
-    lf_appendAttribute(parkpos, "heli", "true");
-  else
-    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
-  lf_appendBoolAttribute(parkpos, "ramp", stand.ramp);
-  if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
+void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
+  for (const auto& [name, value] : attributes) lf_appendAttribute(element, name.c_str(), value);
 }
 
-// A number with fixed decimals, appended to a file's text.
-void lf_appendFixedText(std::string& text, double value, int decimals) {
-  std::array<char, fixedTextRoom> made;
-  if (const char* end = lf_writeFixed(made.data(), value, decimals)) {
-    text.append(made.data(), static_cast<std::size_t>(end - made.data()));
-    return;
-  }
-  fmt::format_to(std::back_inserter(text), "{:.{}f}", value, decimals);
-}
-
-// Text the document would print as it is: no character it escapes in an attribute.
-bool lf_printsAsItIs(std::string_view text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    return c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || static_cast<unsigned char>(c) < 0x20;
-  });
-}
-
-// A stand of a generated file as the file holds it.
-struct GeneratedStandText {
-  std::string_view name;
+// A stand as the full form of its element holds it.
+struct FullStand {
   double lat = 0.0;
   double lon = 0.0;
   double headingDegrees = 0.0;
@@ -155,72 +87,36 @@ struct GeneratedStandText {
   bool manual = false;
 };
 
-GeneratedStandText lf_generatedText(const StandData& stand) {
-  return {stand.name, stand.lat,  stand.lon,   stand.heading * radToDeg, stand.radius * metresPerNm, stand.cargo,
-          stand.ramp, stand.heli, stand.manual};
+FullStand lf_fullStand(const StandData& stand) {
+  return {stand.lat,  stand.lon,   stand.heading * radToDeg, stand.radius * metresPerNm, stand.cargo, stand.ramp,
+          stand.heli, stand.manual};
 }
 
 // The stand as its stand record would write it: the record holds the radius in nautical
 // miles made from the metres it is given.
-GeneratedStandText lf_generatedText(const BglStand& stand) {
+FullStand lf_fullStand(const BglStand& stand) {
   const double recordRadius = stand.radius * metresPerNm / metresPerNm;
-  return {stand.name, stand.lat,  stand.lon, stand.heading * radToDeg, recordRadius * metresPerNm, stand.cargo,
-          stand.ramp, stand.heli, false};
+  return {stand.lat,  stand.lon, stand.heading * radToDeg, recordRadius * metresPerNm, stand.cargo, stand.ramp,
+          stand.heli, false};
 }
 
-// The element lf_writeStand makes of a stand in a generated file, as the document prints it.
-void lf_appendGeneratedStand(std::string& text, const GeneratedStandText& stand) {
-  text += "\t<parkpos id=\"";
-  text += stand.name;
-  text += "\" latitude=\"";
-  lf_appendFixedText(text, stand.lat, 6);
-  text += "\" longitude=\"";
-  lf_appendFixedText(text, stand.lon, 6);
-  text += "\" heading=\"";
-  lf_appendFixedText(text, stand.headingDegrees, 1);
-  text += "\" radius=\"";
-  lf_appendFixedText(text, stand.radiusMetres, 1);
-  if (stand.heli) {
-    text += "\" heli=\"true";
-  } else {
-    text += "\" cargo=\"";
-    text += lf_boolText(stand.cargo);
-  }
-  text += "\" ramp=\"";
-  text += lf_boolText(stand.ramp);
-  if (stand.manual) text += "\" manual=\"true";
-  text += "\" />\n";
-}
-
-// A generated file holds hundreds of stands and nothing else below its header: their
-// elements are made as text straight away, as the document prints an element of its own,
-// rather than as hundreds of nodes printed one by one. Whether the file was written; none,
-// with nothing written, when a name of a stand would need the document's escaping. The
-// airports scan's own files are `remakeable` (see gf_writeRemakeableFile).
-template <typename Stand>
-std::optional<bool> lf_writeGeneratedText(const AirportFileData& data, std::span<const Stand> stands,
-                                          const std::filesystem::path& path, bool remakeable) {
-  if (stands.empty() ||
-      !std::all_of(stands.begin(), stands.end(), [](const Stand& stand) { return lf_printsAsItIs(stand.name); }))
-    return std::nullopt;
-  pugi::xml_document document;
-  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, AirportFileMode::Generated, stands.size()))
-    return false;
-  auto text = gf_xmlDocumentText(document);
-  text.reserve(text.size() + 40 + stands.size() * 160);
-  text += "<parkpositions>\n";
-  for (const auto& stand : stands) lf_appendGeneratedStand(text, lf_generatedText(stand));
-  text += "</parkpositions>\n";
-  if (remakeable) return gf_writeRemakeableFile(path, text);
-  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
+void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
+  lf_appendFixed(parkpos, "latitude", stand.lat, FMT_COMPILE("{:.6f}"));
+  lf_appendFixed(parkpos, "longitude", stand.lon, FMT_COMPILE("{:.6f}"));
+  lf_appendFixed(parkpos, "heading", stand.headingDegrees, FMT_COMPILE("{:.1f}"));
+  lf_appendFixed(parkpos, "radius", stand.radiusMetres, FMT_COMPILE("{:.1f}"));
+  if (stand.heli)
+    lf_appendAttribute(parkpos, "heli", "true");
+  else
+    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
+  lf_appendBoolAttribute(parkpos, "ramp", stand.ramp);
+  if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
 }
 
 void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.radius_change) {
     lf_appendAttribute(parkpos, "radius_change", "true");
-    lf_appendAttribute(parkpos, "radius", fmt::format("{:.1f}", stand.radius * metresPerNm));
+    lf_appendFixed(parkpos, "radius", stand.radius * metresPerNm, FMT_COMPILE("{:.1f}"));
   }
   if (stand.cargo_change) {
     lf_appendBoolAttribute(parkpos, "cargo_change", true);
@@ -245,6 +141,8 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
     if (!option.callsign.empty() || !option.coupledCallsign.empty())
       lf_appendAttribute(
           opt, "cs", option.coupledCallsign.empty() ? option.callsign : option.callsign + ":" + option.coupledCallsign);
+    for (const auto& [number, attributes] : stand.optionAttributes)
+      if (number == option.number) lf_appendAttributes(opt, attributes);
   }
 }
 
@@ -255,17 +153,15 @@ void lf_appendKept(pugi::xml_node parent, const std::string& text) {
 
 bool lf_keptManual(const std::string& text) {
   pugi::xml_document element;
-  return element.load_string(text.c_str()) && gf_flagText(element.first_child().attribute("manual").as_string(nullptr));
+  return element.load_string(text.c_str()) && element.first_child().attribute("manual").as_bool();
 }
 
-// All digits, their value within lowest..highest.
-bool lf_digitsUpTo(std::string_view text, std::int32_t lowest, std::int32_t highest) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
+// Digits alone, their value within lowest..highest.
+bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
+  if (text.empty() || text.front() == '-') return false;
   std::int32_t value = 0;
-  for (const char c : text) value = value * 10 + (c - '0');
-  return value >= lowest && value <= highest;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && value >= lowest && value <= highest;
 }
 
 void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
@@ -273,39 +169,133 @@ void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const A
   auto parkpos = parkpositions.append_child("parkpos");
   lf_appendAttribute(parkpos, "id", stand.name);
   if (mode == AirportFileMode::Generated) {
-    lf_writeFullStand(parkpos, stand);
+    lf_writeFullStand(parkpos, lf_fullStand(stand));
     return;
   }
   // A handmade file is read as a park airport file, so each of its stands needs its
   // position, whatever else changed.
   const bool changed = stand.radius_change || stand.cargo_change;
   if (stand.manual || data.handmade)
-    lf_writeFullStand(parkpos, stand);
+    lf_writeFullStand(parkpos, lf_fullStand(stand));
   else if (changed)
     lf_writeChanges(parkpos, stand);
+  lf_appendAttributes(parkpos, stand.extraAttributes);
   lf_writeOptions(parkpos, stand);
   if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
     for (const auto& text : kept->second) lf_appendKept(parkpos, text);
 }
 
-bool lf_finite(double value) { return std::isfinite(value); }
-
-void lf_appendAttributes(pugi::xml_node element, std::span<const XmlAttribute> attributes) {
-  for (const auto& attribute : attributes)
-    element.append_attribute(std::string(attribute.name).c_str()).set_value(std::string(attribute.value).c_str());
+// The scenery's stands of a generated file, in full.
+void lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand, const AirportFileData&, AirportFileMode) {
+  auto parkpos = parkpositions.append_child("parkpos");
+  lf_appendAttribute(parkpos, "id", stand.name);
+  lf_writeFullStand(parkpos, lf_fullStand(stand));
 }
 
-std::string lf_elementText(std::string_view name, std::span<const XmlAttribute> attributes,
-                           const ParkposElement* withOptions) {
-  pugi::xml_document kept;
-  auto copy = kept.append_child(std::string(name).c_str());
-  lf_appendAttributes(copy, attributes);
-  if (withOptions)
-    for (std::size_t i = 0; i < withOptions->optCount(); ++i)
-      lf_appendAttributes(copy.append_child("opt"), withOptions->opt(i));
-  std::ostringstream text;
-  copy.print(text, "", pugi::format_raw);
-  return text.str();
+template <typename Stand>
+std::optional<std::string> lf_fileText(const AirportFileData& data, AirportFileMode mode,
+                                       std::span<const Stand> stands) {
+  pugi::xml_document document;
+  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, stands.size())) return std::nullopt;
+  auto parkpositions = document.append_child("parkpositions");
+  if (!parkpositions) return std::nullopt;
+  const bool learned = mode == AirportFileMode::Learned;
+  if (learned) lf_appendAttributes(parkpositions, data.parkpositionsAttributes);
+  // Kept stands must read back as themselves: one that matched no stand goes before the
+  // manual stands, or it would merge into a manual stand of its name; a manual one that
+  // clashed with a stand goes after them, or it would take that stand's place.
+  const auto appendKept = [&](bool manual) {
+    if (!learned) return;
+    for (const auto& kept : data.keptParkpos)
+      if (lf_keptManual(kept) == manual) lf_appendKept(parkpositions, kept);
+  };
+  appendKept(false);
+  for (const auto& stand : stands) lf_writeStand(parkpositions, stand, data, mode);
+  appendKept(true);
+  return gf_xmlDocumentText(document);
+}
+
+bool lf_writeText(const std::optional<std::string>& text, const std::filesystem::path& path) {
+  return text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+           file.write(text->data(), static_cast<std::streamsize>(text->size()));
+         });
+}
+
+// The attributes of a `parkpos` element that the program reads and writes itself.
+constexpr std::array<std::string_view, 11> parkposAttributeNames{"id",     "latitude",      "longitude",   "heading",
+                                                                 "radius", "heli",          "cargo",       "ramp",
+                                                                 "manual", "radius_change", "cargo_change"};
+
+// The attributes of an `opt` element that the format has (that the program reads and writes
+// itself), each the first of its name, found in one pass over them: a learned file holds a
+// hundred thousand.
+struct OptAttributes {
+  pugi::xml_attribute reg;
+  pugi::xml_attribute airl;
+  pugi::xml_attribute type;
+  pugi::xml_attribute soft;
+  pugi::xml_attribute day;
+  pugi::xml_attribute hh;
+  pugi::xml_attribute cs;
+};
+
+// With `unknown`, the others go there in file order.
+OptAttributes lf_optAttributes(pugi::xml_node opt, AttributeList* unknown) {
+  OptAttributes found;
+  for (const auto attribute : opt.attributes()) {
+    const std::string_view name = attribute.name();
+    pugi::xml_attribute* known = name == "reg"    ? &found.reg
+                                 : name == "airl" ? &found.airl
+                                 : name == "type" ? &found.type
+                                 : name == "soft" ? &found.soft
+                                 : name == "day"  ? &found.day
+                                 : name == "hh"   ? &found.hh
+                                 : name == "cs"   ? &found.cs
+                                                  : nullptr;
+    if (known == nullptr) {
+      if (unknown) unknown->emplace_back(name, attribute.value());
+    } else if (!*known) {
+      *known = attribute;
+    }
+  }
+  return found;
+}
+
+OptionKey lf_optionKey(const OptAttributes& opt) {
+  OptionKey key;
+  const std::string_view cs = opt.cs.value();
+  if (const auto colon = cs.find(':'); colon != std::string_view::npos) {
+    key.callsign = cs.substr(0, colon);
+    key.coupledCallsign = cs.substr(colon + 1);
+  } else {
+    key.callsign = cs;
+  }
+  const std::string_view registration = opt.reg.value();
+  if (!registration.empty()) {
+    if (const auto known = gf_lookupRegistration(registration)) {
+      key.type = known->type;
+      key.airline = known->opr.empty() ? known->airl : known->opr;
+      return key;
+    }
+  }
+  key.airline = opt.airl.value();
+  key.type = opt.type.value();
+  return key;
+}
+
+// An option holds the element whole: its day 1..7 and its half-hours 0..47 in digits. One in
+// another form (day="0", hh="20-23") would lose part of itself on its way through the stand
+// list and back into the file.
+bool lf_readsWhole(const OptAttributes& opt) {
+  if (!lf_digitsWithin(opt.day.value(), 1, 7)) return false;
+  const std::string_view hours = opt.hh.value();
+  if (hours.empty()) return true;
+  for (std::size_t from = 0;;) {
+    const auto comma = hours.find(',', from);
+    if (!lf_digitsWithin(hours.substr(from, comma - from), 0, 47)) return false;
+    if (comma == std::string_view::npos) return true;
+    from = comma + 1;
+  }
 }
 
 pugi::xml_attribute lf_headerValue(const pugi::xml_document& document, std::string_view name, bool& found) {
@@ -333,147 +323,118 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
 }
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
-  if (mode == AirportFileMode::Generated)
-    if (const auto written = lf_writeGeneratedText(data, std::span<const StandData>(data.stands), path, false))
-      return *written;
-  const auto text = gf_airportFileText(data, mode);
-  return text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-           file.write(text->data(), static_cast<std::streamsize>(text->size()));
-         });
+  return lf_writeText(gf_airportFileText(data, mode), path);
 }
 
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
-  pugi::xml_document document;
-  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, data.stands.size()))
-    return std::nullopt;
-  auto parkpositions = document.append_child("parkpositions");
-  if (!parkpositions) return std::nullopt;
-  // Kept stands must read back as themselves: one that matched no stand goes before the
-  // manual stands, or it would merge into a manual stand of its name; a manual one that
-  // clashed with a stand goes after them, or it would take that stand's place.
-  const auto appendKept = [&](bool manual) {
-    if (mode != AirportFileMode::Learned) return;
-    for (const auto& kept : data.keptParkpos)
-      if (lf_keptManual(kept) == manual) lf_appendKept(parkpositions, kept);
-  };
-  appendKept(false);
-  for (const auto& stand : data.stands) lf_writeStand(parkpositions, stand, data, mode);
-  appendKept(true);
-  return gf_xmlDocumentText(document);
+  return lf_fileText(data, mode, std::span<const StandData>(data.stands));
 }
 
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
                                   const std::filesystem::path& path) {
-  if (const auto written = lf_writeGeneratedText(data, stands, path, true)) return *written;
-  auto records = data;
-  records.stands.clear();
-  records.stands.reserve(stands.size());
-  for (const auto& s : stands)
-    records.stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading, s.radius * metresPerNm,
-                                s.cargo, s.ramp, s.heli);
-  return gf_writeAirportFile(records, path, AirportFileMode::Generated);
+  // The airports scan's own files are remakeable (see gf_writeRemakeableFile).
+  const auto text = lf_fileText(data, AirportFileMode::Generated, stands);
+  return text && gf_writeRemakeableFile(path, *text);
 }
 
-bool gf_flagText(const char* text) { return text != nullptr && gf_flagText(std::string_view(text)); }
+OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }
 
-bool gf_flagText(std::string_view text) {
-  if (text.empty()) return false;
-  switch (text[0]) {
-  case '1':
-  case 't':
-  case 'T':
-  case 'y':
-  case 'Y':
-    return true;
-  default:
-    return false;
-  }
+bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, std::int32_t number, std::int32_t base,
+                     AttributeList* unknown) {
+  if (unknown) unknown->clear();
+  const auto found = lf_optAttributes(opt, unknown);
+  if (unknown && !lf_readsWhole(found)) return false;
+  const auto day = found.day.as_int();
+  if (day < 1 || day > 7) return false;
+  auto key = lf_optionKey(found);
+  // Made in place: a learned file holds a hundred thousand.
+  auto& option = options.emplace_back();
+  option.airline = std::move(key.airline);
+  option.type = std::move(key.type);
+  option.registration = found.reg.value();
+  option.callsign = std::move(key.callsign);
+  option.coupledCallsign = std::move(key.coupledCallsign);
+  option.hours = gf_hours2bitset(found.hh.value());
+  option.number = number;
+  option.day = day;
+  option.base = base;
+  option.real = !found.soft.as_bool();
+  return true;
 }
 
-OptionKey gf_readOptionKey(std::span<const XmlAttribute> opt) {
-  OptionKey key;
-  const auto cs = gf_attributeText(opt, "cs");
-  if (const auto colon = cs.find(':'); colon != std::string_view::npos) {
-    key.callsign = cs.substr(0, colon);
-    key.coupledCallsign = cs.substr(colon + 1);
-  } else {
-    key.callsign = cs;
+AttributeList gf_unknownAttributes(pugi::xml_node element) {
+  AttributeList unknown;
+  const std::string_view name = element.name();
+  if (name == "opt") {
+    lf_optAttributes(element, &unknown);
+    return unknown;
   }
-  const auto registration = gf_attributeText(opt, "reg");
-  if (!registration.empty()) {
-    if (const auto known = gf_lookupRegistration(registration)) {
-      key.type = known->type;
-      key.airline = known->opr.empty() ? known->airl : known->opr;
-      return key;
+  const bool parkpos = name == "parkpos";
+  for (const auto attribute : element.attributes()) {
+    const std::string_view attributeName = attribute.name();
+    if (!parkpos || std::find(parkposAttributeNames.begin(), parkposAttributeNames.end(), attributeName) ==
+                        parkposAttributeNames.end())
+      unknown.emplace_back(attributeName, attribute.value());
+  }
+  return unknown;
+}
+
+std::string gf_elementText(pugi::xml_node element) {
+  pugi::xml_document kept;
+  auto copy = kept.append_child(element.name());
+  for (const auto attribute : element.attributes()) copy.append_copy(attribute);
+  if (std::string_view(element.name()) == "parkpos")
+    for (const auto opt : element.children("opt")) {
+      auto optCopy = copy.append_child("opt");
+      for (const auto attribute : opt.attributes()) optCopy.append_copy(attribute);
     }
-  }
-  key.airline = gf_attributeText(opt, "airl");
-  key.type = gf_attributeText(opt, "type");
-  return key;
+  std::ostringstream text;
+  copy.print(text, "", pugi::format_raw);
+  return text.str();
 }
 
-bool gf_optionReadsWhole(std::span<const XmlAttribute> opt) {
-  if (!lf_digitsUpTo(gf_attributeText(opt, "day"), 1, 7)) return false;
-  const auto hours = gf_attributeText(opt, "hh");
-  if (hours.empty()) return true;
-  for (std::size_t from = 0;;) {
-    const auto comma = hours.find(',', from);
-    if (!lf_digitsUpTo(hours.substr(from, comma - from), 0, 47)) return false;
-    if (comma == std::string_view::npos) return true;
-    from = comma + 1;
-  }
-}
-
-std::string gf_elementText(std::string_view name, std::span<const XmlAttribute> attributes) {
-  return lf_elementText(name, attributes, nullptr);
-}
-
-std::string gf_elementText(const ParkposElement& parkpos) {
-  return lf_elementText("parkpos", parkpos.attributes, &parkpos);
-}
-
-bool gf_readParkpos(const ParkposElement& parkpos, const std::string& name, std::int32_t base, StandList& stands,
+bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
                     std::vector<std::string>* kept) {
-  const auto& attributes = parkpos.attributes;
-  const double lat = gf_attributeDouble(attributes, "latitude");
-  const double lon = gf_attributeDouble(attributes, "longitude");
+  const double lat = parkpos.attribute("latitude").as_double();
+  const double lon = parkpos.attribute("longitude").as_double();
   if (lat == 0.0 && lon == 0.0) return false;
-  const double radiusMetres = gf_attributeDouble(attributes, "radius");
-  const double headingDegrees = gf_attributeDouble(attributes, "heading");
+  const double radiusMetres = parkpos.attribute("radius").as_double();
+  const double headingDegrees = parkpos.attribute("heading").as_double();
   // A NaN or absurd value would poison every distance, fit and adjacency test later on.
-  if (!lf_finite(lat) || !lf_finite(lon) || std::abs(lat) > 90.0 || std::abs(lon) > 180.0 || !lf_finite(radiusMetres) ||
-      radiusMetres < 0.0 || radiusMetres > maxStandRadiusMetres || !lf_finite(headingDegrees)) {
+  if (!std::isfinite(lat) || !std::isfinite(lon) || std::abs(lat) > 90.0 || std::abs(lon) > 180.0 ||
+      !std::isfinite(radiusMetres) || radiusMetres < 0.0 || radiusMetres > maxStandRadiusMetres ||
+      !std::isfinite(headingDegrees)) {
     gf_logWarning(fmt::format("parkpos {} dropped: position, radius or heading out of range", name));
     return false;
   }
+  // Its children are its options, but for what a damaged file holds.
   std::vector<StandOptionData> options;
-  options.reserve(parkpos.optCount());
+  options.reserve(static_cast<std::size_t>(std::distance(parkpos.begin(), parkpos.end())));
+  std::vector<std::pair<std::int32_t, AttributeList>> optionAttributes;
+  AttributeList unknown;
   std::int32_t number = 1;
-  for (std::size_t i = 0; i < parkpos.optCount(); ++i) {
-    const auto opt = parkpos.opt(i);
-    if (kept && !gf_optionReadsWhole(opt)) {
+  for (const auto opt : parkpos.children("opt")) {
+    if (gf_appendOption(options, opt, number, base, kept ? &unknown : nullptr)) {
+      if (!unknown.empty()) optionAttributes.emplace_back(number, std::move(unknown));
+      ++number;
+    } else if (kept) {
       gf_logWarning(fmt::format("parkpos {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
-                                gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"),
-                                gf_attributeText(opt, "hh")));
-      kept->push_back(gf_elementText("opt", opt));
-      continue;
-    }
-    const auto day = gf_attributeInt(opt, "day");
-    if (day < 1 || day > 7) {
+                                opt.attribute("reg").value(), opt.attribute("day").value(),
+                                opt.attribute("hh").value()));
+      kept->push_back(gf_elementText(opt));
+    } else {
       gf_logWarning(fmt::format("parkpos {}: option of {} dropped: day '{}' is not 1..7", name,
-                                gf_attributeText(opt, "reg"), gf_attributeText(opt, "day")));
-      continue;
+                                opt.attribute("reg").value(), opt.attribute("day").value()));
     }
-    auto key = gf_readOptionKey(opt);
-    options.push_back({std::move(key.airline), std::move(key.type), std::string(gf_attributeText(opt, "reg")),
-                       std::move(key.callsign), std::move(key.coupledCallsign),
-                       gf_hours2bitset(gf_attributeText(opt, "hh")), number++, day, base,
-                       !gf_attributeFlag(opt, "soft")});
   }
   options.shrink_to_fit();
   stands.emplace_back(name, std::move(options), lat, lon, headingDegrees * degToRad, radiusMetres,
-                      gf_attributeFlag(attributes, "cargo"), gf_attributeFlag(attributes, "ramp"),
-                      gf_attributeFlag(attributes, "heli"));
+                      parkpos.attribute("cargo").as_bool(), parkpos.attribute("ramp").as_bool(),
+                      parkpos.attribute("heli").as_bool());
+  if (kept) {
+    stands.back().extraAttributes = gf_unknownAttributes(parkpos);
+    stands.back().optionAttributes = std::move(optionAttributes);
+  }
   return true;
 }
 
@@ -481,7 +442,7 @@ std::optional<bool> gf_getBoolParameter(const pugi::xml_document& document, std:
   bool found = false;
   const auto value = lf_headerValue(document, name, found);
   if (!found) return std::nullopt;
-  return gf_flagText(value.as_string());
+  return value.as_bool();
 }
 
 std::optional<std::int32_t> gf_getIntParameter(const pugi::xml_document& document, std::string_view name) {

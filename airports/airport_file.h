@@ -45,6 +45,8 @@ struct AirportFileData {
   // `opt` elements of a learned file in a form the stands cannot take (KeptOptions), written
   // back into their stand's `parkpos` after its options.
   std::unordered_map<std::string, std::vector<std::string>> keptOptions;
+  // The attributes of a learned file's `parkpositions`, written back on its own (learned mode).
+  AttributeList parkpositionsAttributes;
   // The per-airport settings of a learned file, name and value, as they stood when the data
   // was taken (gf_learnedFileSettings): a file written later, on another thread or after
   // the airport was left, still carries the airport's own (learned mode).
@@ -77,25 +79,29 @@ std::optional<std::string> gf_airportFileText(const AirportFileData& data, Airpo
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
                                   const std::filesystem::path& path);
 
-// A flag attribute or header value: true when its text begins with 1, t, T, y or Y.
-bool gf_flagText(const char* text);
-bool gf_flagText(std::string_view text);
-
-OptionKey gf_readOptionKey(std::span<const XmlAttribute> opt);
-// An `opt` element that an option holds whole: its day 1..7 and its half-hours 0..47 in
-// digits. One in another form (day="0", hh="20-23") would lose part of itself on its way
-// through the stand list and back into the file.
-bool gf_optionReadsWhole(std::span<const XmlAttribute> opt);
+OptionKey gf_readOptionKey(pugi::xml_node opt);
+// Appends one `opt` element to the options as an option numbered `number`; false, with
+// nothing appended, when its day is not 1..7. With `unknown`, the element is a learned
+// file's, which is written again: also false when the option would not hold the element
+// whole: its day 1..7 and its half-hours 0..47 in digits (day="0", hh="20-23" would lose
+// part of themselves on their way back into the file); and the attributes the format does
+// not have go into `unknown`.
+bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, std::int32_t number, std::int32_t base,
+                     AttributeList* unknown);
+// The attributes of a `parkpos` or `opt` element that the format does not have, in file
+// order; every attribute of another element.
+AttributeList gf_unknownAttributes(pugi::xml_node element);
 // An element as the format has it, as XML text: its attributes and, of a `parkpos`, its
 // `opt` children with theirs.
-std::string gf_elementText(std::string_view name, std::span<const XmlAttribute> attributes);
-std::string gf_elementText(const ParkposElement& parkpos);
+std::string gf_elementText(pugi::xml_node element);
 // Reads one `parkpos` element (its id already read and checked) with its `opt` children
 // into a stand appended to the list; the options get `base`. An element without a
 // position is skipped silently; one whose position, radius or heading is out of range, or
-// an option whose day is not 1..7, is logged and skipped. With `kept`, an option that does
-// not read whole is logged and kept there as its text instead. True when a stand was added.
-bool gf_readParkpos(const ParkposElement& parkpos, const std::string& name, std::int32_t base, StandList& stands,
+// an option whose day is not 1..7, is logged and skipped. With `kept`, the element is a
+// learned file's, which is written again: an option that does not read whole is logged and
+// kept there as its text instead, and the attributes the format does not have stay with
+// the stand and its options. True when a stand was added.
+bool gf_readParkpos(pugi::xml_node parkpos, const std::string& name, std::int32_t base, StandList& stands,
                     std::vector<std::string>* kept = nullptr);
 
 // Header values of a loaded stand file by name (/parameters/parameter[@name='..'] and its

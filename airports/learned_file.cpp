@@ -180,39 +180,57 @@ struct Merge {
   StandList& stands;
   const fs::path& path;
   ParkLearnedFile& learned;
+  // What the stands could not take and is not kept either: the file is not read whole.
+  UnreadElements& unread;
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::size_t, UseTable> uses;
 
-  void keep(const ParkposElement& element) { learned.keptParkpos.push_back(gf_elementText(element)); }
+  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(gf_elementText(element)); }
 
   // Only the radius change stays behind: the rest of the element is merged and goes back
   // into the file with its stand. Kept apart, it reads back as itself, whatever the stand's
   // own radius becomes.
-  void keepRadiusChange(const ParkposElement& element) {
-    std::vector<XmlAttribute> change;
-    for (const auto& attribute : element.attributes)
-      if (attribute.name == "id" || attribute.name == "radius_change" || attribute.name == "radius")
-        change.push_back(attribute);
-    learned.keptParkpos.push_back(gf_elementText("parkpos", change));
+  void keepRadiusChange(pugi::xml_node element) {
+    pugi::xml_document change;
+    auto parkpos = change.append_child("parkpos");
+    for (const auto attribute : element.attributes()) {
+      const std::string_view name = attribute.name();
+      if (name == "id" || name == "radius_change" || name == "radius") parkpos.append_copy(attribute);
+    }
+    learned.keptParkpos.push_back(gf_elementText(parkpos));
   }
 
-  void keepOption(const std::string& name, std::span<const XmlAttribute> opt) {
+  void keepOption(const std::string& name, pugi::xml_node opt) {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
-                              gf_attributeText(opt, "reg"), gf_attributeText(opt, "day"), gf_attributeText(opt, "hh")));
-    learned.keptOptions[name].push_back(gf_elementText("opt", opt));
+                              opt.attribute("reg").value(), opt.attribute("day").value(), opt.attribute("hh").value()));
+    learned.keptOptions[name].push_back(gf_elementText(opt));
+  }
+
+  // Attributes of the user's own go back with the stand. Another element of the same stand
+  // that gives one of them another value is not read whole.
+  void addAttributes(StandData& stand, pugi::xml_node element) {
+    for (auto& attribute : gf_unknownAttributes(element)) {
+      const auto same = std::find_if(stand.extraAttributes.begin(), stand.extraAttributes.end(),
+                                     [&](const auto& a) { return a.first == attribute.first; });
+      if (same == stand.extraAttributes.end())
+        stand.extraAttributes.push_back(std::move(attribute));
+      else if (same->second != attribute.second && unread.count++ == 0)
+        unread.first =
+            fmt::format("{} of parkpos {} given again, as {}", attribute.first, stand.name, attribute.second);
+    }
   }
 
   UseTable& usesOf(std::size_t index) { return uses.try_emplace(index, stands, index).first->second; }
 
-  void manualStand(const std::string& id, const ParkposElement& element) {
+  void manualStand(const std::string& id, pugi::xml_node element) {
     if (byName.contains(id)) {
       gf_logWarning(fmt::format("manually created standid {} already exists in {}", id, gf_pathText(path)));
       keep(element);
       return;
     }
-    const double lat = gf_attributeDouble(element.attributes, "latitude");
-    const double lon = gf_attributeDouble(element.attributes, "longitude");
-    const double radius = gf_attributeDouble(element.attributes, "radius");
+    const double lat = element.attribute("latitude").as_double();
+    const double lon = element.attribute("longitude").as_double();
+    const double radius = element.attribute("radius").as_double();
     std::vector<std::string> keptOptions;
     if ((std::abs(lat) <= 0.0001 && std::abs(lon) <= 0.0001) || radius == 0.0 ||
         !gf_readParkpos(element, id, 0, stands, &keptOptions)) {
@@ -225,11 +243,10 @@ struct Merge {
     if (!keptOptions.empty()) learned.keptOptions[id] = std::move(keptOptions);
   }
 
-  void mergeStand(std::size_t index, const ParkposElement& element) {
+  void mergeStand(std::size_t index, pugi::xml_node element) {
     auto& stand = stands[index];
-    const auto& attributes = element.attributes;
-    if (gf_attributeFlag(attributes, "radius_change")) {
-      const double metres = gf_attributeDouble(attributes, "radius");
+    if (element.attribute("radius_change").as_bool()) {
+      const double metres = element.attribute("radius").as_double();
       if (std::isfinite(metres) && metres >= 0.0 && metres <= maxStandRadiusMetres) {
         stand.radius = metres / metresPerNm;
         stand.radius_change = true;
@@ -238,51 +255,44 @@ struct Merge {
         keepRadiusChange(element);
       }
     }
-    if (gf_attributeFlag(attributes, "cargo_change")) {
-      stand.cargo = gf_attributeFlag(attributes, "cargo");
+    if (element.attribute("cargo_change").as_bool()) {
+      stand.cargo = element.attribute("cargo").as_bool();
       stand.cargo_change = true;
     }
+    addAttributes(stand, element);
     auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
-    // Room for all at once, or twice as much when the stand comes again.
-    const auto needed = stand.options.size() + element.optCount();
+    // Room for all at once (its children are its options, but for what a damaged file holds),
+    // or twice as much when the stand comes again.
+    const auto needed = stand.options.size() + static_cast<std::size_t>(std::distance(element.begin(), element.end()));
     if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
-    for (std::size_t i = 0; i < element.optCount(); ++i) {
-      const auto opt = element.opt(i);
-      if (!gf_optionReadsWhole(opt)) {
+    AttributeList unknown;
+    for (const auto opt : element.children("opt")) {
+      if (!gf_appendOption(stand.options, opt, number, 0, &unknown)) {
         keepOption(stand.name, opt);
         continue;
       }
-      const auto day = gf_attributeInt(opt, "day");
-      auto key = gf_readOptionKey(opt);
-      StandOptionData option{std::move(key.airline),
-                             std::move(key.type),
-                             std::string(gf_attributeText(opt, "reg")),
-                             std::move(key.callsign),
-                             std::move(key.coupledCallsign),
-                             gf_hours2bitset(gf_attributeText(opt, "hh")),
-                             number,
-                             day,
-                             0,
-                             !gf_attributeFlag(opt, "soft")};
-      stand.options.push_back(std::move(option));
       const auto added = stand.options.size() - 1;
       auto& hours = known.hoursOf(added);
       if ((hours & stand.options[added].hours) != 0) {
+        // A use recorded already: one that carries attributes of the user's own stays in
+        // the file as it is.
+        if (!unknown.empty()) learned.keptOptions[stand.name].push_back(gf_elementText(opt));
         stand.options.pop_back();
         continue;
       }
+      if (!unknown.empty()) stand.optionAttributes.emplace_back(number, std::move(unknown));
       hours |= stand.options[added].hours;
       ++number;
     }
   }
 
-  void run(StandFileDocument& standFile) {
+  void run(const StandFileDocument& standFile) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
-    gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
-      const std::string id(gf_attributeText(element.attributes, "id"));
-      if (gf_attributeFlag(element.attributes, "manual")) {
+    gf_forEachParkpos(standFile, [&](pugi::xml_node element) {
+      const std::string id = element.attribute("id").value();
+      if (element.attribute("manual").as_bool()) {
         manualStand(id, element);
         return;
       }
@@ -297,12 +307,12 @@ struct Merge {
   }
 };
 
-void lf_readHandmade(StandFileDocument& standFile, StandList& stands, ParkLearnedFile& learned) {
+void lf_readHandmade(const StandFileDocument& standFile, StandList& stands, ParkLearnedFile& learned) {
   stands.clear();
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
-    std::string id(gf_attributeText(element.attributes, "id"));
+  gf_forEachParkpos(standFile, [&](pugi::xml_node element) {
+    std::string id = element.attribute("id").value();
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     std::vector<std::string> keptOptions;
@@ -316,7 +326,7 @@ void lf_readHandmade(StandFileDocument& standFile, StandList& stands, ParkLearne
 }
 
 // Applies and merges a learned file whose head has loaded; `path` names it in the log.
-void lf_readLearned(const fs::path& path, StandFileDocument& standFile, const StandFileHead& head,
+void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, const StandFileHead& head,
                     const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
@@ -328,13 +338,23 @@ void lf_readLearned(const fs::path& path, StandFileDocument& standFile, const St
                                name, info.airport_name),
                    true);
   lf_applySettings(head);
+  // Elements the reader passes over would be gone after the next save: the file is then not
+  // read whole, and kept aside with them.
+  auto unread = gf_unreadStandElements(standFile);
+  for (const auto attribute : gf_standListElement(standFile).attributes())
+    learned.parkpositionsAttributes.emplace_back(attribute.name(), attribute.value());
   if (const auto handmade = gf_getStringParameter(head, "handmade")) {
     parkFileHandmade = true;
     lf_readHandmade(standFile, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, {}, {}}.run(standFile);
+    Merge{stands, path, learned, unread, {}, {}}.run(standFile);
+  }
+  if (unread.count > 0) {
+    gf_logWarning(fmt::format("'{}': {} part{} of its stands not read, the first: {}", gf_pathText(path), unread.count,
+                              gf_plural(unread.count), unread.first));
+    return;
   }
   learned.state = LearnedFileState::Merged;
 }
@@ -390,6 +410,7 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
+  learned.parkpositionsAttributes.clear();
   try {
     lf_readLearnedFile(path, info, stands, learned);
   } catch (const std::exception& e) {
@@ -408,6 +429,7 @@ void gf_readUnsavedLearned(const fs::path& path, std::string_view text, bool fil
   learned.state = LearnedFileState::NotMerged;
   learned.keptParkpos.clear();
   learned.keptOptions.clear();
+  learned.parkpositionsAttributes.clear();
   gf_log(fmt::format("what was learned for '{}' could not be saved yet: it is read instead of the file",
                      gf_pathText(path)));
   // Made by the program's own writer, it reads whole; should it not, the file is not replaced.

@@ -9,6 +9,7 @@
 
 // Applies and merges the learned file at `path` (which exists). Everything that goes wrong
 // is logged here; the stands and settings read until then stay, and a file not read whole
+// (one that does not load, or that holds stands or options where the reader does not look)
 // is kept aside (KeptAside), or left NotMerged when no copy of it can be made.
 void gf_readLearned(const std::filesystem::path& path, const ParkAirportFileInfo& info, StandList& stands,
                     ParkLearnedFile& learned);

@@ -52,7 +52,7 @@ void lf_fillFileData(AirportFileData& data) {
     const bool withOptions = std::any_of(stand.options.begin(), stand.options.end(), saved);
     const bool keptOptions = parkLearnedFile.keptOptions.contains(stand.name);
     if (!parkFileHandmade && !stand.manual && !withOptions && !stand.radius_change && !stand.cargo_change &&
-        !keptOptions)
+        !keptOptions && stand.extraAttributes.empty())
       continue;
     // What the file shows of the stand, without the stays and marks of live traffic: the
     // snapshot is taken inside a tick, so it copies no more than it must.
@@ -70,6 +70,8 @@ void lf_fillFileData(AirportFileData& data) {
     copy.manual = stand.manual;
     copy.radius_change = stand.radius_change;
     copy.cargo_change = stand.cargo_change;
+    copy.extraAttributes = stand.extraAttributes;
+    copy.optionAttributes = stand.optionAttributes;
     copy.options.clear();
     copy.options.reserve(stand.options.size());
     std::copy_if(stand.options.begin(), stand.options.end(), std::back_inserter(copy.options), saved);
@@ -79,6 +81,7 @@ void lf_fillFileData(AirportFileData& data) {
   // be kept aside too, as the next visit goes on from this snapshot until it can be.
   data.keptParkpos = parkLearnedFile.keptParkpos;
   data.keptOptions = parkLearnedFile.keptOptions;
+  data.parkpositionsAttributes = parkLearnedFile.parkpositionsAttributes;
 }
 
 } // namespace

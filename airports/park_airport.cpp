@@ -38,11 +38,11 @@ ParkLearnedFile parkLearnedFile;
 
 namespace {
 
-void lf_readParkFileStands(StandFileDocument& standFile, StandList& stands) {
+void lf_readParkFileStands(const StandFileDocument& standFile, StandList& stands) {
   std::unordered_set<std::string> ids;
   ids.reserve(512);
-  gf_forEachParkpos(standFile, [&](const ParkposElement& element) {
-    std::string id(gf_attributeText(element.attributes, "id"));
+  gf_forEachParkpos(standFile, [&](pugi::xml_node element) {
+    std::string id = element.attribute("id").value();
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
     gf_readParkpos(element, id, 1, stands);

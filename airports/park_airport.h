@@ -36,6 +36,8 @@ struct ParkLearnedFile {
   std::vector<std::string> keptParkpos;
   // Its `opt` elements that no option holds whole, by stand name, written back likewise.
   std::unordered_map<std::string, std::vector<std::string>> keptOptions = {};
+  // The attributes of its `parkpositions`, written back likewise.
+  AttributeList parkpositionsAttributes = {};
 };
 
 extern ParkAirportFileInfo parkAirportFileInfo;

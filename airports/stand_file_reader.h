@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <pugixml.hpp>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,18 +28,15 @@ StandFileDocument gf_loadStandFile(const std::filesystem::path& path);
 // A text in memory, as pugixml's load_string takes it.
 StandFileDocument gf_standFileOfText(std::string_view text);
 
-// An attribute of an element of a loaded file; both texts lie in the document's memory.
-struct XmlAttribute {
-  std::string_view name;
-  std::string_view value;
-};
-
+// The head of a loaded stand file. Its entries lie in the file's document, which must
+// outlive it.
 struct StandFileHead {
+  using Entries = std::vector<std::pair<std::string_view, pugi::xml_attribute>>;
   pugi::xml_parse_status status = pugi::status_ok; // anything else: the file does not load
-  // The /meta/info and /parameters/parameter entries: each name with the `value` of the
-  // first element that carries it (empty when that element has none), in file order.
-  std::vector<std::pair<std::string, std::string>> metaInfo;
-  std::vector<std::pair<std::string, std::string>> parameters;
+  // The /meta/info and /parameters/parameter entries: each name with the `value` attribute
+  // of the first element that carries it (none when that element has none), in file order.
+  Entries metaInfo;
+  Entries parameters;
 
   bool loaded() const { return status == pugi::status_ok; }
   // pugixml's description of the status.
@@ -49,33 +45,29 @@ struct StandFileHead {
 
 StandFileHead gf_readStandFileHead(StandFileDocument& file);
 
-// One `parkpos` element with the attributes of its `opt` children (other children are
-// passed over); the values point into the document.
-struct ParkposElement {
-  std::vector<XmlAttribute> attributes;
-  std::vector<XmlAttribute> optAttributes; // of every `opt` child, one after the other
-  std::vector<std::size_t> optEnds;        // where each child's attributes end there
+// The file's first top-level `parkpositions`; none when it has none or did not load.
+pugi::xml_node gf_standListElement(const StandFileDocument& file);
+// Hands each `parkpos` child of it to `take`, in file order. Its attributes read as pugixml
+// reads them: as_double and as_int for numbers (0 when absent), as_bool for flags (true when
+// the text begins with 1, t, T, y or Y).
+void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(pugi::xml_node)>& take);
 
-  std::size_t optCount() const { return optEnds.size(); }
-  std::span<const XmlAttribute> opt(std::size_t i) const;
+// Elements of a loaded file where stands or options could be that the readers pass over: a
+// top-level element other than `meta`, `parameters` and the first `parkpositions`; a child of
+// that one other than `parkpos`; a child of a `parkpos` other than `opt`; a child of an `opt`.
+// A file with any is not read whole.
+struct UnreadElements {
+  std::size_t count = 0;
+  std::string first; // the first of them, for the log ("Parkpos in parkpositions")
 };
-
-// Hands each `parkpos` child of the file's first top-level `parkpositions` to `take`, in
-// file order. For a file whose head loaded.
-void gf_forEachParkpos(StandFileDocument& file, const std::function<void(const ParkposElement&)>& take);
+UnreadElements gf_unreadStandElements(const StandFileDocument& file);
 
 // Reads the value of the first /meta/info entry named as the key into the key (the empty text
 // when the entry has no value). Not found: the key becomes empty and false.
 bool gf_readMetaInfo(const StandFileHead& head, StringParameter& key);
 
-// Header values by name, as the document's lookups read them.
+// Header values by name, as the document's lookups read them: pugixml's as_bool, and its
+// as_llong clamped to the int32 range.
 std::optional<bool> gf_getBoolParameter(const StandFileHead& head, std::string_view name);
 std::optional<std::int32_t> gf_getIntParameter(const StandFileHead& head, std::string_view name);
 std::optional<std::string> gf_getStringParameter(const StandFileHead& head, std::string_view name);
-
-// Attribute values as pugixml reads them: the text ("" when absent), a number (0 when absent),
-// a flag (true when it begins with 1, t, T, y or Y).
-std::string_view gf_attributeText(std::span<const XmlAttribute> attributes, std::string_view name);
-double gf_attributeDouble(std::span<const XmlAttribute> attributes, std::string_view name);
-std::int32_t gf_attributeInt(std::span<const XmlAttribute> attributes, std::string_view name);
-bool gf_attributeFlag(std::span<const XmlAttribute> attributes, std::string_view name);

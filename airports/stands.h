@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct AircraftData;
@@ -17,6 +18,10 @@ struct AircraftInfoData;
 
 inline constexpr std::int32_t slotsPerDay = 48;
 inline constexpr double metresPerNm = 1852.0;
+
+// Attributes of a stand file's element that the program does not know (a note the user
+// added by hand), name and value in the order read: written back after the program's own.
+using AttributeList = std::vector<std::pair<std::string, std::string>>;
 
 struct StandOptionData {
   std::string airline; // ICAO airline code, or "PVT" / "ZZZ" for default occupants
@@ -76,6 +81,11 @@ struct StandData {
   bool cargo = false;
   bool ramp = false;
   bool heli = false;
+  // Of its `parkpos` element in the learned file.
+  AttributeList extraAttributes;
+  // Of its options' `opt` elements in the learned file, by option number: kept beside the
+  // options, which a park airport has by the hundred thousand.
+  std::vector<std::pair<std::int32_t, AttributeList>> optionAttributes;
 };
 
 using StandList = std::vector<StandData>;

@@ -31,18 +31,18 @@ std::string afterMeta(const std::filesystem::path& file) {
   return end == std::string::npos ? text : text.substr(end + 8);
 }
 
-// A `parkpos` element from its text, as the stand file readers take it; its values point
-// into the document it keeps.
+// A `parkpos` element from its text, as the stand file readers take it, in the document it
+// keeps.
 struct ReadElement {
   StandFileDocument standFile;
-  ParkposElement element;
+  pugi::xml_node element;
 };
 
 std::unique_ptr<ReadElement> parkposOf(std::string_view text) {
   auto read = std::make_unique<ReadElement>();
   read->standFile = gf_standFileOfText(fmt::format("<parkpositions>{}</parkpositions>", text));
   std::size_t count = 0;
-  gf_forEachParkpos(read->standFile, [&](const ParkposElement& element) {
+  gf_forEachParkpos(read->standFile, [&](pugi::xml_node element) {
     read->element = element;
     ++count;
   });
@@ -50,10 +50,11 @@ std::unique_ptr<ReadElement> parkposOf(std::string_view text) {
   return read;
 }
 
-// The attributes of a lone `opt` element.
+// A lone `opt` element.
 std::unique_ptr<ReadElement> optOf(std::string_view text) {
   auto read = parkposOf(fmt::format("<parkpos>{}</parkpos>", text));
-  EXPECT_EQ(read->element.optCount(), 1u) << text;
+  read->element = read->element.child("opt");
+  EXPECT_TRUE(read->element) << text;
   return read;
 }
 
@@ -385,9 +386,8 @@ TEST(AirportFile, WrittenFileReadsBackAsItWasWritten) {
   auto standFile = gf_loadStandFile(dir / "EHAM.xml");
   ASSERT_TRUE(gf_readStandFileHead(standFile).loaded());
   StandList read;
-  gf_forEachParkpos(standFile, [&](const ParkposElement& parkpos) {
-    gf_readParkpos(parkpos, std::string(gf_attributeText(parkpos.attributes, "id")), 1, read);
-  });
+  gf_forEachParkpos(standFile,
+                    [&](pugi::xml_node parkpos) { gf_readParkpos(parkpos, parkpos.attribute("id").value(), 1, read); });
   ASSERT_EQ(read.size(), 3u);
   for (std::size_t i = 0; i < read.size(); ++i) {
     const auto& a = data.stands[i];
@@ -439,7 +439,29 @@ TEST(AirportFile, OptionKeys) {
   };
   for (const auto& c : cases) {
     const auto read = optOf(c.element);
-    EXPECT_EQ(gf_readOptionKey(read->element.opt(0)), c.key) << c.element;
+    EXPECT_EQ(gf_readOptionKey(read->element), c.key) << c.element;
+  }
+}
+
+// Of a stand or an option, the attributes the format does not have, in file order (names
+// compared as they are written); of any other element, all of them.
+TEST(AirportFile, UnknownAttributes) {
+  struct Case {
+    const char* element;
+    AttributeList unknown;
+  };
+  const Case cases[] = {
+      {R"(<parkpos id="A1" note="x" latitude="1" longitude="2" heading="3" radius="4" gate_side="l" heli="1"
+           cargo="0" ramp="0" manual="1" radius_change="1" cargo_change="1" Radius="5"/>)",
+       {{"note", "x"}, {"gate_side", "l"}, {"Radius", "5"}}},
+      {R"(<opt reg="R" seen="2024" airl="A" type="T" soft="1" day="1" hh="2" cs="C" note="&lt;n&gt;"/>)",
+       {{"seen", "2024"}, {"note", "<n>"}}},
+      {R"(<parkpos id="A1" latitude="1" longitude="2"/>)", {}},
+      {R"(<parkpositions source="by hand" id="x"/>)", {{"source", "by hand"}, {"id", "x"}}},
+  };
+  for (const auto& c : cases) {
+    const auto file = gf_standFileOfText(c.element);
+    EXPECT_EQ(gf_unknownAttributes(file.document.first_child()), c.unknown) << c.element;
   }
 }
 
@@ -505,10 +527,24 @@ TEST(AirportFile, ReadingOptionsOfAStand) {
   EXPECT_TRUE(log.contains("===> gf_hours2bitset invalid hour 'x' in 47,x"));
 }
 
+// A flag reads as true when its text begins with 1, t, T, y or Y, and as false when absent.
 TEST(AirportFile, FlagTexts) {
-  for (const auto* text : {"1", "true", "True", "yes", "Y", "tomato"}) EXPECT_TRUE(gf_flagText(text)) << text;
-  for (const auto* text : {"", "0", "false", "no", " true", "on"}) EXPECT_FALSE(gf_flagText(text)) << text;
-  EXPECT_FALSE(gf_flagText(nullptr));
+  struct Case {
+    const char* attribute;
+    bool flag;
+  };
+  const Case cases[] = {
+      {R"(cargo="1")", true},      {R"(cargo="true")", true},   {R"(cargo="True")", true},   {R"(cargo="yes")", true},
+      {R"(cargo="Y")", true},      {R"(cargo="tomato")", true}, {R"(cargo="")", false},      {R"(cargo="0")", false},
+      {R"(cargo="false")", false}, {R"(cargo="no")", false},    {R"(cargo=" true")", false}, {R"(cargo="on")", false},
+      {R"(note="true")", false},
+  };
+  for (const auto& c : cases) {
+    const auto read = parkposOf(fmt::format(R"(<parkpos latitude="52.3" longitude="4.7" {}/>)", c.attribute));
+    StandList stands;
+    ASSERT_TRUE(gf_readParkpos(read->element, "P", 1, stands)) << c.attribute;
+    EXPECT_EQ(stands[0].cargo, c.flag) << c.attribute;
+  }
 }
 
 TEST(AirportFile, QualityTexts) {

@@ -166,7 +166,10 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
 <parkpos id="Z9" radius_change="true"><note><a><b/></a></note><opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="5"><c/></opt></parkpos>
 )");
   EXPECT_EQ(readEham(), "");
-  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  // What Z9 nests besides its options is read nowhere: the file is merged, and kept aside.
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_TRUE(log.contains("===> '" + gf_pathText(learnedPath()) +
+                           "': 2 parts of its stands not read, the first: note in parkpos Z9"));
   const auto& a1 = stand("A1");
   // 15,16 meets the park file's 14,15: the same use. 30 is another (numbered after the
   // highest), 29,30 meets 30 (added by the same element), the soft one is another use.
@@ -198,7 +201,7 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
   EXPECT_TRUE(log.contains("learned stand Z9 in " + gf_pathText(learnedPath()) + " not found?"));
   // What could not be merged is kept to be written back.
   ASSERT_EQ(parkLearnedFile.keptParkpos.size(), 4u);
-  // As the format has it: what a damaged file nests inside besides options is not kept.
+  // As the format has it: what it nests besides options stays in the copy kept aside.
   EXPECT_EQ(
       parkLearnedFile.keptParkpos[3],
       R"(<parkpos id="Z9" radius_change="true"><opt reg="G-EZAD" airl="EZY" type="A319" day="2" hh="5"/></parkpos>)");
@@ -449,6 +452,132 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
   EXPECT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
   EXPECT_EQ(stand("A3").options.size(), 3u);
+}
+
+// Stands and options where the reader does not look would be gone after the next save: a
+// file holding any is merged as far as it reads and kept aside whole, as a damaged one is.
+TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  PARK_FAKE.set(false);
+  parkFile();
+  const auto aside = learnedPath().parent_path() / "EHAM0.xml";
+  const auto learned = [](const std::string& body) { return standFile({{"airport_name", "Schiphol"}}, body); };
+  const std::string readable = R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)"
+                               "\n";
+  const std::string passedOver = R"(<opt reg="G-EZAY" airl="EZY" type="A319" day="4" hh="9"/>)";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* stand; // whose first option is the readable one
+    const char* first; // what the log names first
+  };
+  const Case cases[] = {
+      {"two files pasted together", learned(readable) + learned(R"(<parkpos id="A2">)" + passedOver + "</parkpos>\n"),
+       "A3", "a second parkpositions"},
+      {"a misspelt container",
+       learned(readable) + "<parkpositons>\n<parkpos id=\"A2\">" + passedOver + "</parkpos>\n</parkpositons>\n", "A3",
+       "parkpositons beside parkpositions"},
+      {"a Parkpos", learned(readable + R"(<Parkpos id="A2">)" + passedOver + "</Parkpos>\n"), "A3",
+       "Parkpos in parkpositions"},
+      {"an Opt", learned(R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/>)
+               <Opt reg="G-EZAY" airl="EZY" type="A319" day="4" hh="9"/></parkpos>)"),
+       "A3", "Opt in parkpos A3"},
+      {"options nested in an option",
+       learned(R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2">)" + passedOver +
+               "</opt></parkpos>\n"),
+       "A3", "opt in an opt of parkpos A3"},
+      {"a handmade file with a Parkpos",
+       standFile({{"airport_name", "Schiphol"}, {"handmade", "true"}},
+                 R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">)"
+                 R"(<opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)"
+                 R"(<Parkpos id="H2" latitude="52.3" longitude="4.8" radius="20"/>)"),
+       "H1", "Parkpos in parkpositions"},
+      {"a stand given twice with two notes",
+       learned(readable + R"(<parkpos id="A3" note="a"/><parkpos id="A3" note="b"/>)"), "A3",
+       "note of parkpos A3 given again, as b"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    fs::remove(aside);
+    fs::create_directories(learnedPath().parent_path());
+    writeFile(learnedPath(), c.text);
+    EXPECT_EQ(readEham(), "") << c.name;
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside) << c.name;
+    EXPECT_EQ(readFile(aside), c.text) << c.name;
+    EXPECT_TRUE(
+        log.contains("===> '" + gf_pathText(learnedPath()) + "': 1 part of its stands not read, the first: " + c.first))
+        << c.name;
+    ASSERT_FALSE(stand(c.stand).options.empty()) << c.name;
+    EXPECT_EQ(stand(c.stand).options[0].registration, "G-EZAX") << c.name;
+    // What was read goes on in the file itself, which now reads whole; the copy stays as it was.
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty()) << c.name;
+    EXPECT_EQ(readEham(), "") << c.name;
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged) << c.name;
+    EXPECT_EQ(stand(c.stand).options.at(0).registration, "G-EZAX") << c.name;
+    EXPECT_EQ(readFile(aside), c.text) << c.name;
+  }
+}
+
+// Attributes the user added by hand to learned stands and options, and to their container,
+// go back into the file after the program's own, in the order read; none takes the name of
+// one the program writes, and none of the park file's goes into the learned file.
+TEST(LearnedFile, AttributesOfTheUsersOwnAreWrittenBack) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+  LogCapture log;
+  PARK_FAKE.set(false);
+  writeFile(myThirdpartyFolder / "EHAM.xml",
+            standFile({{"altitude", "-11"}, {"publisher", "P"}, {"airport_name", "Schiphol"}},
+                      R"(<parkpos id="A1" latitude="52.30" longitude="4.76" radius="20">
+  <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="14,15" cs="EZY1" note="of the park file"/>
+</parkpos>
+<parkpos id="A2" latitude="52.30" longitude="4.77" radius="20"/>
+<parkpos id="A3" latitude="52.30" longitude="4.78" radius="20" note="of the park file"/>
+)"));
+  auto text = standFile({{"airport_name", "Schiphol"}}, R"(<parkpos id="A1" gate_side="left" note="by the tower">
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30" note="seen twice" seen="2024-01-03"/>
+  <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15" note="the same use"/>
+</parkpos>
+<parkpos id="A2" cargo="true" radius_change="true" radius="31.5" note="blocked by works"/>
+<parkpos id="A3" gate_side="right"/>
+<parkpos id="M1" manual="true" latitude="52.31" longitude="4.76" radius="18" heading="90" cargo="yes" gate_side="right">
+  <opt reg="N12345" airl="UAL" type="B738" day="1" hh="2" note="n" cs="UAL1"/>
+</parkpos>
+)");
+  text.replace(text.find("<parkpositions>"), 15, R"(<parkpositions source="by hand">)");
+  fs::create_directories(learnedPath().parent_path());
+  writeFile(learnedPath(), text);
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
+  const auto body = first.substr(first.find("<parkpositions"));
+  EXPECT_EQ(body, R"(<parkpositions source="by hand">
+	<parkpos id="A1" gate_side="left" note="by the tower">
+		<opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30" note="seen twice" seen="2024-01-03" />
+		<opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15" note="the same use" />
+	</parkpos>
+	<parkpos id="A2" radius_change="true" radius="31.5" note="blocked by works" />
+	<parkpos id="A3" gate_side="right" />
+	<parkpos id="M1" latitude="52.310000" longitude="4.760000" heading="90.0" radius="18.0" cargo="true" ramp="false" manual="true" gate_side="right">
+		<opt reg="N12345" airl="UAL" type="B738" day="1" hh="2" cs="UAL1" note="n" />
+	</parkpos>
+</parkpositions>
+)");
+  // The attributes are the user's notes, not the stands' values.
+  EXPECT_EQ(stand("A1").options.size(), 2u);
+  EXPECT_FALSE(stand("A2").cargo);
+  EXPECT_EQ(readAndSave(), first);
 }
 
 // A stay whose learning could not be saved, and the airport visited again before it could

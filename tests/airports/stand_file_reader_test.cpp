@@ -1,6 +1,7 @@
 #include "airports/stand_file_reader.h"
 #include "support/test_support.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <pugixml.hpp>
@@ -37,11 +38,11 @@ std::vector<std::string> readFile(const std::filesystem::path& path, pugi::xml_p
   std::vector<std::string> read;
   StringParameter author("author", "");
   if (gf_readMetaInfo(head, author)) read.push_back("author " + author.get());
-  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
+  gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
     std::string text = "parkpos";
-    for (const auto& a : e.attributes) text += " " + std::string(a.name) + "=[" + std::string(a.value) + "]";
-    for (std::size_t i = 0; i < e.optCount(); ++i)
-      for (const auto& a : e.opt(i)) text += " opt " + std::string(a.name) + "=[" + std::string(a.value) + "]";
+    for (const auto a : e.attributes()) text += fmt::format(" {}=[{}]", a.name(), a.value());
+    for (const auto opt : e.children("opt"))
+      for (const auto a : opt.attributes()) text += fmt::format(" opt {}=[{}]", a.name(), a.value());
     read.push_back(std::move(text));
   });
   return read;
@@ -119,7 +120,7 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
     EXPECT_EQ(head.description(), c.description) << c.bytes;
     EXPECT_TRUE(head.metaInfo.empty() && head.parameters.empty()) << c.bytes;
     std::size_t stands = 0;
-    gf_forEachParkpos(standFile, [&](const ParkposElement&) { ++stands; });
+    gf_forEachParkpos(standFile, [&](pugi::xml_node) { ++stands; });
     EXPECT_EQ(stands, 0u) << c.bytes;
   }
   // What follows a NUL in the file is not read.
@@ -160,9 +161,9 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   EXPECT_EQ(gf_getStringParameter(head, "missing"), std::nullopt);
 
   std::vector<std::string> read;
-  gf_forEachParkpos(standFile, [&](const ParkposElement& e) {
-    auto text = std::string(gf_attributeText(e.attributes, "id"));
-    for (std::size_t i = 0; i < e.optCount(); ++i) text += " " + std::string(gf_attributeText(e.opt(i), "reg"));
+  gf_forEachParkpos(standFile, [&](pugi::xml_node e) {
+    std::string text = e.attribute("id").value();
+    for (const auto opt : e.children("opt")) text += fmt::format(" {}", opt.attribute("reg").value());
     read.push_back(std::move(text));
   });
   EXPECT_EQ(read, (std::vector<std::string>{"A1 R1 R2", "A&2"}));
@@ -173,4 +174,38 @@ TEST(StandFileReader, AMissingFileIsNotFound) {
   auto standFile = gf_loadStandFile(dir / "missing.xml");
   EXPECT_EQ(standFile.status, pugi::status_file_not_found);
   EXPECT_EQ(gf_readStandFileHead(standFile).description(), "File was not found");
+}
+
+// Elements where stands or options could be that the readers pass over, counted, the first
+// one named; what holds no stand (a second meta block or header, comments, text) is not.
+TEST(StandFileReader, ElementsTheReadersPassOver) {
+  struct Case {
+    const char* text;
+    std::size_t count;
+    const char* first;
+  };
+  const Case cases[] = {
+      {R"(<meta/><parameters/><parkpositions><parkpos id="A"><opt reg="R"/></parkpos></parkpositions>)", 0, ""},
+      {R"(<meta/><meta/><parameters/><parameters/><!-- note --><parkpositions><!-- note -->
+          <parkpos id="A">text<opt reg="R">text</opt></parkpos>text</parkpositions>)",
+       0, ""},
+      {"<parkpositions/><parkpositions/>", 1, "a second parkpositions"},
+      {"<parkpositions/><parkpositons><parkpos/></parkpositons>", 1, "parkpositons beside parkpositions"},
+      {R"(<parkpos id="A"/>)", 1, "parkpos beside parkpositions"},
+      {R"(<parkpositions><parkpos id="A"/><Parkpos id="B"/></parkpositions>)", 1, "Parkpos in parkpositions"},
+      {R"(<parkpositions><parkpos id="A"><opt/><Opt/></parkpos></parkpositions>)", 1, "Opt in parkpos A"},
+      {R"(<parkpositions><parkpos id="A"><opt><opt/></opt></parkpos></parkpositions>)", 1,
+       "opt in an opt of parkpos A"},
+      {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions><parkpositions/>)", 4,
+       "a second parkpositions"},
+      {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions>)", 3, "x in parkpositions"},
+  };
+  for (const auto& c : cases) {
+    const auto file = gf_standFileOfText(c.text);
+    const auto unread = gf_unreadStandElements(file);
+    EXPECT_EQ(unread.count, c.count) << c.text;
+    EXPECT_EQ(unread.first, c.first) << c.text;
+  }
+  // A file that does not load holds nothing to read.
+  EXPECT_EQ(gf_unreadStandElements(gf_standFileOfText("<parkpositions><x/>")).count, 0u);
 }

@@ -25,7 +25,6 @@
 #include <fmt/format.h>
 #include <pugixml.hpp>
 #include <set>
-#include <span>
 #include <vector>
 
 namespace fuzz_support {
@@ -84,11 +83,7 @@ inline void sameAsDocument(const std::filesystem::path& path) {
     for (const auto a : element.attributes()) attributes.emplace_back(a.name(), a.value());
     return attributes;
   };
-  const auto ofReader = [](std::span<const XmlAttribute> element) {
-    Attributes attributes;
-    for (const auto& a : element) attributes.emplace_back(a.name, a.value);
-    return attributes;
-  };
+
   std::vector<Attributes> fromDocument;
   for (const auto& parkpos : document.select_nodes("/parkpositions[1]/parkpos")) {
     fromDocument.push_back(ofDocument(parkpos.node()));
@@ -96,9 +91,9 @@ inline void sameAsDocument(const std::filesystem::path& path) {
     fromDocument.push_back({}); // the end of the stand
   }
   std::vector<Attributes> fromReader;
-  gf_forEachParkpos(standFile, [&](const ParkposElement& parkpos) {
-    fromReader.push_back(ofReader(parkpos.attributes));
-    for (std::size_t i = 0; i < parkpos.optCount(); ++i) fromReader.push_back(ofReader(parkpos.opt(i)));
+  gf_forEachParkpos(standFile, [&](pugi::xml_node parkpos) {
+    fromReader.push_back(ofDocument(parkpos));
+    for (const auto opt : parkpos.children("opt")) fromReader.push_back(ofDocument(opt));
     fromReader.push_back({});
   });
   HVM_REQUIRE(fromReader == fromDocument);
