@@ -143,6 +143,9 @@ struct LiveAircraft {
   // The last report that entered the stream, as it came: a prediction that follows it
   // starts there.
   FeedPoint lastReport;
+  // The last report in the air that entered the stream: the feed may send it again, stale,
+  // long after the aircraft has landed.
+  FeedPoint lastAirborneReport;
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;

@@ -49,6 +49,11 @@ constexpr LightsData turnOffLights{1, 1, 0, 1, 0, 1, 1};
 
 bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft; }
 
+// Flaring starts this low above the ground; above it the descent follows the reports.
+constexpr double flareWatchFt = 400.0;
+// Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
+constexpr double steepestApproachFpm = 1000.0;
+
 const AirCategoryRow& lf_row(const LiveAircraft& ac) { return gf_airCategoryRow(ac.aircraft.aircraftInfo.category); }
 
 // A helicopter keeps its lever at full power through every phase.
@@ -84,9 +89,12 @@ void lf_setVs(LiveAircraft& ac, FeedPoint& second, double vs) {
 void lf_landingAhead(LiveAircraft& ac, FeedPoint& second, std::int32_t t) {
   const std::int32_t qnh = trafficQnh.load();
   // Descending to the park airport's elevation is right only for a landing there: anywhere
-  // else that elevation says nothing about the ground.
+  // else that elevation says nothing about the ground, and the simulator's ground under the
+  // aircraft is the best the program knows of the field.
   if (qnh <= 1013 && lf_nearParkAirport(second.latitude, second.longitude))
     ac.verticalStep = (currentParkAirport.alt - ac.altitude) / t;
+  else if (qnh <= 1013 && ac.groundAltitude)
+    ac.verticalStep = std::clamp((*ac.groundAltitude - ac.altitude) / t, -steepestApproachFpm / 6000.0, 0.0);
   else
     lf_setVs(ac, second, qnh > 1013 ? approachVerticalSpeed(ac) : -601.0);
   lf_gear(ac, 1);
@@ -229,6 +237,14 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
 }
 
 } // namespace
+
+bool gf_flares(const LiveAircraft& ac) {
+  if (ac.onGround || ac.agl > flareWatchFt) return false;
+  if (ac.onApproach) return true;
+  // Away from the park airport no approach is flown, but an aeroplane coming down low over
+  // the ground lands all the same; a flare once begun runs on.
+  return ac.flareStage != 0 || (ac.phase == FlightPhase::Flying && ac.verticalStep < 0.0 && !lf_rotorcraft(ac));
+}
 
 const AirCategoryRow& gf_airCategoryRow(SizeCategory category) {
   return airTables.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
@@ -498,9 +514,12 @@ void takeOffTick(LiveAircraft& ac) {
   // The climb levels off at the altitude reported for the point ahead: climbing on at the
   // full step to the end of a long leg would take it far above its reports.
   const FeedPoint* target = ac.feedPoints.empty() || !ac.feedPoints.front().airborne ? nullptr : &ac.feedPoints.front();
-  const auto climb = [&ac, target](double step) {
+  // Whatever the step, it never climbs out below the simulator's ground.
+  const double floor = ac.groundAltitude ? *ac.groundAltitude + info.cgHeightFt : -1e9;
+  const auto climb = [&ac, target, floor](double step) {
     const double next = ac.altitude + step;
     ac.altitude = target && step > 0.0 ? std::min(next, std::max(ac.altitude, target->altitude)) : next;
+    ac.altitude = std::max(ac.altitude, floor);
   };
   if (n >= -99)
     climb(ac.verticalStep / 10.0);
@@ -533,7 +552,13 @@ void flareTick(LiveAircraft& ac) {
   };
   switch (ac.flareStage) {
   case 0: {
-    if (!ac.fieldElevation && lf_parkAirportSet()) ac.fieldElevation = currentParkAirport.alt;
+    // The field is the park airport only when it lands there; elsewhere the simulator's
+    // ground under the aircraft is the best the program knows of the field.
+    if (lf_nearParkAirport(ac.lat, ac.lon)) {
+      if (!ac.fieldElevation) ac.fieldElevation = currentParkAirport.alt;
+    } else {
+      ac.fieldElevation = ac.groundAltitude;
+    }
     ac.touchdownZoneHeight = ac.fieldElevation ? ac.altitude - *ac.fieldElevation : ac.agl;
     if (std::min(ac.agl, ac.touchdownZoneHeight) > cg + 30.0) return;
     ac.verticalStep = -0.1;

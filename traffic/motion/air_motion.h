@@ -12,6 +12,9 @@ void groundStep(LiveAircraft& aircraft);
 // Per-tick steps of the take-off roll and rotation, and of the flare.
 void takeOffTick(LiveAircraft& aircraft);
 void flareTick(LiveAircraft& aircraft);
+// Whether the flare steps run this tick: on an approach to the park airport, or low in a
+// descent anywhere else.
+bool gf_flares(const LiveAircraft& aircraft);
 
 // Reports show a taxiing aircraft taking off.
 void startTakeOff(LiveAircraft& aircraft);

@@ -78,7 +78,7 @@ void lf_verticalMotion(LiveAircraft& ac) {
     takeOffTick(ac);
     return;
   }
-  if (ac.agl <= 400.0 && ac.onApproach && !ac.onGround) flareTick(ac);
+  if (gf_flares(ac)) flareTick(ac);
   if (ac.derotating) {
     ac.pitch += ac.pitchRate;
     const double groundPitch = ac.aircraft.aircraftInfo.groundPitch;

@@ -34,6 +34,11 @@ constexpr double lostFromStandNm = 0.10799136069114472; // 200 m
 constexpr double parkAirportReachNm = 5.0;
 constexpr std::int32_t weekTicks = 604800 * 100;
 constexpr double predictedDescentFloorFt = 1000.0; // above the ground
+// Seconds between predicted points on the ground and in the air.
+constexpr std::int32_t groundPredictionSeconds = 3;
+constexpr std::int32_t airPredictionSeconds = 8;
+// A landing roll is predicted down to this pace, the speed it turns off the runway at.
+constexpr double rolledOutKt = 15.0;
 
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 GeoPosition lf_standOf(const LiveAircraft& ac) { return {ac.aircraft.standLat, ac.aircraft.standLon}; }
@@ -139,12 +144,28 @@ bool lf_categoryShown(SizeCategory category) {
 
 // How many points an aircraft whose reports stopped is predicted; 0: it goes now.
 std::int32_t lf_predictionCount(const LiveAircraft& ac) {
-  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : 10;
+  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : rollOutPredictions;
   const UserAcData& user = traffic.userAcState;
   const bool userKnown = std::fabs(user.latitude) > 1e-4 || std::fabs(user.longitude) > 1e-4;
   // Near the edge of the range it would fly out of the traffic anyway.
   if (userKnown && gf_distanceNm(lf_at(ac), {user.latitude, user.longitude}) >= rangeNm.load() - 0.5) return 0;
   return 8;
+}
+
+// Knots a second an aircraft of the size loses on its landing roll: reversers and brakes
+// of an airliner take it from touchdown to a taxi in half a minute, a light aircraft rolls
+// out more gently from a slower touchdown.
+double lf_rollOutBrakingKtPerSecond(SizeCategory category) {
+  switch (category) {
+  case SizeCategory::Light:
+    return 3.0;
+  case SizeCategory::Heavy:
+    return 3.5;
+  case SizeCategory::HighPerf:
+    return 5.0;
+  default:
+    return 4.0;
+  }
 }
 
 double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
@@ -154,12 +175,10 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
     return std::max(v * (ac.onApproach ? 0.9 : 0.95), 1.0);
   }
   if (ac.landingRoll) {
+    // It brakes as an aircraft of its size does on a runway, down to a taxi.
     p.verticalSpeed = 0.0;
-    if (v >= 140.0) return 100.0;
-    if (v >= 100.0) return 80.0;
-    if (v >= 80.0) return 60.0;
-    if (v >= 60.0) return 30.0;
-    return 20.0;
+    return std::max(v - lf_rollOutBrakingKtPerSecond(ac.aircraft.aircraftInfo.category) * groundPredictionSeconds,
+                    std::min(v, rolledOutKt));
   }
   if (v <= 30.0) return 40.0;
   if (v <= 60.0) return 80.0;
@@ -371,7 +390,7 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
   ac.extensionLeft = n;
   FeedPoint p = ac.feedPoints.back();
   const bool parked = ac.phase == FlightPhase::Parked;
-  const std::int32_t seconds = ac.onGround ? 3 : 8;
+  const std::int32_t seconds = ac.onGround ? groundPredictionSeconds : airPredictionSeconds;
   const bool moves = !p.extraFlag && !parked && (!ac.onGround || ac.landingRoll || ac.takingOff);
   if (!moves) {
     p.extraFlag = true;
