@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -120,10 +119,10 @@ std::string lf_withAltitudeOffset(const std::string& line, double feet) {
     ++start;
   }
   const std::size_t end = std::min(line.find(',', start), line.size());
-  double altitude = 0.0;
-  const auto [rest, error] = std::from_chars(line.data() + start, line.data() + end, altitude);
-  if (error != std::errc{} || rest != line.data() + end || altitude == 0.0) return line;
-  return line.substr(0, start) + fmt::format("{:.0f}", altitude + feet) + line.substr(end);
+  // Read as the traffic line parser reads its numbers.
+  const auto altitude = gf_readLineNumber(std::string_view(line).substr(start, end - start));
+  if (!altitude || *altitude == 0.0) return line;
+  return line.substr(0, start) + fmt::format("{:.0f}", *altitude + feet) + line.substr(end);
 }
 
 // Who the pilot checks see: its name and its size from the reference data; its phase only
