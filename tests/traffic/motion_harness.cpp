@@ -370,7 +370,11 @@ void MotionHarness::lf_frame(std::int32_t now) {
     if (found == objects_.end()) continue;
     SimObject& object = found->second;
     object.altitude = p.altitude;
-    object.groundFt = ground.elevationAt(p.latitude, p.longitude);
+    // Most aircraft stand still at their stands: their ground is found once.
+    if (object.groundAt != GeoPosition{p.latitude, p.longitude}) {
+      object.groundAt = {p.latitude, p.longitude};
+      object.groundFt = ground.elevationAt(p.latitude, p.longitude);
+    }
     object.last = p;
     object.haveLast = true;
     object.lastTick = now;
@@ -400,6 +404,7 @@ void MotionHarness::lf_frame(std::int32_t now) {
     }
     const double lat = creation.position.latitude;
     const double lon = creation.position.longitude;
+    object.groundAt = {lat, lon};
     object.groundFt = ground.elevationAt(lat, lon);
     object.altitude =
         creation.position.onGround != 0 ? object.groundFt + ground.cgHeightFt : creation.position.altitude;

@@ -229,6 +229,7 @@ private:
     std::string callsign;
     double altitude = 0.0;
     double groundFt = 0.0; // the ground under it
+    GeoPosition groundAt;  // where `groundFt` was found
     bool haveLast = false;
     std::int32_t lastTick = 0; // of `last`
     AcPositionData last;

@@ -21,7 +21,7 @@ constexpr double flatShare = 0.45;
 double lf_flatDistanceNm(double lat, double lon, double cosLat, const GeoPosition& to) {
   const double north = (to.latitude - lat) * 60.0;
   const double east = gf_longitudeDelta(lon, to.longitude) * 60.0 * cosLat;
-  return std::hypot(north, east);
+  return std::sqrt(north * north + east * east);
 }
 
 } // namespace
@@ -34,7 +34,8 @@ Terrain::Terrain(std::vector<Field> fields) : fields_(std::move(fields)) {
       if (&other != &field)
         nearest = std::min(nearest, lf_flatDistanceNm(field.position.latitude, field.position.longitude,
                                                       std::cos(field.position.latitude * degToRad), other.position));
-    flatNm_.push_back(std::min(flatNm, flatShare * nearest));
+    flats_.push_back(
+        {field.position.latitude, field.position.longitude, field.elevationFt, std::min(flatNm, flatShare * nearest)});
   }
 }
 
@@ -42,16 +43,23 @@ Terrain::Terrain(std::vector<Field> fields) : fields_(std::move(fields)) {
 // fields' elevations, each weighed by the inverse square of the distance to its flat. A
 // field's weight grows without bound at the edge of its flat, and the slope of the blend is
 // zero there, so the flat runs into the blend without a step or a kink.
+// It runs for every moving aircraft on every tick of the unoptimised test build: plain
+// arithmetic over a packed array, no call per field.
 double Terrain::elevationAt(double lat, double lon) const {
-  const double cosLat = std::cos(lat * degToRad);
+  const double eastPerDegree = 60.0 * std::cos(lat * degToRad);
   double weights = 0.0;
   double sum = 0.0;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const double beyond = lf_flatDistanceNm(lat, lon, cosLat, fields_[i].position) - flatNm_[i];
-    if (beyond <= 0.0) return fields_[i].elevationFt;
+  for (const Flat *flat = flats_.data(), *end = flat + flats_.size(); flat != end; ++flat) {
+    double lonDelta = flat->lon - lon;
+    if (lonDelta > 180.0) lonDelta -= 360.0;
+    if (lonDelta < -180.0) lonDelta += 360.0;
+    const double north = (flat->lat - lat) * 60.0;
+    const double east = lonDelta * eastPerDegree;
+    const double beyond = std::sqrt(north * north + east * east) - flat->radiusNm;
+    if (beyond <= 0.0) return flat->elevationFt;
     const double weight = 1.0 / (beyond * beyond);
     weights += weight;
-    sum += weight * fields_[i].elevationFt;
+    sum += weight * flat->elevationFt;
   }
   return sum / weights;
 }

@@ -33,8 +33,15 @@ public:
   static constexpr double flatNm = 2.0;
 
 private:
+  // What the ground under every aircraft on every tick is worked out from, packed close.
+  struct Flat {
+    double lat = 0.0;
+    double lon = 0.0;
+    double elevationFt = 0.0;
+    double radiusNm = 0.0;
+  };
   std::vector<Field> fields_;
-  std::vector<double> flatNm_; // each field's flat radius
+  std::vector<Flat> flats_; // by field
 };
 
 } // namespace motion_harness
