@@ -10,6 +10,7 @@
 #include "simlink/direct_calls.h"
 #include "traffic/aircraft_controls.h"
 #include "traffic/flight_plans.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/parking/static_placement.h"
@@ -216,7 +217,7 @@ void lf_onObjectRemoved(std::int32_t objectId) {
 // One climbing off a ground its reports lie below is not landing; a helicopter sets down.
 bool lf_landing(const LiveAircraft& ac) {
   return ac.flareStage != 0 || ac.onApproach ||
-         (ac.phase == FlightPhase::Flying && ac.verticalStep <= 0.0 &&
+         (ac.phase == FlightPhase::Flying && ac.verticalStep < 0.0 &&
           ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft);
 }
 
@@ -232,6 +233,7 @@ void lf_groundData(const SimResultData& result) {
   }
   ac->agl = result.y;
   ac->groundAltitude = result.x;
+  gf_noteGroundSeen(ac->lat, ac->lon, result.x);
   if (ac->onGround || ac->takeOffCountdown > 1) ac->altitude = ac->aircraft.aircraftInfo.cgHeightFt + result.x;
 }
 

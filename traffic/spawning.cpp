@@ -13,6 +13,7 @@
 #include "core/shell/status_line.h"
 #include "core/shell/week_clock.h"
 #include "simlink/user_state.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
 #include "traffic/livery_calls.h"
 #include "traffic/motion/air_motion.h"
@@ -190,11 +191,12 @@ double lf_initialHeading(const LiveAircraft& ac) {
 }
 
 // The ground an aircraft created in the air at `first` must be above: what the simulator said
-// of the ground under it before (a respawn), else the park airport's elevation near it and
-// the elevation of the nearest airport of the airports file, whichever is higher; none when
-// nothing believable is known there.
+// of the ground there (under this aircraft before a respawn, or under others), else the park
+// airport's elevation near it and the elevation of the nearest airport of the airports file,
+// whichever is higher; none when nothing believable is known there.
 std::optional<double> lf_groundKnownAt(const LiveAircraft& ac, const FeedPoint& first) {
   if (ac.groundAltitude) return ac.groundAltitude;
+  if (const auto seen = gf_groundSeenAt(first.latitude, first.longitude)) return seen;
   const GeoPosition at{first.latitude, first.longitude};
   std::optional<double> ground;
   const auto consider = [&](double elevation) {

@@ -4,7 +4,9 @@
 // livery, and the park airport at Los Angeles on its real stands when a test wants one.
 // Each recording is flown on a fresh run: nothing one leaves behind (stands taken, removals
 // queued, aircraft counted) changes what the other shows.
+#include "airports/airport_list.h"
 #include "airports/park_airport.h"
+#include "core/settings/file_names.h"
 #include "core/shell/requests.h"
 #include "feeds/qnh_reader.h"
 #include "flightgear_parking.h"
@@ -16,6 +18,7 @@
 #include <fmt/ranges.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,12 +52,20 @@ protected:
     }
     gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
                         [](std::string_view) { return std::string_view("Any Livery"); }});
+    // The world's airports, as the program has read them before it runs: where no park
+    // airport is set, they are what it knows of the ground, wrong elevations and all.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(HVM_SOURCE_DIR);
+    gf_forgetAirports();
+    gf_readAirports(airportsFileName);
+    std::filesystem::current_path(here);
     placeUser(latNorth(20), laxLon, 0, true);
     COLLISION_USER_GND.set(false);
     rangeNm.store(100);
     setTick(1000);
   }
   ~RecordedTrafficTest() override {
+    gf_forgetAirports();
     standList.clear();
     gf_standListReplaced();
     parkAirportLoaded.store(false);

@@ -191,7 +191,7 @@ TEST_F(SimResults, AnAeroplaneComingDownOnTheGroundAnywhereLands) {
     const char* type;
     bool lands;
   };
-  for (const Case& c : {Case{"descending", -0.1, "B738", true}, Case{"level", 0.0, "B738", true},
+  for (const Case& c : {Case{"descending", -0.1, "B738", true}, Case{"level", 0.0, "B738", false},
                         Case{"climbing", 0.2, "B738", false}, Case{"a helicopter", -0.1, "R44", false}}) {
     SCOPED_TRACE(c.name);
     traffic.liveList.clear();

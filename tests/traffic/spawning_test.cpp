@@ -3,6 +3,7 @@
 #include "airports/airport_list.h"
 #include "airports/park_airport.h"
 #include "core/errors.h"
+#include "traffic/ground_seen.h"
 #include "traffic/spawning.h"
 #include "traffic_fixture.h"
 
@@ -217,6 +218,23 @@ TEST_F(Spawning, AnAircraftCreatedInTheAirIsNeverBelowTheGroundKnownThere) {
       {"nothing known", false, std::nullopt, std::nullopt, 50, 50},
       {"the simulator's ground before a respawn", true, std::nullopt, 180.0, 100, 180 + 8},
   };
+  // The simulator's ground seen under another aircraft there beats every file.
+  traffic.liveList.clear();
+  gf_forgetAirports();
+  currentParkAirport = AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0};
+  gf_noteGroundSeen(laxLat + 0.001, laxLon, 96.0);
+  {
+    Report r;
+    r.altitude = 60;
+    r.dueTick = 5000;
+    LiveAircraft& ac = buffered(r, 0.0);
+    ac.feedPoints[1].longitude = lonEast(1.0);
+    setTick(4900);
+    lf_bufferStep(ac);
+    ASSERT_EQ(ac.aircraft.state, LiveState::Adding2Sim);
+    EXPECT_NEAR(ac.altitude, 96 + 15, 1e-9);
+  }
+  gf_forgetGroundSeen();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     traffic.liveList.clear();

@@ -201,8 +201,23 @@ bool lf_liftsOffSlow(const LiveAircraft& ac) {
   return second.airborne && (second.verticalSpeed > 0.0 || second.altitude > first.altitude);
 }
 
+// Feet per tick a helicopter lifting off climbs: as its reports climb toward the point ahead,
+// never at the steepest its size may show, which no helicopter climbs off a pad.
+double lf_reportedLiftOffStep(const LiveAircraft& ac) {
+  const FeedPoint& first = ac.feedPoints[0];
+  const FeedPoint& second = ac.feedPoints[1];
+  const double reportedTicks = std::max(static_cast<double>(second.dueTick) - first.dueTick, 25.0);
+  const double reported = std::max(second.verticalSpeed / 6000.0, (second.altitude - first.altitude) / reportedTicks);
+  return std::clamp(reported, 0.1, ac.aircraft.aircraftInfo.verticalStepFt);
+}
+
 void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
   const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
+  if (lf_rotorcraft(ac)) {
+    ac.verticalStep = lf_reportedLiftOffStep(ac);
+    rotate(ac);
+    return;
+  }
   if (lf_liftsOffSlow(ac)) {
     ac.verticalStep = std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t;
     rotate(ac);
