@@ -214,7 +214,8 @@ void lf_onObjectRemoved(std::int32_t objectId) {
 
 // An aeroplane that comes down on the simulator's ground lands, wherever it is: away from the
 // park airport too, where no approach was flown and the feed sends no reports of the ground.
-// One climbing off a ground its reports lie below is not landing; a helicopter sets down.
+// One that has not begun to descend (just created, or climbing off a ground its reports lie
+// below) is not landing; a helicopter sets down.
 bool lf_landing(const LiveAircraft& ac) {
   return ac.flareStage != 0 || ac.onApproach ||
          (ac.phase == FlightPhase::Flying && ac.verticalStep < 0.0 &&

@@ -182,9 +182,9 @@ TEST_F(SimResults, GroundDataKeepsAircraftOnTheGroundAndMarksTouchdowns) {
 }
 
 TEST_F(SimResults, AnAeroplaneComingDownOnTheGroundAnywhereLands) {
-  // No approach to the park airport, no flare begun: one that descends or flies level onto
-  // the simulator's ground lands; one climbing off a ground its reports lie below does not,
-  // nor does a helicopter setting down.
+  // No approach to the park airport, no flare begun: one that descends onto the simulator's
+  // ground lands; one that has not begun to descend (just created, or climbing off a ground
+  // its reports lie below) does not, nor does a helicopter setting down.
   struct Case {
     const char* name;
     double verticalStep;
