@@ -11,35 +11,8 @@ using namespace motion_harness;
 
 namespace {
 
-// The fields whose traffic the recordings show low or on the ground, at their real reference
-// points and elevations (feet), and the streets under the police heliport of downtown Los
-// Angeles, where a helicopter hovers low. The airports file has some of these elevations
-// wrong (KHHR 6948, KSMO 8972, KTOA 11464): they are written here.
-const std::vector<Field>& lf_losAngelesFields() {
-  static const std::vector<Field> fields{
-      {"KLAX", {33.9425, -118.4081}, 125.0},
-      {"KLGB", {33.8177, -118.1516}, 60.0},
-      {"KHHR", {33.9228, -118.3352}, 66.0},
-      {"KSMO", {34.0158, -118.4513}, 177.0},
-      {"KTOA", {33.8034, -118.3396}, 103.0},
-      {"KVNY", {34.2098, -118.4900}, 802.0},
-      {"KBUR", {34.2007, -118.3587}, 778.0},
-      {"KSNA", {33.6757, -117.8682}, 56.0},
-      {"KFUL", {33.8720, -117.9798}, 96.0},
-      {"KCPM", {33.8900, -118.2437}, 97.0},
-      {"KEMT", {34.0861, -118.0348}, 296.0},
-      {"KONT", {34.0560, -117.6012}, 944.0},
-      {"KCNO", {33.9747, -117.6366}, 650.0},
-      {"KSLI", {33.7900, -118.0516}, 32.0},
-      {"KWHP", {34.2593, -118.4134}, 1003.0},
-      {"KPOC", {34.0916, -117.7818}, 1011.0},
-      {"downtown heliport", {34.0525, -118.2320}, 270.0},
-  };
-  return fields;
-}
-
 const Field& lf_field(const std::string& code) {
-  for (const Field& field : lf_losAngelesFields())
+  for (const Field& field : losAngelesFields())
     if (field.code == code) return field;
   throw std::invalid_argument("no field " + code);
 }
@@ -47,12 +20,6 @@ const Field& lf_field(const std::string& code) {
 constexpr const char* recordings[] = {"KLAX_20200617_2152.csv", "KLAX_20210125_Test.csv"};
 
 std::string lf_recordingName(const std::string& file) { return file.substr(5, 8); }
-
-GroundModel lf_losAngelesGround(double raisedByFt = 0.0) {
-  GroundModel ground;
-  ground.terrain = Terrain(lf_losAngelesFields()).raisedBy(raisedByFt);
-  return ground;
-}
 
 // The reader of a program whose user is at Los Angeles, with the range of the existing runs.
 ReaderSetting lf_readerAtLosAngeles() {
@@ -87,7 +54,7 @@ class NoParkAirport : public RecordedSetting, public testing::WithParamInterface
 
 TEST_P(NoParkAirport, ArrivalsWithoutGroundReportsShowNothingAPilotWouldNotAccept) {
   flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam()), lf_readerAtLosAngeles()),
-                                lf_losAngelesGround());
+                                losAngelesGround());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRecordings, NoParkAirport, testing::ValuesIn(recordings),
@@ -114,7 +81,7 @@ TEST_P(PilotOnTheGround, AtAnAirportWithoutStandDataShowsNothingAPilotWouldNotAc
   ReaderSetting setting;
   setting.reference = field.position;
   setting.rangeNm = groundRangeNm;
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), lf_losAngelesGround());
+  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround());
 }
 
 INSTANTIATE_TEST_SUITE_P(LongBeachAndVanNuys, PilotOnTheGround,
@@ -144,7 +111,7 @@ TEST_P(AltitudesWithoutQnh, ShowNothingAPilotWouldNotAccept) {
   setting.parkElevationFt = 125.0;
   setting.altitudeOffsetFt = GetParam().feet;
   setting.weather = false;
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), lf_losAngelesGround());
+  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround());
 }
 
 INSTANTIATE_TEST_SUITE_P(LowerAndHigher, AltitudesWithoutQnh,
@@ -168,7 +135,7 @@ TEST_P(HighField, ShowsNothingAPilotWouldNotAccept) {
   setting.parkAirport = GeoPosition{laxLat, laxLon};
   setting.parkElevationFt = fieldFt;
   setting.altitudeOffsetFt = raisedByFt;
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam()), setting), lf_losAngelesGround(raisedByFt));
+  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam()), setting), losAngelesGround(raisedByFt));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRecordings, HighField, testing::ValuesIn(recordings),
@@ -187,7 +154,7 @@ TEST_P(StaleRepeats, AfterTouchdownShowNothingAPilotWouldNotAccept) {
   setting.parkAirport = GeoPosition{laxLat, laxLon};
   setting.parkElevationFt = 125.0;
   flyAndExpectNothingUnaccepted(gf_withStaleRepeats(gf_readRecording(recordingPath(GetParam()), setting)),
-                                lf_losAngelesGround());
+                                losAngelesGround());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRecordings, StaleRepeats, testing::ValuesIn(recordings),

@@ -11,6 +11,7 @@
 #include "feeds/qnh_reader.h"
 #include "flightgear_parking.h"
 #include "motion_harness.h"
+#include "terrain.h"
 #include "traffic/parking/stand_queries.h"
 #include "traffic_fixture.h"
 
@@ -23,6 +24,40 @@
 #include <vector>
 
 namespace traffic_testing {
+
+// The fields whose traffic the recordings show low or on the ground, at their real reference
+// points and elevations (feet), and the streets under the police heliport of downtown Los
+// Angeles, where a helicopter hovers low. The airports file has some of these elevations
+// wrong (KHHR 6948, KSMO 8972, KTOA 11464): they are written here.
+inline const std::vector<motion_harness::Field>& losAngelesFields() {
+  static const std::vector<motion_harness::Field> fields{
+      {"KLAX", {33.9425, -118.4081}, 125.0},
+      {"KLGB", {33.8177, -118.1516}, 60.0},
+      {"KHHR", {33.9228, -118.3352}, 66.0},
+      {"KSMO", {34.0158, -118.4513}, 177.0},
+      {"KTOA", {33.8034, -118.3396}, 103.0},
+      {"KVNY", {34.2098, -118.4900}, 802.0},
+      {"KBUR", {34.2007, -118.3587}, 778.0},
+      {"KSNA", {33.6757, -117.8682}, 56.0},
+      {"KFUL", {33.8720, -117.9798}, 96.0},
+      {"KCPM", {33.8900, -118.2437}, 97.0},
+      {"KEMT", {34.0861, -118.0348}, 296.0},
+      {"KONT", {34.0560, -117.6012}, 944.0},
+      {"KCNO", {33.9747, -117.6366}, 650.0},
+      {"KSLI", {33.7900, -118.0516}, 32.0},
+      {"KWHP", {34.2593, -118.4134}, 1003.0},
+      {"KPOC", {34.0916, -117.7818}, 1011.0},
+      {"downtown heliport", {34.0525, -118.2320}, 270.0},
+  };
+  return fields;
+}
+
+// The ground of the Los Angeles basin at those fields, raised as a whole by `raisedByFt`.
+inline motion_harness::GroundModel losAngelesGround(double raisedByFt = 0.0) {
+  motion_harness::GroundModel ground;
+  ground.terrain = motion_harness::Terrain(losAngelesFields()).raisedBy(raisedByFt);
+  return ground;
+}
 
 class RecordedTrafficTest : public TrafficTest {
 protected:

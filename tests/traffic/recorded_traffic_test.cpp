@@ -29,7 +29,7 @@ TEST_P(RecordedTraffic,
   const Recording recording = gf_readRecording(recordingPath(c.file), 125.0);
   ASSERT_FALSE(recording.reports.empty());
   trafficQnh.store(recording.qnh.value_or(1013));
-  MotionHarness h(fake);
+  MotionHarness h(fake, losAngelesGround());
   h.keepTrack = false;
   fly(h, recording);
   const std::string what = found(h);

@@ -376,12 +376,12 @@ TEST_F(StreamMerge, TheLastReportInTheAirSentAgainOrBehindARollingAircraftIsDrop
   ac.heading = 0.0; // rolling north
   ac.lastAirborneReport = at(-600, 0, 135, 500, 150);
   ac.lastAirborneReport.verticalSpeed = -700;
-  // The feed sends the last report in the air again, long after the touchdown.
+  // The feed sends the last report in the air again, long after the touchdown: no news; a
+  // report in the air elsewhere is.
   FeedPoint stale = ac.lastAirborneReport;
   stale.dueTick = 3000;
-  decodeExisting(ac, stale);
-  EXPECT_EQ(ac.feedPoints.size(), 2u);
-  EXPECT_FALSE(ac.takingOff);
+  EXPECT_TRUE(gf_staleRepeat(ac, stale));
+  EXPECT_FALSE(gf_staleRepeat(ac, at(-500, 0, 135, 3000, 150)));
   // Behind the rolling aircraft at speed: an old report; at a taxi's pace it turned back.
   decodeExisting(ac, at(-200, 0, 100, 3100));
   EXPECT_EQ(ac.feedPoints.size(), 2u);

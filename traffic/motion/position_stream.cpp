@@ -29,6 +29,10 @@ constexpr double curveEnd = 0.999999;
 // time. More would show as a burst of speed, and a point whose time has long passed as a
 // jump to it.
 constexpr double catchUpFactor = 1.4;
+// A helicopter near the ground sinks at most this many feet a minute, and this much more
+// for every foot above it: 150 ft/min at the touch, 750 at 30 ft.
+constexpr double setDownFpm = 150.0;
+constexpr double setDownFpmPerFoot = 20.0;
 
 bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
   return std::fabs(a.latitude - b.latitude) < stillTolerance &&
@@ -67,10 +71,17 @@ void lf_normalisePosition(LiveAircraft& ac) {
 }
 
 // Reports may say an aircraft is lower than the simulator's ground there: it comes down on
-// its wheels and no further.
+// its wheels and no further. A helicopter, which no flare slows, sets down as its pilot does:
+// the lower it gets, the slower it sinks.
 void lf_climbOrSink(LiveAircraft& ac) {
-  ac.altitude += ac.verticalStep;
-  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + ac.aircraft.aircraftInfo.cgHeightFt);
+  double step = ac.verticalStep;
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  if (ac.groundAltitude && step < 0.0 && info.category == SizeCategory::Rotorcraft) {
+    const double height = std::max(ac.altitude - *ac.groundAltitude - info.cgHeightFt, 0.0);
+    step = std::max(step, -(setDownFpm + setDownFpmPerFoot * height) / 6000.0);
+  }
+  ac.altitude += step;
+  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + info.cgHeightFt);
 }
 
 void lf_verticalMotion(LiveAircraft& ac) {

@@ -154,15 +154,6 @@ void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
   r.roll.reset();
 }
 
-// The last report in the air sent again: the feed repeats what it last heard, at times
-// long after, when the aircraft has flown on or landed. An aeroplane in flight is never twice
-// at one place; only a helicopter hovers.
-bool lf_staleRepeat(const LiveAircraft& ac, const FeedPoint& r) {
-  return r.airborne && ac.lastAirborneReport.airborne &&
-         ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
-         lf_within(r, ac.lastAirborneReport, stillTolerance);
-}
-
 void lf_goAround(LiveAircraft& ac) {
   AircraftData& head = ac.aircraft;
   ac.previousPhase = ac.phase;
@@ -188,6 +179,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   auto& points = ac.feedPoints;
   AircraftData& head = ac.aircraft;
   const bool waiting = ac.holding;
+  if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
   if (ac.holding && !points.empty()) {
     const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
     if (distance * metresPerNm > HOLDING_THRESHOLD_METERS.get() && !lf_reachableAfterPause(ac, r, distance)) {
@@ -205,10 +197,6 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
       lf_noteReport(ac, r);
     }
     return;
-  }
-  if (head.state == LiveState::Active) {
-    if (lf_staleRepeat(ac, r)) return;
-    lf_groundNearTheGround(ac, r);
   }
   if (!checkExtendingSituations(ac, r)) return;
   if (!points.empty() && !r.airborne && points.back().extraFlag) lf_trimStillTail(ac, r);
@@ -235,6 +223,12 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
 }
 
 } // namespace
+
+bool gf_staleRepeat(const LiveAircraft& ac, const FeedPoint& r) {
+  return r.airborne && ac.lastAirborneReport.airborne &&
+         ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
+         lf_within(r, ac.lastAirborneReport, stillTolerance);
+}
 
 void decodeExisting(LiveAircraft& ac, const FeedPoint& point) {
   if (ac.feedPoints.size() > maxFeedPoints) {
