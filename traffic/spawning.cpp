@@ -39,10 +39,10 @@ constexpr std::size_t uncreatableTitleLimit = 20;
 // this far above the ground known there: about where an airliner's centre of gravity stands
 // above its wheels, so that it is created clear of the ground, not in it.
 constexpr double createdClearOfGroundFt = 15.0;
-// A ground this far above a report in flight is not the ground there: no altimeter setting
-// puts a flying aircraft a thousand feet below it, but the airports file has fields whose
-// elevations are thousands of feet wrong.
-constexpr double groundAboveReportFt = 1000.0;
+// A ground this far above a report in flight is not the ground there: an altitude without
+// the local pressure is a few hundred feet off, but the airports file has fields whose
+// elevations are wrong by up to thousands of feet.
+constexpr double groundAboveReportFt = 400.0;
 
 bool lf_endsWithUnderscore(const std::string& text) { return !text.empty() && text.back() == '_'; }
 
@@ -314,10 +314,12 @@ void spawnLiveAc(LiveAircraft& ac) {
   if (first.airborne) {
     // Reports may put an aircraft below the ground (an altitude without the local pressure),
     // and the simulator's ground data come only after the creation.
-    if (const auto ground = lf_groundKnownAt(ac, first)) {
+    const double cg = info.cgHeightFt > 0.0 ? info.cgHeightFt : createdClearOfGroundFt;
+    if (const auto ground = lf_groundKnownAt(ac, first); ground && ac.altitude < *ground + cg) {
+      ac.altitude = *ground + cg;
+      // Until the simulator's own ground data come, it does not sink below that ground
+      // either; well above it, no guess of the ground holds it up.
       if (!ac.groundAltitude) ac.groundAltitude = ground;
-      const double cg = info.cgHeightFt > 0.0 ? info.cgHeightFt : createdClearOfGroundFt;
-      ac.altitude = std::max(ac.altitude, *ground + cg);
     }
   }
   ac.verticalSpeed = first.verticalSpeed / 60.0;

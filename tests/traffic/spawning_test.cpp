@@ -215,6 +215,7 @@ TEST_F(Spawning, AnAircraftCreatedInTheAirIsNeverBelowTheGroundKnownThere) {
       {"below a higher field nearby", true, 802, std::nullopt, 700, 802 + 15},
       {"above the ground", true, 60, std::nullopt, 900, 900},
       {"a field thousands of feet off in the file", false, 6948, std::nullopt, 300, 300},
+      {"a field a thousand feet off in the file", false, 2196, std::nullopt, 1200, 1200},
       {"nothing known", false, std::nullopt, std::nullopt, 50, 50},
       {"the simulator's ground before a respawn", true, std::nullopt, 180.0, 100, 180 + 8},
   };
