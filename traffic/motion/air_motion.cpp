@@ -51,6 +51,8 @@ bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.cat
 
 // Flaring starts this low above the ground; above it the descent follows the reports.
 constexpr double flareWatchFt = 400.0;
+// A report this far above the ground is of an aircraft that has left it.
+constexpr double wellUpFt = 500.0;
 // Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
 constexpr double steepestApproachFpm = 1000.0;
 
@@ -211,6 +213,14 @@ double lf_reportedLiftOffStep(const LiveAircraft& ac) {
   return std::clamp(reported, 0.1, ac.aircraft.aircraftInfo.verticalStepFt);
 }
 
+// The point ahead lies well up in the air: the aircraft on its take-off roll is flying by
+// then, whatever speed its reports give (a speed below its size's take-off speed is the feed's
+// error, or another unit).
+bool lf_wellUpAhead(const LiveAircraft& ac) {
+  const FeedPoint& second = ac.feedPoints[1];
+  return second.airborne && ac.groundAltitude && second.altitude - *ac.groundAltitude > wellUpFt;
+}
+
 void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
   const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
   if (lf_rotorcraft(ac)) {
@@ -218,8 +228,8 @@ void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
     rotate(ac);
     return;
   }
-  if (lf_liftsOffSlow(ac)) {
-    ac.verticalStep = std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t;
+  if (lf_liftsOffSlow(ac) || lf_wellUpAhead(ac)) {
+    ac.verticalStep = std::min(std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t, verticalStepFt);
     rotate(ac);
     return;
   }
