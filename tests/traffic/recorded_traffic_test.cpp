@@ -148,7 +148,7 @@ TEST_P(RecordedTraffic,
 // Traffic Reader takes for a report on the ground.
 INSTANTIATE_TEST_SUITE_P(BothRecordings, RecordedTraffic,
                          testing::Values(Case{"KLAX_20200617_2152.csv", {8, 0, 24.5, 0, {"AAL9735"}}},
-                                         Case{"KLAX_20210125_Test.csv", {0, 0, 19.8, 0, {"N822LA01", "JBU132"}}}),
+                                         Case{"KLAX_20210125_Test.csv", {0, 0, 17.8, 0, {"N822LA01", "JBU132"}}}),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.file).substr(5, 8);
                          });

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -34,13 +35,18 @@ const std::array<AirCategoryRow, sizeCategoryCount> airTables{{
 }};
 
 constexpr double metresPerDegree = 111132.95;
-// A turn back to resumed reports is flown at half the fastest rate of the aircraft's size, as
-// a pilot turns, or at the fastest when the report lies too near for that; it is made of
-// points this far apart, so that the nose leads the way round by no more than that.
+// A turn back to resumed reports is flown at half the fastest rate the aircraft turns at its
+// speed, as a pilot turns, or at the fastest when the report lies too near for that; it is
+// made of points this far apart, so that the nose leads the way round by no more than that.
 constexpr double turnBackRateShare = 0.5;
 constexpr double turnBackStep = 15 * deg;
 // Slower than this no aeroplane flies: a report without a speed is turned to at this one.
 constexpr double slowestFlightKt = 40.0;
+constexpr double gravity = 9.80665; // metres per second squared
+constexpr double metresPerSecondPerKt = 1852.0 / 3600.0;
+constexpr double samePlaceDeg = 1e-8;
+// A leg more than this off the nose is not flown sideways: the nose first comes round onto it.
+constexpr double legOffNose = 45 * deg;
 
 constexpr LightsData takeOffLights{1, 1, 1, 1, 1, 1, 0};
 constexpr LightsData lowLights{1, 1, 1, 1, 1, 1, 1};
@@ -72,6 +78,36 @@ double lf_wrapPi(double angle) {
   double result = std::fmod(angle + pi, 2 * pi);
   if (result < 0) result += 2 * pi;
   return result - pi;
+}
+
+// The speed through the air a turn at this speed over the ground is flown at: an aeroplane
+// flies no slower than it takes off, whatever the wind makes of its ground speed.
+double lf_airspeedKt(const LiveAircraft& ac, double groundKt) { return std::max(groundKt, lf_row(ac).takeOffSpeedKt); }
+
+// The fastest an aircraft turns at this speed, radians per tick: a coordinated turn, tan(bank) =
+// v x rate / g, banked no steeper than its size allows, and no faster than its size turns.
+double lf_fastestTurn(const LiveAircraft& ac, double speedKt) {
+  const double ceiling = ac.aircraft.aircraftInfo.turnRate;
+  const double metresPerSecond = lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt;
+  if (!(metresPerSecond > 0.0)) return ceiling;
+  const double banked = gravity * std::tan(lf_row(ac).largestBank) / metresPerSecond / 100.0;
+  return ceiling > 0.0 ? std::min(ceiling, banked) : banked;
+}
+
+// Where the reports point the nose at a point: its true heading where that is to be followed,
+// else the way it was moving. None when it was not moving: its track then says nothing.
+std::optional<double> lf_reportedHeading(const LiveAircraft& ac, const FeedPoint& p) {
+  const double headingBelow = ac.onApproach ? 2000.0 : 1000.0;
+  if (p.hasAdsbHeading && p.roll && p.trueHeading && ac.agl < headingBelow) return *p.trueHeading;
+  if (p.groundSpeed > 0.0) return p.track * deg;
+  return std::nullopt;
+}
+
+std::optional<double> lf_wayBetween(double fromLat, double fromLon, const FeedPoint& to) {
+  if (std::fabs(to.latitude - fromLat) < samePlaceDeg &&
+      std::fabs(gf_longitudeDelta(fromLon, to.longitude)) < samePlaceDeg)
+    return std::nullopt;
+  return gf_initialBearing({fromLat, fromLon}, {to.latitude, to.longitude});
 }
 
 void lf_setVs(LiveAircraft& ac, FeedPoint& second, double vs) {
@@ -134,26 +170,65 @@ void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
   ac.pitchRate = std::clamp((target - ac.pitch) / t, -limit, limit);
 }
 
+// A leg that leaves well off the nose (a report that doubles back, reports resuming off to the
+// side of a prediction) is not flown sideways or tail first: a point is put on it where the
+// nose, turning as fast as it may, has come round onto it, and the rest of the leg follows
+// the reports. False when the leg is all turn.
+bool lf_turnOntoLeg(LiveAircraft& ac, double course, double speedKt, std::int32_t t) {
+  const double off = lf_wrapPi(course - ac.heading);
+  FeedPoint& second = ac.feedPoints[1];
+  if (std::fabs(off) <= legOffNose || ac.phase != FlightPhase::Flying || ac.onApproach || ac.flareStage != 0 ||
+      !ac.feedPoints[0].airborne || !second.airborne)
+    return false;
+  const double fastest = lf_fastestTurn(ac, speedKt);
+  if (!(fastest > 0.0)) return false;
+  const auto ticks = static_cast<std::int32_t>(std::ceil(std::fabs(off) / fastest));
+  if (ticks + 25 >= t) return false;
+  const double share = static_cast<double>(ticks) / t;
+  FeedPoint p = second;
+  p.latitude = ac.lat + (second.latitude - ac.lat) * share;
+  p.longitude = gf_normalLongitude(ac.lon + gf_longitudeDelta(ac.lon, second.longitude) * share);
+  p.altitude = ac.altitude + ac.verticalStep * ticks;
+  p.groundSpeed = speedKt;
+  p.track = course / deg;
+  p.dueTick = gf_tickCounter() + ticks;
+  p.extraFlag = false;
+  p.hasAdsbHeading = false;
+  p.roll.reset();
+  p.trueHeading.reset();
+  ac.feedPoints.insert(ac.feedPoints.begin() + 1, p);
+  ac.headingRate = off / ticks;
+  steerBank(ac, ac.headingRate, speedKt, ticks);
+  return true;
+}
+
 void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   const FeedPoint& second = ac.feedPoints[1];
+  const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
+  const double speedKt = gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}) * 360000.0 / t;
+  if (course && lf_turnOntoLeg(ac, *course, speedKt, t)) return;
+  std::optional<double> target = lf_reportedHeading(ac, second);
+  // Without one, an aeroplane's nose turns onto the way it goes on from the point, or onto the
+  // leg it flies when nothing follows; a helicopter hovers with its nose where it was.
+  if (!target && !lf_rotorcraft(ac)) {
+    if (ac.feedPoints.size() >= 3) target = lf_wayBetween(second.latitude, second.longitude, ac.feedPoints[2]);
+    if (!target) target = course;
+  }
+  // At the point the nose heads where the reports say it did there: it turns as they turn,
+  // however short the leg, and no faster than its size turns at this speed; what is left of a
+  // turn is made on the next leg. It turns the way the leg goes round, which near a half
+  // circle the two headings alone do not tell.
   double e = 0.0;
-  const double headingBelow = ac.onApproach ? 2000.0 : 1000.0;
-  if (second.hasAdsbHeading && second.roll && second.trueHeading && ac.agl < headingBelow)
-    e = lf_wrapPi(*second.trueHeading - ac.heading);
-  else if (ac.feedPoints.size() >= 3)
-    e = headingChangeAfterNext(ac);
-  else
-    // No report after the next one yet: the nose turns onto the leg it flies, or it would fly
-    // it sideways.
-    e = lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, {second.latitude, second.longitude}) - ac.heading);
-  // However short the leg, the nose turns no faster than a turn of the aircraft's size; what
-  // is left of the turn is made on the next leg.
-  const double fastest = ac.aircraft.aircraftInfo.turnRate;
-  ac.headingRate = fastest > 0.0 ? std::clamp(e / t, -fastest, fastest) : e / t;
+  if (target && course)
+    e = lf_wrapPi(*course - ac.heading) + lf_wrapPi(*target - *course);
+  else if (target)
+    e = lf_wrapPi(*target - ac.heading);
+  const double fastest = lf_fastestTurn(ac, speedKt);
+  ac.headingRate = std::clamp(e / t, -fastest, fastest);
   if (second.roll)
     ac.bankRate = (*second.roll - ac.bank) / t;
   else
-    steerBank(ac, e, t);
+    steerBank(ac, ac.headingRate, speedKt, t);
 }
 
 void lf_heightBands(LiveAircraft& ac) {
@@ -300,9 +375,11 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
   return true;
 }
 
-void steerBank(LiveAircraft& ac, double headingChange, std::int32_t ticks) {
+void steerBank(LiveAircraft& ac, double turnRate, double speedKt, std::int32_t ticks) {
   const AirCategoryRow& row = lf_row(ac);
-  const double target = std::clamp(-headingChange, -row.largestBank, row.largestBank);
+  const double radiansPerSecond = turnRate * 100.0;
+  const double level = std::atan(lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt * radiansPerSecond / gravity);
+  const double target = std::clamp(-level, -row.largestBank, row.largestBank);
   ac.bankRate = std::clamp((target - ac.bank) / ticks, -row.bankRate, row.bankRate);
 }
 
@@ -318,7 +395,7 @@ void gf_appendTurnBack(LiveAircraft& ac, const FeedPoint& r) {
   // It turns toward the side the report lies on.
   const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
   for (const double share : {turnBackRateShare, 1.0}) {
-    const double rate = ac.aircraft.aircraftInfo.turnRate * share; // radians per tick
+    const double rate = lf_fastestTurn(ac, speedKt) * share; // radians per tick
     if (!(rate > 0.0)) return;
     const double radius = metresPerTick / rate;
     const double centreEast = side * radius * std::cos(h);
