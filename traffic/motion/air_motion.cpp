@@ -189,7 +189,6 @@ bool lf_turnOntoLeg(LiveAircraft& ac, double course, double speedKt, std::int32_
   p.latitude = ac.lat + (second.latitude - ac.lat) * share;
   p.longitude = gf_normalLongitude(ac.lon + gf_longitudeDelta(ac.lon, second.longitude) * share);
   p.altitude = ac.altitude + ac.verticalStep * ticks;
-  p.groundSpeed = speedKt;
   p.track = course / deg;
   p.dueTick = gf_tickCounter() + ticks;
   p.extraFlag = false;
@@ -365,6 +364,7 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
   std::int32_t ticks = gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}), legSpeed(ac));
   if (ticks < 26) ticks = 25;
   retimeNextPoint(ac, ticks);
+  gf_holdToCatchUp(ac);
   const std::int32_t t = gf_ticksToNext(ac);
   ac.verticalStep = second.altitude > ac.altitude
                         ? std::min((second.altitude - ac.altitude) / t, ac.aircraft.aircraftInfo.verticalStepFt)
