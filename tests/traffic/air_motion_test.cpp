@@ -222,9 +222,13 @@ TEST_F(AirMotion, TheBankIsThatOfACoordinatedTurnAtItsRateAndSpeedWithinItsSize)
     EXPECT_NEAR(ac.bankRate * radToDeg, c.rateDegPerTick, 1e-6) << c.type << " " << c.rateDegPerSec << " " << c.ticks;
   }
 
-  // Flown: reported heading 60 degrees right at the next point, 3 nm ahead at 250 kt (4320
-  // ticks): the nose comes round over the leg, banked as that turn asks.
-  FeedPoint second = point(3, 5000, 250, 0, 5320);
+  // Flown: a turn from north onto 060, the next point reported heading 060, 3 nm ahead at
+  // 250 kt (4320 ticks) along the chord of that turn: the nose comes round over the leg,
+  // banked as that turn asks.
+  FeedPoint second = point(0, 5000, 250, 0, 5320);
+  const auto chord = gf_destinationPoint({second.latitude, second.longitude}, 30 * deg, 3 * 6076.12);
+  second.latitude = chord.latitude;
+  second.longitude = chord.longitude;
   second.track = 60;
   FeedPoint third = second;
   const auto turned = gf_destinationPoint({second.latitude, second.longitude}, 60 * deg, 6076.0);
@@ -274,13 +278,14 @@ TEST_F(AirMotion, TheNoseTurnsOntoItsReportedTrackNoFasterThanItsSizeTurnsAtItsS
 
 TEST_F(AirMotion, AHalfCircleBetweenTwoReportsGoesRoundTheWayItsLegGoes) {
   // Heading 082, the next report 1 nm on with track 265: near a half circle either way. The leg
-  // to it says which way the aircraft went round.
+  // to it says which way the aircraft went round; the nose ends the leg no more than 30 degrees
+  // past its way toward the reported track, not flying it sideways.
   struct Case {
     double legBearingDeg;
     bool right;
-    double turnDeg;
+    double headingAtPointDeg;
   };
-  for (const Case c : {Case{120, true, 183}, Case{44, false, 177}}) {
+  for (const Case c : {Case{120, true, 150}, Case{44, false, 14}}) {
     traffic.liveList.clear();
     FeedPoint second = point(0, 2600, 90, 0, 1000 + 4000);
     const auto at = gf_destinationPoint({second.latitude, second.longitude}, c.legBearingDeg * deg, 6076.12);
@@ -293,7 +298,8 @@ TEST_F(AirMotion, AHalfCircleBetweenTwoReportsGoesRoundTheWayItsLegGoes) {
     runTicks(1);
     EXPECT_EQ(ac.headingRate > 0.0, c.right) << c.legBearingDeg;
     // 1 nm at 90 kt: 4000 ticks.
-    EXPECT_NEAR(std::fabs(ac.headingRate) * 4000 * radToDeg, c.turnDeg, 0.5) << c.legBearingDeg;
+    runUntil(1000 + 4000);
+    EXPECT_NEAR(std::remainder(ac.heading * radToDeg - c.headingAtPointDeg, 360.0), 0.0, 0.5) << c.legBearingDeg;
   }
 }
 
@@ -306,9 +312,9 @@ TEST_F(AirMotion, ALegWellOffTheNoseIsNotFlownSidewaysTheNoseComesRoundOntoItFir
     double byTick; // after the leg's start, well before its end
   };
   const Case cases[] = {
-      {"C172", 100, 2, 90, 1500},   // a 72 s leg
-      {"C172", 100, 2, -150, 2000}, // doubling back to the left
-      {"B738", 250, 5, 60, 3500},   // a 72 s leg
+      {"C172", 100, 2, 90, 1500},  // a 72 s leg
+      {"C172", 100, 2, -80, 1500}, // to the left
+      {"B738", 250, 5, 60, 3500},  // a 72 s leg
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);

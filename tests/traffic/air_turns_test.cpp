@@ -175,6 +175,7 @@ struct Stretch {
   double speedKt;
   double turnDegPerSec; // positive to the right
   double reportedTrack; // for a hover: the track its reports give; -1 for the way it flies
+  bool reported = true; // false: a pause in its reports
 };
 std::vector<FixtureReport> lf_helicopterFlight(const std::vector<Stretch>& stretches, double everySeconds,
                                                double jitterNm = 0.0) {
@@ -187,7 +188,7 @@ std::vector<FixtureReport> lf_helicopterFlight(const std::vector<Stretch>& stret
   int count = 0;
   for (const Stretch& s : stretches) {
     for (double end = t + s.seconds; t < end - 1e-9; t += 0.1) {
-      if (t >= nextReport - 1e-9) {
+      if (t >= nextReport - 1e-9 && s.reported) {
         Report r;
         r.callsign = "N123HV";
         r.type = "AS50";
@@ -200,9 +201,9 @@ std::vector<FixtureReport> lf_helicopterFlight(const std::vector<Stretch>& stret
         r.track = s.reportedTrack >= 0.0 ? s.reportedTrack : track;
         r.time = 1'700'000'000 + t;
         reports.push_back({t, r.data()});
-        nextReport += everySeconds;
         ++count;
       }
+      if (t >= nextReport - 1e-9) nextReport += everySeconds;
       track = std::fmod(track + s.turnDegPerSec * 0.1 + 360.0, 360.0);
       const double nm = s.speedKt / 36000.0;
       north += nm * std::cos(track * degToRad);
@@ -290,6 +291,68 @@ TEST_F(AirTurns, AHoveringHelicopterKeepsItsHeadingAndLevelsItsWings) {
     EXPECT_NEAR(headingFrom, 45.0, 1.0);
     EXPECT_NEAR(headingTo, 45.0, 1.0);
     EXPECT_LE(steepestBank, 1.0);
+  }
+}
+
+// The largest difference of nose and way over each second the helicopter moved at 30 kt or
+// more: its nose in the middle of the second against the way it went in that second.
+double lf_largestNoseOffWayDeg(const std::vector<Sample>& samples, std::int32_t* worstTick = nullptr) {
+  double largest = 0.0;
+  for (std::size_t i = 100; i < samples.size(); ++i) {
+    const Sample& a = samples[i - 100];
+    const Sample& b = samples[i];
+    const GeoPosition from{a.position.latitude, a.position.longitude};
+    const GeoPosition to{b.position.latitude, b.position.longitude};
+    if (b.tick - a.tick != 100 || gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
+    const double off =
+        std::fabs(lf_turnDeg(samples[i - 50].position.heading * radToDeg, gf_initialBearing(from, to) * radToDeg));
+    if (off > largest) {
+      largest = off;
+      if (worstTick) *worstTick = b.tick;
+    }
+  }
+  return largest;
+}
+
+TEST_F(AirTurns, AHelicopterTurnedRoundWhileItsReportsPausedTurnsBackNoseFirst) {
+  // East at 60 kt; its reports stop for 40 s, in which it turns round to the west at 4.5 degrees
+  // a second; they resume behind its prediction, which flew on east.
+  for (const double turn : {4.5, -4.5}) {
+    for (const bool parkAirport : {true, false}) {
+      SCOPED_TRACE(fmt::format("turning {} deg/s{}", turn, parkAirport ? "" : ", no park airport"));
+      traffic.liveList.clear();
+      clearSent();
+      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      const auto reports = lf_helicopterFlight({{60, 60, 0, -1}, {40, 60, turn, -1, false}, {60, 60, 0, -1}}, 5.0);
+      MotionHarness h(fake);
+      setTick(1000);
+      h.scheduleFixture(reports, 1000);
+      h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+      EXPECT_EQ(h.created, 1u) << "shown throughout";
+      EXPECT_EQ(h.pilotChecks.count(Unaccepted::HelicopterNoseOffTrack), 0) << h.pilotChecks.summary();
+      // Round the turn its nose leads the way, never sideways.
+      ASSERT_EQ(h.track.size(), 1u);
+      std::int32_t worst = 0;
+      EXPECT_LE(lf_largestNoseOffWayDeg(h.track.begin()->second, &worst), 45.0) << "at tick " << worst;
+    }
+  }
+}
+
+TEST_F(AirTurns, AHelicopterCirclingTighterThanItsReportsShowIsNeverFlownTailFirst) {
+  // Circling at 55 kt, 12 degrees a second: between reports 15 s apart it goes round half a
+  // circle, and the way from one report to the next leads back behind its nose.
+  for (const double every : {12.0, 15.0}) {
+    SCOPED_TRACE(fmt::format("reports every {} s", every));
+    traffic.liveList.clear();
+    clearSent();
+    const auto reports = lf_helicopterFlight({{30, 60, 0, -1}, {90, 55, 12, -1}, {45, 60, 0, -1}}, every);
+    MotionHarness h(fake);
+    setTick(1000);
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::HelicopterNoseOffTrack), 0) << h.pilotChecks.summary();
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::FasterThanReported), 0) << h.pilotChecks.summary();
+    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,8 @@ constexpr double metresPerSecondPerKt = 1852.0 / 3600.0;
 constexpr double samePlaceDeg = 1e-8;
 // A leg more than this off the nose is not flown sideways: the nose first comes round onto it.
 constexpr double legOffNose = 45 * deg;
+// Nor does the nose end a leg further than this off the way it goes.
+constexpr double legEndOffNose = 30 * deg;
 
 constexpr LightsData takeOffLights{1, 1, 1, 1, 1, 1, 0};
 constexpr LightsData lowLights{1, 1, 1, 1, 1, 1, 1};
@@ -170,6 +173,55 @@ void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
   ac.pitchRate = std::clamp((target - ac.pitch) / t, -limit, limit);
 }
 
+// The points of a turn from the aircraft's heading onto a line to `r`, flown at `speedKt` and
+// at `share` of the fastest rate it turns at that speed, without `r` itself; none when `r`
+// lies too near to turn onto.
+std::vector<FeedPoint> lf_turnBackPoints(const LiveAircraft& ac, const FeedPoint& r, double speedKt, double share) {
+  std::vector<FeedPoint> points;
+  // In a flat frame around the aircraft: metres east and north.
+  const double cosLat = std::cos(ac.lat * deg);
+  const double east = gf_longitudeDelta(ac.lon, r.longitude) * cosLat * metresPerDegree;
+  const double north = (r.latitude - ac.lat) * metresPerDegree;
+  const double metresPerTick = speedKt * 1852.0 / 360000.0;
+  const double h = ac.heading;
+  // It turns toward the side the report lies on.
+  const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
+  const double rate = lf_fastestTurn(ac, speedKt) * share; // radians per tick
+  if (!(rate > 0.0)) return points;
+  const double radius = metresPerTick / rate;
+  const double centreEast = side * radius * std::cos(h);
+  const double centreNorth = -side * radius * std::sin(h);
+  const double d = std::hypot(east - centreEast, north - centreNorth);
+  if (!(d > radius)) return points; // the report lies inside the circle: no room to turn onto it
+  // Bearings from the centre: of the aircraft now, and of the point where it heads for the
+  // report; the turn between them runs clockwise to the right, anticlockwise to the left.
+  const double from = h - side * pi / 2.0;
+  const double to = std::atan2(east - centreEast, north - centreNorth) - side * std::acos(radius / d);
+  double turn = std::fmod(side * (to - from), 2.0 * pi);
+  if (turn < 0.0) turn += 2.0 * pi;
+  const double path = radius * turn + std::sqrt(d * d - radius * radius);
+  const auto count = static_cast<int>(std::ceil(turn / turnBackStep));
+  const std::int32_t now = gf_tickCounter();
+  for (int i = 1; i <= count; ++i) {
+    const double angle = from + side * turn * i / count;
+    const double arc = radius * turn * i / count;
+    FeedPoint p = r;
+    p.latitude = ac.lat + (centreNorth + radius * std::cos(angle)) / metresPerDegree;
+    p.longitude = gf_normalLongitude(ac.lon + (centreEast + radius * std::sin(angle)) / (cosLat * metresPerDegree));
+    p.altitude = ac.altitude + (r.altitude - ac.altitude) * arc / path;
+    p.airborne = p.altitude > 0.0;
+    p.groundSpeed = speedKt;
+    p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
+    p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
+    p.extraFlag = false;
+    p.hasAdsbHeading = false;
+    p.roll.reset();
+    p.trueHeading.reset();
+    points.push_back(p);
+  }
+  return points;
+}
+
 // A leg that leaves well off the nose (a report that doubles back, reports resuming off to the
 // side of a prediction) is not flown sideways or tail first: a point is put on it where the
 // nose, turning as fast as it may, has come round onto it, and the rest of the leg follows
@@ -201,6 +253,29 @@ bool lf_turnOntoLeg(LiveAircraft& ac, double course, double speedKt, std::int32_
   return true;
 }
 
+// A leg that doubles back behind a helicopter's nose (its reports circling tighter than they
+// are apart, or turning round while they paused) is flown round a turn onto the line to its
+// end, as an aeroplane turns back to resumed reports: its path turns with its nose, never
+// tail first. False when the end lies too near.
+bool lf_roundOntoLeg(LiveAircraft& ac) {
+  const FeedPoint& second = ac.feedPoints[1];
+  const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
+  if (!lf_rotorcraft(ac) || !course || std::fabs(lf_wrapPi(*course - ac.heading)) <= pi / 2.0 ||
+      ac.phase != FlightPhase::Flying || ac.onApproach || ac.flareStage != 0 || !ac.feedPoints[0].airborne ||
+      !second.airborne)
+    return false;
+  // At the slower of the speeds reported at its ends, as fast as the leg may be flown.
+  const double speedKt = std::max(std::min(ac.feedPoints[0].groundSpeed, second.groundSpeed), slowestFlightKt);
+  const std::vector<FeedPoint> turn = lf_turnBackPoints(ac, second, speedKt, 1.0);
+  if (turn.empty()) return false;
+  ac.feedPoints.insert(ac.feedPoints.begin() + 1, turn.begin(), turn.end());
+  const FeedPoint& next = ac.feedPoints[1];
+  const std::int32_t t = gf_ticksToNext(ac);
+  ac.latStep = (next.latitude - ac.lat) / t;
+  ac.lonStep = gf_longitudeDelta(ac.lon, next.longitude) / t;
+  return true;
+}
+
 void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   const FeedPoint& second = ac.feedPoints[1];
   const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
@@ -216,10 +291,11 @@ void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   // At the point the nose heads where the reports say it did there: it turns as they turn,
   // however short the leg, and no faster than its size turns at this speed; what is left of a
   // turn is made on the next leg. It turns the way the leg goes round, which near a half
-  // circle the two headings alone do not tell.
+  // circle the two headings alone do not tell, and never so far off the leg that it would end
+  // it sideways: reports of an aircraft circling between them go one way, their legs another.
   double e = 0.0;
   if (target && course)
-    e = lf_wrapPi(*course - ac.heading) + lf_wrapPi(*target - *course);
+    e = lf_wrapPi(*course - ac.heading) + std::clamp(lf_wrapPi(*target - *course), -legEndOffNose, legEndOffNose);
   else if (target)
     e = lf_wrapPi(*target - ac.heading);
   const double fastest = lf_fastestTurn(ac, speedKt);
@@ -310,6 +386,7 @@ const AirCategoryRow& gf_airCategoryRow(SizeCategory category) {
 
 void airStep(LiveAircraft& ac) {
   if (ac.phase != FlightPhase::TakeOff && ac.phase != FlightPhase::Flying) gf_changePhase(ac, FlightPhase::Flying);
+  lf_roundOntoLeg(ac);
   const std::int32_t t = gf_ticksToNext(ac);
   ac.reportedTas = ac.feedPoints[1].trueAirspeed;
   ac.reportedVs = ac.feedPoints[1].verticalSpeed;
@@ -384,52 +461,11 @@ void steerBank(LiveAircraft& ac, double turnRate, double speedKt, std::int32_t t
 }
 
 void gf_appendTurnBack(LiveAircraft& ac, const FeedPoint& r) {
-  // In a flat frame around the aircraft: metres east and north.
-  const double cosLat = std::cos(ac.lat * deg);
-  const double east = gf_longitudeDelta(ac.lon, r.longitude) * cosLat * metresPerDegree;
-  const double north = (r.latitude - ac.lat) * metresPerDegree;
   const double speedKt =
       std::max(r.groundSpeed > 0.0 ? r.groundSpeed : ac.feedPoints.front().groundSpeed, slowestFlightKt);
-  const double metresPerTick = speedKt * 1852.0 / 360000.0;
-  const double h = ac.heading;
-  // It turns toward the side the report lies on.
-  const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
-  for (const double share : {turnBackRateShare, 1.0}) {
-    const double rate = lf_fastestTurn(ac, speedKt) * share; // radians per tick
-    if (!(rate > 0.0)) return;
-    const double radius = metresPerTick / rate;
-    const double centreEast = side * radius * std::cos(h);
-    const double centreNorth = -side * radius * std::sin(h);
-    const double d = std::hypot(east - centreEast, north - centreNorth);
-    if (!(d > radius)) continue; // the report lies inside the circle: no room to turn onto it
-    // Bearings from the centre: of the aircraft now, and of the point where it heads for the
-    // report; the turn between them runs clockwise to the right, anticlockwise to the left.
-    const double from = h - side * pi / 2.0;
-    const double to = std::atan2(east - centreEast, north - centreNorth) - side * std::acos(radius / d);
-    double turn = std::fmod(side * (to - from), 2.0 * pi);
-    if (turn < 0.0) turn += 2.0 * pi;
-    const double path = radius * turn + std::sqrt(d * d - radius * radius);
-    const auto count = static_cast<int>(std::ceil(turn / turnBackStep));
-    const std::int32_t now = gf_tickCounter();
-    for (int i = 1; i <= count; ++i) {
-      const double angle = from + side * turn * i / count;
-      const double arc = radius * turn * i / count;
-      FeedPoint p = r;
-      p.latitude = ac.lat + (centreNorth + radius * std::cos(angle)) / metresPerDegree;
-      p.longitude = gf_normalLongitude(ac.lon + (centreEast + radius * std::sin(angle)) / (cosLat * metresPerDegree));
-      p.altitude = ac.altitude + (r.altitude - ac.altitude) * arc / path;
-      p.airborne = p.altitude > 0.0;
-      p.groundSpeed = speedKt;
-      p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
-      p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
-      p.extraFlag = false;
-      p.hasAdsbHeading = false;
-      p.roll.reset();
-      p.trueHeading.reset();
-      ac.feedPoints.push_back(p);
-    }
-    return;
-  }
+  std::vector<FeedPoint> turn = lf_turnBackPoints(ac, r, speedKt, turnBackRateShare);
+  if (turn.empty()) turn = lf_turnBackPoints(ac, r, speedKt, 1.0);
+  ac.feedPoints.insert(ac.feedPoints.end(), turn.begin(), turn.end());
 }
 
 void highAltitudeStep(LiveAircraft& ac) {
