@@ -30,7 +30,9 @@ bool skipToAirborne(LiveAircraft& aircraft, std::int32_t k);
 void climbFromGround(LiveAircraft& aircraft);
 // Feet per minute of a descent toward a landing, corrected for the QNH.
 double approachVerticalSpeed(const LiveAircraft& aircraft);
-void steerBank(LiveAircraft& aircraft, double headingChange, std::int32_t ticks);
+// Rolls toward the bank of a coordinated turn at `turnRate` (radians per tick) and `speedKt`
+// over `ticks`, within the size's largest bank and roll rate; a right turn banks negative.
+void steerBank(LiveAircraft& aircraft, double turnRate, double speedKt, std::int32_t ticks);
 // Reports resume behind an aircraft in the air: appends the points of a turn from its
 // heading onto a line to the report, ahead of the report itself.
 void gf_appendTurnBack(LiveAircraft& aircraft, const FeedPoint& report);

@@ -217,6 +217,7 @@ void takeNextPoint(LiveAircraft& ac) {
   else
     retimeAirLeg(ac);
   if (ac.feedPoints.size() < 2) throw std::logic_error("stream cut below two points while taking a point");
+  gf_holdToCatchUp(ac);
   const FeedPoint& second = ac.feedPoints[1];
   if (second.extraFlag) {
     ac.latStep = 0.0;
@@ -248,6 +249,19 @@ void retimeNextPoint(LiveAircraft& ac, std::int32_t ticks) {
                                          static_cast<std::int64_t>(second.dueTick) + ac.maxLateTicks);
   if (!second.extraFlag) candidate = std::max(candidate, gf_earliestArrival(ticks));
   second.dueTick = gsl::narrow<std::int32_t>(std::max<std::int64_t>(candidate, now));
+}
+
+void gf_holdToCatchUp(LiveAircraft& ac) {
+  const FeedPoint& first = ac.feedPoints.at(0);
+  FeedPoint& second = ac.feedPoints.at(1);
+  if (second.extraFlag || ac.curve.inUse()) return;
+  // In the air both ends are reported flying: nowhere on the leg is it faster than the
+  // report at either end allows, the one it leaves and the one it reaches.
+  double speed = legSpeed(ac);
+  if (!ac.onGround && first.airborne && second.airborne && first.groundSpeed > 0.0 && second.groundSpeed > 0.0)
+    speed = std::min(first.groundSpeed, second.groundSpeed);
+  const std::int64_t earliest = gf_earliestArrival(gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, lf_at(second)), speed));
+  if (second.dueTick < earliest) second.dueTick = gsl::narrow<std::int32_t>(earliest);
 }
 
 std::int64_t gf_earliestArrival(std::int32_t ticks) {

@@ -180,6 +180,8 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
     return std::max(v - lf_rollOutBrakingKtPerSecond(ac.aircraft.aircraftInfo.category) * groundPredictionSeconds,
                     std::min(v, rolledOutKt));
   }
+  // A helicopter lifts off without a take-off run: it goes on at the speed it was reported at.
+  if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return v;
   if (v <= 30.0) return 40.0;
   if (v <= 60.0) return 80.0;
   if (v <= 100.0) return 110.0;
