@@ -59,16 +59,19 @@ TEST_P(RecordedTraffic,
 // N24512 and N65831 are not reported for 116 s to 308 s in the air, longer than a prediction
 // lasts. SWA648 goes from its stand when SWA169 parks at the stand beside it, near enough to
 // touch, and comes back once it has pushed back and taxis.
-// Off their reports' altitude still: AAL9735 rolls on to its first point in the air, which a
-// corner merged into its take-off roll; JBU132's reports in the air give 95 kt, below the
-// speed an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the
-// Traffic Reader takes for a report on the ground.
+// Off their reports' altitude still: JBU132's reports in the air give 95 kt, below the speed
+// an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the Traffic
+// Reader takes for a report on the ground. JBU424, JAL061 and XOJ552 are reported slow on
+// the runway (11 to 48 kt) and next at 92 to 162 kt, 18 to 29 s later: the roll between
+// gathers speed as a jet can on the runway, so they are still behind their reports when
+// these lift them off; they climb short of where their reports leave the ground, and JAL061
+// is still behind them, lower, in its climb through 9,500 ft.
 INSTANTIATE_TEST_SUITE_P(
     BothRecordings, RecordedTraffic,
     testing::Values(Case{"KLAX_20200617_2152.csv",
                          {"N3307E", "N24CV", "N24CV", "N672CG", "N6137Q", "N24512", "N65831", "SWA648"},
-                         {"AAL9735"}},
-                    Case{"KLAX_20210125_Test.csv", {}, {"N822LA01", "JBU132"}}),
+                         {"JBU424", "JAL061", "JAL061"}},
+                    Case{"KLAX_20210125_Test.csv", {}, {"N822LA01", "JBU132", "XOJ552"}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.file).substr(5, 8); });
 
 } // namespace

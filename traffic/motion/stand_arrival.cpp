@@ -9,6 +9,7 @@
 #include "core/shell/repaint.h"
 #include "core/shell/week_clock.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_marks.h"
 #include "traffic/parking/learned_options.h"
 #include "traffic/parking/max_park.h"
@@ -34,6 +35,8 @@ constexpr double lostFromStandNm = 0.10799136069114472; // 200 m
 constexpr double parkAirportReachNm = 5.0;
 constexpr std::int32_t weekTicks = 604800 * 100;
 constexpr double predictedDescentFloorFt = 1000.0; // above the ground
+constexpr double predictedTurnOffKt = 20.0;
+constexpr double predictedBrakingShare = 0.75;
 
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 GeoPosition lf_standOf(const LiveAircraft& ac) { return {ac.aircraft.standLat, ac.aircraft.standLon}; }
@@ -147,19 +150,19 @@ std::int32_t lf_predictionCount(const LiveAircraft& ac) {
   return 8;
 }
 
-double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
+double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::int32_t seconds) {
   const double v = p.groundSpeed;
   if (!ac.onGround) {
     if (ac.onApproach && n < 4) return v;
     return std::max(v * (ac.onApproach ? 0.9 : 0.95), 1.0);
   }
   if (ac.landingRoll) {
+    // The roll slows a little softer than the aircraft can brake, down to the pace it turns
+    // off the runway at: a prediction that slows faster leaves it shown ever faster than its
+    // points.
     p.verticalSpeed = 0.0;
-    if (v >= 140.0) return 100.0;
-    if (v >= 100.0) return 80.0;
-    if (v >= 80.0) return 60.0;
-    if (v >= 60.0) return 30.0;
-    return 20.0;
+    const double braking = gf_groundPaceRow(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+    return std::max(v - predictedBrakingShare * braking * seconds, predictedTurnOffKt);
   }
   if (v <= 30.0) return 40.0;
   if (v <= 60.0) return 80.0;
@@ -381,7 +384,7 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     ac.extensionLeft = -1;
     return;
   } else {
-    const double v = lf_predictedSpeed(ac, p, n);
+    const double v = lf_predictedSpeed(ac, p, n, seconds);
     p.groundSpeed = v;
     if (v > 0.0) {
       const double feet = seconds * 100.0 * v * feetPerNm / 360000.0;
