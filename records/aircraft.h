@@ -180,6 +180,13 @@ struct LiveAircraft {
   double curveParam = 0.0;
   double curveParamStep = 0.0;
   double curveTurn = 0.0; // degrees
+  // The speed and direction of the last tick's move (knots, radians): on the ground the next
+  // tick's speed goes on from them. None before the aircraft first moves.
+  std::optional<double> movedKt;
+  double movedTrack = 0.0;
+  // The faster of the speeds reported at the two ends of the leg being flown and the pace
+  // their places and times give, knots.
+  double legTopKt = 0.0;
   FeedPoint pushbackSidePoint;
   double lastParkTryLat = 0.0;
   double lastParkTryLon = 0.0;

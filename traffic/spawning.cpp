@@ -328,6 +328,8 @@ void spawnLiveAc(LiveAircraft& ac) {
   ac.bank = first.roll.value_or(0.0);
   ac.heading = lf_initialHeading(ac);
   if (first.airborne) ac.headingRate = 0.0;
+  // A new object has shown no move yet: its first tick's speed is its own.
+  ac.movedKt.reset();
   ac.userProximityHold = false;
 
   head.state = LiveState::Adding2Sim;

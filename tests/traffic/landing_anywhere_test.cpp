@@ -225,7 +225,9 @@ TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStops
   // It rolls out along the runway, not stopped where it touched down.
   EXPECT_GT(m.rolledNm, rolledOutNm) << found;
   EXPECT_LT(m.largestTurnDeg, largestRollTurnDeg) << found;
-  if (s.leavesFromTheRunway) EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;
+  if (s.leavesFromTheRunway) {
+    EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -103,6 +103,8 @@ constexpr double touchdownSinkFpm = 600.0;
 // Reports that say 0 kt at both ends of a leg while the positions move give no speed; the
 // aircraft may move at up to the pace of a brisk taxi.
 constexpr double quietLegKt = 20.0;
+// Full braking with reversers loses about 8 kt a second; nothing on wheels loses more than 10.
+constexpr double hardestBrakingKtPerSecond = 10.0;
 
 // A tick's move this many times what the speed allows, and more than a metre, is seen as a
 // jump, whatever the speed.
@@ -590,8 +592,12 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       double allowedNm = 1.5 * speed / 360000.0;
       if (onGround && legStartSpeed == 0.0 && targetSpeed == 0.0)
         allowedNm = std::max(allowedNm, quietLegKt / 360000.0);
+      // An aircraft faster than its leg may carry its speed while it brakes as hard as a pilot
+      // would accept: it need not stop harder than that to keep to its leg.
+      allowedNm = std::max(allowedNm, p.movedNm - hardestBrakingKtPerSecond / 100.0 / 360000.0);
       if (moved > allowedNm + 1e-7) {
         const bool jump = moved > jumpFactor * allowedNm && moved * 1852.0 > jumpMetres;
+        tooFast.insert(head.aircraftInfo.callsign);
         lf_violation(now, jump ? Broken::Jump : Broken::TooFast,
                      fmt::format("{} {} {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
                                  jump ? "jumped" : "moved", moved * 1852.0, speed, gf_phaseName(ac.phase)));
@@ -606,8 +612,10 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       lf_checkSlide(now, ac, p, moved, groundFt);
       sliding = p.sliding;
     }
-    previous_[hexid] = {ac.lat,          ac.lon,           ac.heading,    targetSpeed,
-                        target.latitude, target.longitude, legStartSpeed, sliding};
+    const double movedNm =
+        last != previous_.end() ? gf_distanceNm({last->second.lat, last->second.lon}, {ac.lat, ac.lon}) : 0.0;
+    previous_[hexid] = {ac.lat,           ac.lon,        ac.heading, targetSpeed, target.latitude,
+                        target.longitude, legStartSpeed, sliding,    movedNm};
   }
 }
 

@@ -190,6 +190,7 @@ public:
   std::map<std::int32_t, std::vector<Sample>> track; // positions by object, while `keepTrack`
   bool keepTrack = true;
   std::vector<std::string> violations;   // the first 50 broken rules
+  std::set<std::string> tooFast;         // every aircraft that moved too fast or jumped
   std::map<Broken, std::int64_t> broken; // every broken rule, by kind
   std::int64_t brokenCount(Broken kind) const {
     const auto found = broken.find(kind);
@@ -248,6 +249,7 @@ private:
     double targetLon = 0.0;
     double legStartSpeed = 0.0; // of the point the current leg began at
     bool sliding = false;
+    double movedNm = 0.0; // in the tick before
   };
   // What the vertical checks remember of an aircraft: its altitudes over the last second,
   // and how long it has flown far from its reports.

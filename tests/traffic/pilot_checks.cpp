@@ -172,6 +172,7 @@ void PilotChecks::lf_offend(Watch& w, Unaccepted kind, std::int32_t tick, double
   if (!e.open) {
     e = {true, tick, -std::numeric_limits<double>::infinity(), -1};
     ++t.count;
+    t.offenders.insert(w.callsign);
     if (t.first.size() < keptOffences) {
       e.kept = static_cast<std::ptrdiff_t>(t.first.size());
       t.first.push_back({w.callsign, tick, 0, 0.0, {}});
@@ -216,6 +217,9 @@ void PilotChecks::shown(std::int32_t tick, std::int32_t objectId, const ShownAir
     lf_close(w, Unaccepted::BelowGround);
   if (tick % sampleTicks != 0) return;
   if (w.fixesSeen > 0 && lf_fix(w, 0).tick != tick - sampleTicks) w.fixesSeen = 0; // a gap: start afresh
+  if (!w.firstMoveTick && w.fixesSeen > 0 &&
+      (lf_fix(w, 0).lat != position.latitude || lf_fix(w, 0).lon != position.longitude))
+    w.firstMoveTick = tick;
   w.fixes[w.fixesSeen % fixCount] = {tick, position.latitude, position.longitude, position.heading, heightFt};
   ++w.fixesSeen;
   lf_sampled(tick, w);
@@ -288,7 +292,9 @@ void PilotChecks::lf_checkGroundSpeed(std::int32_t tick, Watch& w, double speedK
     w.fastTick.reset();
   }
 
-  if (w.category == SizeCategory::Rotorcraft || w.fixesSeen < fixCount || !onGroundFor(fixCount - 1)) {
+  const bool settingOff =
+      !w.firstMoveTick || tick - *w.firstMoveTick < static_cast<std::int32_t>(2 * samplesPerSecond) * sampleTicks;
+  if (w.category == SizeCategory::Rotorcraft || w.fixesSeen < fixCount || !onGroundFor(fixCount - 1) || settingOff) {
     lf_close(w, Unaccepted::SpeedingUp);
     lf_close(w, Unaccepted::Braking);
     return;
@@ -332,8 +338,15 @@ double PilotChecks::lf_reportedKt(std::uint32_t hexid, std::int32_t tick, double
     first = first - 1 == reports.begin() ? first - 1 : first - 2;
   }
   const double cosLat = std::cos(lat * degToRad);
+  // Where stretches meet, or a stop ends, the aircraft is as near to one as to the next: the
+  // fastest of those it is nearly as near to says what its reports allow there.
+  constexpr double sameDistanceNm = 20.0 / 1852.0;
+  struct Near {
+    double nm;
+    double kt;
+  };
+  std::vector<Near> near;
   double nearestNm = reportedPathNm;
-  std::optional<double> nearestKt;
   double fastest = 0.0;
   for (auto a = first; a != last; ++a) {
     const auto b = a + 1 != last ? a + 1 : a;
@@ -347,11 +360,13 @@ double PilotChecks::lf_reportedKt(std::uint32_t hexid, std::int32_t tick, double
     const double length2 = dx * dx + dy * dy;
     const double x = length2 > 0.0 ? std::clamp(-(ax * dx + ay * dy) / length2, 0.0, 1.0) : 0.0;
     const double distance = std::hypot(ax + x * dx, ay + x * dy);
-    if (distance < nearestNm) {
-      nearestNm = distance;
-      nearestKt = kt;
-    }
+    nearestNm = std::min(nearestNm, distance);
+    near.push_back({distance, kt});
   }
+  std::optional<double> nearestKt;
+  for (const Near& n : near)
+    if (n.nm < reportedPathNm && n.nm <= nearestNm + sameDistanceNm)
+      nearestKt = std::max(nearestKt.value_or(0.0), n.kt);
   return nearestKt.value_or(fastest);
 }
 

@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,6 +87,8 @@ public:
   std::int64_t count(Unaccepted kind) const { return tallies_[lf_index(kind)].count; }
   const std::vector<Offence>& first(Unaccepted kind) const { return tallies_[lf_index(kind)].first; }
   const std::optional<Offence>& worst(Unaccepted kind) const { return tallies_[lf_index(kind)].worst; }
+  // Every aircraft that broke the rule.
+  const std::set<std::string>& offenders(Unaccepted kind) const { return tallies_[lf_index(kind)].offenders; }
   // Every rule's count, its first offences and its worst, one rule a line.
   std::string summary() const;
 
@@ -120,6 +123,9 @@ private:
     std::string_view phase; // this tick's, for the messages
     std::array<Fix, fixCount> fixes{};
     std::size_t fixesSeen = 0;
+    // When it first moved: an aircraft created rolling sets off at its reports' speed, from
+    // where the simulator held it while it was being created.
+    std::optional<std::int32_t> firstMoveTick;
     Air air = Air::Unknown;
     bool landed = false;
     std::deque<Second> run; // on the ground since its touchdown, the last minute of it
@@ -143,6 +149,7 @@ private:
     std::int64_t count = 0;
     std::vector<Offence> first;
     std::optional<Offence> worst;
+    std::set<std::string> offenders;
   };
 
   static std::size_t lf_index(Unaccepted kind) { return static_cast<std::size_t>(kind); }

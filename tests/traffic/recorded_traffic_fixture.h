@@ -17,13 +17,20 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <gmock/gmock.h>
 #include <pugixml.hpp>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace traffic_testing {
+
+// The aircraft a setting may show breaking a pilot check, by check, each for a reason its
+// reports give, named where the setting is.
+using Excused = std::map<motion_harness::Unaccepted, std::set<std::string>>;
 
 // The fields whose traffic the recordings show low or on the ground, at their real reference
 // points and elevations (feet), and the streets under the police heliport of downtown Los
@@ -156,6 +163,30 @@ protected:
         fmt::join(vanished, ", "), fmt::join(slid, "; "), h.largestSlideDeg, h.belowGroundTicks, h.created,
         fmt::join(off, "; "), h.fastestClimbFpm, h.fastestSinkFpm, h.hardestTouchdownFpm, fmt::join(brokenRules, ", "),
         fmt::join(h.violations, "\n"), h.pilotChecks.summary());
+  }
+
+  // Expects no aircraft to break a pilot check, or only those `excused` names for that check,
+  // and none to move too fast for its leg but those `tooFast` names.
+  static void expectOnlyExcused(const motion_harness::MotionHarness& h, const Excused& excused,
+                                const std::set<std::string>& tooFast = {}) {
+    using namespace motion_harness;
+    const std::string what = found(h);
+    for (const Unaccepted kind : allUnaccepted) {
+      const auto named = excused.find(kind);
+      if (named == excused.end())
+        EXPECT_EQ(h.pilotChecks.count(kind), 0) << gf_unacceptedName(kind) << "\n" << what;
+      else
+        EXPECT_THAT(h.pilotChecks.offenders(kind), testing::IsSubsetOf(named->second))
+            << gf_unacceptedName(kind) << "\n"
+            << what;
+    }
+    for (const Broken kind : {Broken::NotFinite, Broken::Misaimed, Broken::TooFast, Broken::Jump, Broken::GroundTurn,
+                              Broken::AirTurn, Broken::Climb, Broken::Sink, Broken::HardTouchdown}) {
+      if (kind == Broken::TooFast && !tooFast.empty())
+        EXPECT_THAT(h.tooFast, testing::IsSubsetOf(tooFast)) << gf_brokenName(kind) << "\n" << what;
+      else
+        EXPECT_EQ(h.brokenCount(kind), 0) << gf_brokenName(kind) << "\n" << what;
+    }
   }
 
   static std::vector<std::string> vanishedCallsigns(const motion_harness::MotionHarness& h) {

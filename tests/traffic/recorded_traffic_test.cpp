@@ -33,16 +33,17 @@ TEST_P(RecordedTraffic,
   h.keepTrack = false;
   fly(h, recording);
   const std::string what = found(h);
-  // No aircraft jumps, rushes, spins, turns, climbs or sinks faster than its size allows, or
-  // meets the ground harder than its gear is built for, whatever its reports do; nothing is
-  // aimed at an object that is not live traffic's.
-  for (const Broken kind : {Broken::NotFinite, Broken::Misaimed, Broken::TooFast, Broken::Jump, Broken::GroundTurn,
-                            Broken::AirTurn, Broken::Climb, Broken::Sink, Broken::HardTouchdown})
-    EXPECT_EQ(h.brokenCount(kind), 0) << gf_brokenName(kind) << "\n" << what;
   EXPECT_THAT(vanishedCallsigns(h), testing::UnorderedElementsAreArray(c.vanished)) << what;
   std::vector<std::string> offAircraft;
   for (const AltitudeOff& a : h.altitudeOffs) offAircraft.push_back(a.callsign);
   EXPECT_EQ(offAircraft, c.altitudeOff) << what;
+  // No aircraft jumps, rushes, spins, turns, climbs or sinks faster than its size allows, or
+  // meets the ground harder than its gear is built for, whatever its reports do; nothing is
+  // aimed at an object that is not live traffic's; nothing a pilot would not accept is shown
+  // but what the recorded settings name: N2092L's touch-and-goes, ASA1007's creep after its
+  // pushback, DAL40's roll-out behind reports that brake harder than it can.
+  expectOnlyExcused(
+      h, {{Unaccepted::LiftOffWithoutRoll, {"N2092L"}}, {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}});
   // On the ground the nose points the way the aircraft rolls: no slide beyond the slide
   // threshold, whatever the corner.
   EXPECT_TRUE(h.slides.empty()) << what;
@@ -52,23 +53,20 @@ TEST_P(RecordedTraffic,
   EXPECT_EQ(h.belowGroundTicks, 0) << what;
 }
 
-// Vanished still, as their reports have them: the light aircraft flying circuits at Long
-// Beach (N3307E, N24CV twice, N672CG) are reported below the height the Traffic
-// Reader takes for the ground there, 15 nm from the park airport, so those reports never
-// come; the aircraft flies out its prediction, goes, and comes back on its climb-out. N6137Q,
-// N24512 and N65831 are not reported for 116 s to 308 s in the air, longer than a prediction
-// lasts. SWA648 goes from its stand when SWA169 parks at the stand beside it, near enough to
-// touch, and comes back once it has pushed back and taxis.
-// Off their reports' altitude still: AAL9735 rolls on to its first point in the air, which a
-// corner merged into its take-off roll; JBU132's reports in the air give 95 kt, below the
-// speed an airliner of its size rotates at; N822LA01 hovers at under 35 kt, which the
-// Traffic Reader takes for a report on the ground.
+// Vanished still, as their reports have them: N6137Q, N24512 and N65831 are not reported
+// for 116 s to 308 s in the air, longer than a prediction lasts. SWA648 goes from its stand
+// when SWA169 parks at the stand beside it, near enough to touch, and comes back once it has
+// pushed back and taxis.
+// Off their reports' altitude still: JBU132's reports in the air give 95 kt, below the speed
+// an airliner of its size rotates at. JBU424, JAL061 and XOJ552 are reported slow on the
+// runway (11 to 48 kt) and next at 92 to 162 kt, 18 to 29 s later: the roll between gathers
+// speed as a jet can on the runway, so they are still behind their reports when these lift
+// them off; they climb short of where their reports leave the ground, and JAL061 is still
+// behind them, lower, in its climb through 9,500 ft.
 INSTANTIATE_TEST_SUITE_P(
     BothRecordings, RecordedTraffic,
-    testing::Values(Case{"KLAX_20200617_2152.csv",
-                         {"N3307E", "N24CV", "N24CV", "N672CG", "N6137Q", "N24512", "N65831", "SWA648"},
-                         {"AAL9735"}},
-                    Case{"KLAX_20210125_Test.csv", {}, {"N822LA01", "JBU132"}}),
+    testing::Values(Case{"KLAX_20200617_2152.csv", {"N6137Q", "N24512", "N65831", "SWA648"}, {"JBU424", "JAL061"}},
+                    Case{"KLAX_20210125_Test.csv", {}, {"JBU132", "XOJ552"}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.file).substr(5, 8); });
 
 } // namespace

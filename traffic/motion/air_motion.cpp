@@ -167,6 +167,10 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
     lf_landingAhead(ac, second, t);
   } else if (second.airborne) {
     climbFromGround(ac);
+  } else if (ac.verticalStep < 0.0 && !ac.onApproach) {
+    // Still in the air past a report on the ground, coming down: it is landing late, and goes
+    // on down to the ground rather than read a climb into the reports of its roll.
+    lf_landingAhead(ac, second, t);
   } else {
     groundReportedInFlight(ac);
   }

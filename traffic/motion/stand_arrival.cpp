@@ -9,6 +9,7 @@
 #include "core/shell/repaint.h"
 #include "core/shell/week_clock.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_marks.h"
 #include "traffic/parking/learned_options.h"
 #include "traffic/parking/max_park.h"
@@ -39,6 +40,9 @@ constexpr std::int32_t groundPredictionSeconds = 3;
 constexpr std::int32_t airPredictionSeconds = 8;
 // A landing roll is predicted down to this pace, the speed it turns off the runway at.
 constexpr double rolledOutKt = 15.0;
+// The roll is predicted to slow a little softer than the aircraft can brake: a prediction
+// that slows faster leaves it shown ever faster than its points.
+constexpr double predictedBrakingShare = 0.75;
 
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 GeoPosition lf_standOf(const LiveAircraft& ac) { return {ac.aircraft.standLat, ac.aircraft.standLon}; }
@@ -152,23 +156,7 @@ std::int32_t lf_predictionCount(const LiveAircraft& ac) {
   return 8;
 }
 
-// Knots a second an aircraft of the size loses on its landing roll: reversers and brakes
-// of an airliner take it from touchdown to a taxi in half a minute, a light aircraft rolls
-// out more gently from a slower touchdown.
-double lf_rollOutBrakingKtPerSecond(SizeCategory category) {
-  switch (category) {
-  case SizeCategory::Light:
-    return 3.0;
-  case SizeCategory::Heavy:
-    return 3.5;
-  case SizeCategory::HighPerf:
-    return 5.0;
-  default:
-    return 4.0;
-  }
-}
-
-double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
+double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::int32_t seconds) {
   const double v = p.groundSpeed;
   if (!ac.onGround) {
     if (ac.onApproach && n < 4) return v;
@@ -177,8 +165,8 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
   if (ac.landingRoll) {
     // It brakes as an aircraft of its size does on a runway, down to a taxi.
     p.verticalSpeed = 0.0;
-    return std::max(v - lf_rollOutBrakingKtPerSecond(ac.aircraft.aircraftInfo.category) * groundPredictionSeconds,
-                    std::min(v, rolledOutKt));
+    const double braking = gf_groundPaceRow(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+    return std::max(v - predictedBrakingShare * braking * seconds, std::min(v, rolledOutKt));
   }
   // A helicopter lifts off without a take-off run: it goes on at the speed it was reported at.
   if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return v;
@@ -402,7 +390,7 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     ac.extensionLeft = -1;
     return;
   } else {
-    const double v = lf_predictedSpeed(ac, p, n);
+    const double v = lf_predictedSpeed(ac, p, n, seconds);
     p.groundSpeed = v;
     if (v > 0.0) {
       const double feet = seconds * 100.0 * v * feetPerNm / 360000.0;
