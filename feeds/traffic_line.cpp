@@ -100,7 +100,10 @@ inline double lf_number(std::string_view text, std::string_view name) {
 
 std::string_view lf_nullAsEmpty(std::string_view text) { return text == "null" ? std::string_view{} : text; }
 
-// Close to the park airport's elevation and slow, or simply slow: on the ground.
+// Close to the park airport's elevation and slow, or simply slow: on the ground. The park
+// airport's elevation says where the ground is only at the park airport: miles away, over
+// another field or the sea, an aircraft low in a circuit would be taken for one on the
+// ground and dropped.
 double lf_groundTest(double altitude, double groundSpeed, const std::optional<double>& parkElevation) {
   if (!(altitude > 0)) altitude = 0;
   if (altitude > 0 && altitude < 14000) {
@@ -202,15 +205,15 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
   double altitude = 0;
   if (!lf_readNumber(f[fAltitude], altitude))
     throw std::runtime_error(fmt::format("altitude {} incorrect, from: {}", f[fAltitude], line));
-  point.altitude = lf_groundTest(altitude, point.groundSpeed, context.parkElevation);
+  const bool nearPark = context.parkAirport && gf_isWithinNm(*context.parkAirport, position, parkRadiusNm);
+  point.altitude = lf_groundTest(altitude, point.groundSpeed, nearPark ? context.parkElevation : std::nullopt);
   point.airborne = point.altitude > 0;
 
   if (callsign != "null" && callsign.find('@') == std::string_view::npos) report.callsign = callsign;
   if (report.callsign == "ERARMTR0" || report.callsign == "AIRPORT1") return drop(DropReason::BlockedCallsign);
   if (report.callsign.empty() && report.registration.empty()) return drop(DropReason::NoName);
 
-  if (!point.airborne && (!context.parkAirport || !gf_isWithinNm(*context.parkAirport, position, parkRadiusNm)))
-    return drop(DropReason::GroundAwayFromPark);
+  if (!point.airborne && !nearPark) return drop(DropReason::GroundAwayFromPark);
 
   if (!f[fTrack].empty()) {
     if (!lf_readNumber(f[fTrack], point.track)) throw std::runtime_error(fmt::format("track incorrect {}", f[fTrack]));

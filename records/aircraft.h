@@ -143,6 +143,9 @@ struct LiveAircraft {
   // The last report that entered the stream, as it came: a prediction that follows it
   // starts there.
   FeedPoint lastReport;
+  // The last report in the air that entered the stream: the feed may send it again, stale,
+  // long after the aircraft has landed.
+  FeedPoint lastAirborneReport;
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;
@@ -177,6 +180,13 @@ struct LiveAircraft {
   double curveParam = 0.0;
   double curveParamStep = 0.0;
   double curveTurn = 0.0; // degrees
+  // The speed and direction of the last tick's move (knots, radians): on the ground the next
+  // tick's speed goes on from them. None before the aircraft first moves.
+  std::optional<double> movedKt;
+  double movedTrack = 0.0;
+  // The faster of the speeds reported at the two ends of the leg being flown and the pace
+  // their places and times give, knots.
+  double legTopKt = 0.0;
   FeedPoint pushbackSidePoint;
   double lastParkTryLat = 0.0;
   double lastParkTryLon = 0.0;

@@ -72,6 +72,9 @@ bool lf_nearParkElevation(double altitude) {
 void lf_mergeKnown(LiveAircraft& ac, TrafficData& report) {
   const LiveState state = ac.aircraft.state;
   if (state == LiveState::LiveryRespawn || state == LiveState::RemovingFromSim) return;
+  // A stale repeat says nothing new: it neither counts as the aircraft's newest report nor
+  // holds back the next real one for being too close behind it.
+  if (state == LiveState::Active && gf_staleRepeat(ac, report.point)) return;
   ac.newestReportDue = std::max(ac.newestReportDue, report.point.dueTick);
   const double t = report.timestamp;
   if (!ac.feedPoints.empty()) {

@@ -10,7 +10,9 @@
 #include "simlink/direct_calls.h"
 #include "traffic/aircraft_controls.h"
 #include "traffic/flight_plans.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
+#include "traffic/motion/stand_arrival.h"
 #include "traffic/parking/static_placement.h"
 #include "traffic/parking/static_plan.h"
 #include "traffic/removal.h"
@@ -210,18 +212,29 @@ void lf_onObjectRemoved(std::int32_t objectId) {
     }
 }
 
+// An aeroplane that comes down on the simulator's ground lands, wherever it is: away from the
+// park airport too, where no approach was flown and the feed sends no reports of the ground.
+// One that has not begun to descend (just created, or climbing off a ground its reports lie
+// below) is not landing; a helicopter sets down.
+bool lf_landing(const LiveAircraft& ac) {
+  return ac.flareStage != 0 || ac.onApproach ||
+         (ac.phase == FlightPhase::Flying && ac.verticalStep < 0.0 &&
+          ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft);
+}
+
 void lf_groundData(const SimResultData& result) {
   LiveAircraft* ac = objectIndex.find(result.objectId);
   if (!ac) return;
   if (result.value == 1 && !ac->onGround && ac->takeOffCountdown <= 1 &&
       ac->aircraft.state != LiveState::RemovingFromSim && ac->phase != FlightPhase::TakeOff) {
-    if (ac->flareStage != 0 || ac->onApproach) lf_touchdown(*ac);
+    if (lf_landing(*ac)) lf_touchdown(*ac);
     ac->onGround = true;
     ac->verticalStep = 0.0;
     ac->takeOffCountdown = 1;
   }
   ac->agl = result.y;
   ac->groundAltitude = result.x;
+  gf_noteGroundSeen(ac->lat, ac->lon, result.x);
   if (ac->onGround || ac->takeOffCountdown > 1) ac->altitude = ac->aircraft.aircraftInfo.cgHeightFt + result.x;
 }
 
@@ -397,8 +410,13 @@ void lf_touchdown(LiveAircraft& ac) {
   ac.landingRoll = true;
   ac.derotating = true;
   ac.landingHeading = ac.heading;
+  // It rolls out along the runway: what the turn in the air still asked for is over.
+  ac.headingRate = 0.0;
   ac.onApproach = false;
   ac.arrivedByLanding = true;
+  // Touching down while its reports had already stopped, it still rolls out in full before
+  // it goes.
+  if (ac.extensionLeft > 0) ac.extensionLeft = std::max(ac.extensionLeft, rollOutPredictions + 1);
   gf_setSpoilers(head, 16383);
   if (info.category != SizeCategory::Light) {
     const double reverse = info.fsltlLivery ? -100.0 : 100.0;

@@ -1,5 +1,8 @@
 #include "traffic/spawning.h"
 
+#include "airports/airport_list.h"
+#include "airports/closest_airport.h"
+#include "airports/park_airport.h"
 #include "airports/stands.h"
 #include "core/errors.h"
 #include "core/geodesy.h"
@@ -10,8 +13,10 @@
 #include "core/shell/status_line.h"
 #include "core/shell/week_clock.h"
 #include "simlink/user_state.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
 #include "traffic/livery_calls.h"
+#include "traffic/motion/air_motion.h"
 #include "traffic/motion/conflicts.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_assignment.h"
@@ -30,6 +35,14 @@ namespace {
 constexpr double feetPerNm = 6076.11549;
 constexpr double groundPitch = 0.010471975511965976; // 0.6 degrees
 constexpr std::size_t uncreatableTitleLimit = 20;
+// Before the simulator has said where its ground is, an aircraft created in the air is kept
+// this far above the ground known there: about where an airliner's centre of gravity stands
+// above its wheels, so that it is created clear of the ground, not in it.
+constexpr double createdClearOfGroundFt = 15.0;
+// A ground this far above a report in flight is not the ground there: an altitude without
+// the local pressure is a few hundred feet off, but the airports file has fields whose
+// elevations are wrong by up to thousands of feet.
+constexpr double groundAboveReportFt = 400.0;
 
 bool lf_endsWithUnderscore(const std::string& text) { return !text.empty() && text.back() == '_'; }
 
@@ -177,6 +190,37 @@ double lf_initialHeading(const LiveAircraft& ac) {
   return heading < 0 ? heading + twoPi : heading;
 }
 
+// The ground an aircraft created in the air at `first` must be above: what the simulator said
+// of the ground there (under this aircraft before a respawn, or under others), else the park
+// airport's elevation near it and the elevation of the nearest airport of the airports file,
+// whichever is higher; none when nothing believable is known there.
+std::optional<double> lf_groundKnownAt(const LiveAircraft& ac, const FeedPoint& first) {
+  if (ac.groundAltitude) return ac.groundAltitude;
+  if (const auto seen = gf_groundSeenAt(first.latitude, first.longitude)) return seen;
+  const GeoPosition at{first.latitude, first.longitude};
+  std::optional<double> ground;
+  const auto consider = [&](double elevation) {
+    if (elevation - first.altitude < groundAboveReportFt) ground = std::max(ground.value_or(elevation), elevation);
+  };
+  if (!currentParkAirport.code.empty() &&
+      gf_distanceNm(at, {currentParkAirport.lat, currentParkAirport.lon}) <= approachRadiusNm)
+    consider(currentParkAirport.alt);
+  // Within reach of a field only a few minutes of latitude matter: the rest is skipped cheaply.
+  constexpr double reachDeg = airportReachNm / 60.0;
+  const AirportData* nearest = nullptr;
+  double nearestNm = airportReachNm;
+  for (const AirportData& airport : airportList) {
+    if (std::fabs(airport.lat - at.latitude) > reachDeg) continue;
+    const double d = gf_distanceNm(at, {airport.lat, airport.lon});
+    if (d <= nearestNm) {
+      nearestNm = d;
+      nearest = &airport;
+    }
+  }
+  if (nearest) consider(nearest->alt);
+  return ground;
+}
+
 } // namespace
 
 bool lf_holdForUserProximity(LiveAircraft& ac) {
@@ -267,12 +311,25 @@ void spawnLiveAc(LiveAircraft& ac) {
   ac.lat = first.latitude;
   ac.lon = first.longitude;
   ac.altitude = first.altitude;
+  if (first.airborne) {
+    // Reports may put an aircraft below the ground (an altitude without the local pressure),
+    // and the simulator's ground data come only after the creation.
+    const double cg = info.cgHeightFt > 0.0 ? info.cgHeightFt : createdClearOfGroundFt;
+    if (const auto ground = lf_groundKnownAt(ac, first); ground && ac.altitude < *ground + cg) {
+      ac.altitude = *ground + cg;
+      // Until the simulator's own ground data come, it does not sink below that ground
+      // either; well above it, no guess of the ground holds it up.
+      if (!ac.groundAltitude) ac.groundAltitude = ground;
+    }
+  }
   ac.verticalSpeed = first.verticalSpeed / 60.0;
   ac.trueAirspeed = first.trueAirspeed;
   ac.pitch = lf_initialPitch(first);
   ac.bank = first.roll.value_or(0.0);
   ac.heading = lf_initialHeading(ac);
   if (first.airborne) ac.headingRate = 0.0;
+  // A new object has shown no move yet: its first tick's speed is its own.
+  ac.movedKt.reset();
   ac.userProximityHold = false;
 
   head.state = LiveState::Adding2Sim;

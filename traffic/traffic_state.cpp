@@ -11,6 +11,7 @@
 #include "feeds/qnh_reader.h"
 #include "feeds/traffic_reader.h"
 #include "simlink/park_stands.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
 #include "traffic/livery_calls.h"
 #include "traffic/parking/static_plan.h"
@@ -77,6 +78,7 @@ void gf_resetTraffic() {
   traffic.staticList.clear();
   gf_clearAddingStack();
   traffic.fastRangeRequests = false;
+  gf_forgetGroundSeen();
   parkBusy.store(false);
   gf_requestRepaint(settingsBandRect);
   traffic.standUseList.clear();

@@ -274,6 +274,13 @@ TEST(TrafficLine, GroundTestNeedsTheParkAirport) {
   const auto nearField = trafficLine({{4, "300"}, {8, "100"}});
   context.parkElevation = 260; // |d| = 40 <= 45 and 100 kt <= 120: on the ground
   EXPECT_FALSE(parse(nearField, context).report.point.airborne);
+  // Away from the park airport its elevation says nothing of the ground: an aircraft low in
+  // a circuit 8 nm away is flying.
+  const auto awayField = trafficLine({{2, "34.075"}, {4, "300"}, {8, "100"}});
+  EXPECT_DOUBLE_EQ(parse(awayField, context).report.point.altitude, 300);
+  EXPECT_TRUE(parse(awayField, context).report.point.airborne);
+  EXPECT_EQ(parse(trafficLine({{2, "34.075"}, {4, "200"}, {8, "30"}}), context).dropReason,
+            DropReason::GroundAwayFromPark);
   context.parkElevation.reset(); // no elevation: only the speed rule puts it on the ground
   EXPECT_DOUBLE_EQ(parse(nearField, context).report.point.altitude, 300);
   context.parkAirport.reset(); // without a park airport every ground report goes

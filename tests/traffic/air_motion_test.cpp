@@ -196,28 +196,40 @@ TEST_F(AirMotion, ThePitchFollowsTheReportedVerticalSpeedWithinItsLimits) {
   EXPECT_NEAR(heavy.pitchRate, -0.005 * deg, 1e-12);
 }
 
-TEST_F(AirMotion, ALargeTurningSixtyDegreesRightBanksToMinusThirty) {
+TEST_F(AirMotion, TheBankIsThatOfACoordinatedTurnAtItsRateAndSpeedWithinItsSize) {
+  // tan(bank) = v x rate / g; a turn to the right banks to negative values.
   struct Case {
     std::string type;
-    double turnDeg;
+    double rateDegPerSec;
+    double speedKt;
     std::int32_t ticks;
     double rateDegPerTick;
   };
   const Case cases[] = {
-      {"B738", 60, 4320, -30.0 / 4320}, // a long leg: reaches -30 degrees at the point
-      {"B738", 60, 1000, -0.02},        // a short one: at most 0.02 degrees per tick
-      {"B738", -60, 4320, 30.0 / 4320}, // a left turn banks the other way
-      {"B744", 90, 4000, -20.0 / 4000}, // a Heavy banks 20 degrees at most
+      {"B738", 60.0 / 43.2, 250, 4320, -17.6359 / 4320}, // 60 degrees over a 3 nm leg: 17.6 degrees, not 30
+      {"B738", -60.0 / 43.2, 250, 4320, 17.6359 / 4320}, // a left turn banks the other way
+      {"B738", 60.0 / 43.2, 250, 500, -0.02},            // rolled at most 0.02 degrees a tick
+      {"B738", 3.0, 250, 4320, -30.0 / 4320},            // 34.5 degrees asked: a Large banks 30 at most
+      {"B744", 2.0, 250, 4000, -20.0 / 4000},            // 24.6 asked: a Heavy banks 20 at most
+      {"C172", 3.0, 90, 1000, -13.8855 / 1000},
+      {"R44", 10.0, 60, 2000, -28.7820 / 2000},
+      {"B738", 0.0, 250, 1000, 0.0}, // no turn, wings level
   };
   for (const auto& c : cases) {
     LiveAircraft ac;
     ac.aircraft.aircraftInfo.category = gf_aircraftCategory(c.type);
-    steerBank(ac, c.turnDeg * deg, c.ticks);
-    EXPECT_NEAR(ac.bankRate * radToDeg, c.rateDegPerTick, 1e-12) << c.type << " " << c.turnDeg << " " << c.ticks;
+    steerBank(ac, c.rateDegPerSec / 100.0 * deg, c.speedKt, c.ticks);
+    EXPECT_NEAR(ac.bankRate * radToDeg, c.rateDegPerTick, 1e-6) << c.type << " " << c.rateDegPerSec << " " << c.ticks;
   }
 
-  // Flown: the leg after the next point turns 60 degrees right; 3 nm at 250 kt take 4320 ticks.
-  const FeedPoint second = point(3, 5000, 250, 0, 5320);
+  // Flown: a turn from north onto 060, the next point reported heading 060, 3 nm ahead at
+  // 250 kt (4320 ticks) along the chord of that turn: the nose comes round over the leg,
+  // banked as that turn asks.
+  FeedPoint second = point(0, 5000, 250, 0, 5320);
+  const auto chord = gf_destinationPoint({second.latitude, second.longitude}, 30 * deg, 3 * 6076.12);
+  second.latitude = chord.latitude;
+  second.longitude = chord.longitude;
+  second.track = 60;
   FeedPoint third = second;
   const auto turned = gf_destinationPoint({second.latitude, second.longitude}, 60 * deg, 6076.0);
   third.latitude = turned.latitude;
@@ -226,11 +238,11 @@ TEST_F(AirMotion, ALargeTurningSixtyDegreesRightBanksToMinusThirty) {
   LiveAircraft& ac = aircraft("B738", {point(0, 5000, 250, 0, 1000), second, third});
   ac.agl = 5000;
   runUntil(5320);
-  EXPECT_NEAR(ac.bank * radToDeg, -30.0, 0.01);
+  EXPECT_NEAR(ac.bank * radToDeg, -17.64, 0.05);
   EXPECT_NEAR(ac.heading * radToDeg, 60.0, 0.5) << "the turn is spread over the leg";
 }
 
-TEST_F(AirMotion, WithNoReportBeyondTheNextTheNoseTurnsOntoItsLegNoFasterThanItsSize) {
+TEST_F(AirMotion, TheNoseTurnsOntoItsReportedTrackNoFasterThanItsSizeTurnsAtItsSpeed) {
   struct Case {
     const char* type;
     double legBearingDeg;
@@ -242,6 +254,9 @@ TEST_F(AirMotion, WithNoReportBeyondTheNextTheNoseTurnsOntoItsLegNoFasterThanIts
   const Case cases[] = {
       // 3 nm east at 250 kt: the nose comes round over the leg instead of flying it sideways.
       {"B738", 90, 3 * 6076.12, 250, 4320, 90},
+      // 0.39 nm east at 140 kt: banked 30 degrees at most, a Large turns 4.5 degrees a second
+      // at that speed, not the 7 its size turns at walking pace.
+      {"B738", 90, 0.3889 * 6076.12, 140, 1000, 45.04},
       // 14 m at 74 degrees in half a second: a helicopter turns at most 0.2 degrees a tick.
       {"R44", 74, 46, 50, 54, 54 * 0.2},
   };
@@ -252,11 +267,74 @@ TEST_F(AirMotion, WithNoReportBeyondTheNextTheNoseTurnsOntoItsLegNoFasterThanIts
     const auto at = gf_destinationPoint({second.latitude, second.longitude}, c.legBearingDeg * deg, c.legFeet);
     second.latitude = at.latitude;
     second.longitude = at.longitude;
+    second.track = c.legBearingDeg;
     LiveAircraft& ac = aircraft(c.type, {point(0, 1500, c.speedKt, 0, 1000), second});
     ac.agl = 1500;
     ac.heading = 0.0;
     runUntil(1000 + c.ticks);
     EXPECT_NEAR(ac.heading * radToDeg, c.headingAfterDeg, 0.5);
+  }
+}
+
+TEST_F(AirMotion, AHalfCircleBetweenTwoReportsGoesRoundTheWayItsLegGoes) {
+  // Heading 082, the next report 1 nm on with track 265: near a half circle either way. The leg
+  // to it says which way the aircraft went round; the nose ends the leg no more than 30 degrees
+  // past its way toward the reported track, not flying it sideways.
+  struct Case {
+    double legBearingDeg;
+    bool right;
+    double headingAtPointDeg;
+  };
+  for (const Case c : {Case{120, true, 150}, Case{44, false, 14}}) {
+    traffic.liveList.clear();
+    FeedPoint second = point(0, 2600, 90, 0, 1000 + 4000);
+    const auto at = gf_destinationPoint({second.latitude, second.longitude}, c.legBearingDeg * deg, 6076.12);
+    second.latitude = at.latitude;
+    second.longitude = at.longitude;
+    second.track = 265;
+    LiveAircraft& ac = aircraft("P28A", {point(0, 2600, 90, 0, 1000), second});
+    ac.agl = 2500;
+    ac.heading = 82 * deg;
+    runTicks(1);
+    EXPECT_EQ(ac.headingRate > 0.0, c.right) << c.legBearingDeg;
+    // 1 nm at 90 kt: 4000 ticks.
+    runUntil(1000 + 4000);
+    EXPECT_NEAR(std::remainder(ac.heading * radToDeg - c.headingAtPointDeg, 360.0), 0.0, 0.5) << c.legBearingDeg;
+  }
+}
+
+TEST_F(AirMotion, ALegWellOffTheNoseIsNotFlownSidewaysTheNoseComesRoundOntoItFirst) {
+  // Reports resuming off to the side, or doubling back: the leg to the next one leaves far off
+  // the nose. It turns onto the leg as fast as it turns at that speed, then flies the leg.
+  struct Case {
+    const char* type;
+    double speedKt, legNm, offDeg;
+    double byTick; // after the leg's start, well before its end
+  };
+  const Case cases[] = {
+      {"C172", 100, 2, 90, 1500},  // a 72 s leg
+      {"C172", 100, 2, -80, 1500}, // to the left
+      {"B738", 250, 5, 60, 3500},  // a 72 s leg
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    traffic.liveList.clear();
+    const std::int32_t legTicks = static_cast<std::int32_t>(c.legNm * 360000 / c.speedKt);
+    FeedPoint second = point(0, 3000, c.speedKt, 0, 1000 + legTicks);
+    const double course = 90 + c.offDeg;
+    const auto at = gf_destinationPoint({second.latitude, second.longitude}, course * deg, c.legNm * 6076.12);
+    second.latitude = at.latitude;
+    second.longitude = at.longitude;
+    second.track = course;
+    LiveAircraft& ac = aircraft(c.type, {point(0, 3000, c.speedKt, 0, 1000), second});
+    ac.agl = 2875;
+    ac.heading = 90 * deg;
+    runUntil(1000 + static_cast<std::int32_t>(c.byTick));
+    EXPECT_NEAR(std::remainder(ac.heading * radToDeg - course, 360.0), 0.0, 0.5);
+    runUntil(1000 + legTicks);
+    EXPECT_NEAR(std::remainder(ac.heading * radToDeg - course, 360.0), 0.0, 0.5) << "along the leg to its end";
+    EXPECT_NEAR(ac.lat, second.latitude, 1e-6);
+    EXPECT_NEAR(ac.lon, second.longitude, 1e-6);
   }
 }
 

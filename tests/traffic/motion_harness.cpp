@@ -103,11 +103,36 @@ constexpr double touchdownSinkFpm = 600.0;
 // Reports that say 0 kt at both ends of a leg while the positions move give no speed; the
 // aircraft may move at up to the pace of a brisk taxi.
 constexpr double quietLegKt = 20.0;
+// Full braking with reversers loses about 8 kt a second; nothing on wheels loses more than 10.
+constexpr double hardestBrakingKtPerSecond = 10.0;
 
 // A tick's move this many times what the speed allows, and more than a metre, is seen as a
 // jump, whatever the speed.
 constexpr double jumpFactor = 3.0;
 constexpr double jumpMetres = 1.0;
+
+// A short-format line (AITFC,hexid,lat,lon,altitude,...) with its altitude moved by `feet`,
+// unless it reports 0: a report on the ground carries no altitude.
+std::string lf_withAltitudeOffset(const std::string& line, double feet) {
+  std::size_t start = 0;
+  for (int field = 0; field < 4; ++field) {
+    start = line.find(',', start);
+    if (start == std::string::npos) return line;
+    ++start;
+  }
+  const std::size_t end = std::min(line.find(',', start), line.size());
+  // Read as the traffic line parser reads its numbers.
+  const auto altitude = gf_readLineNumber(std::string_view(line).substr(start, end - start));
+  if (!altitude || *altitude == 0.0) return line;
+  return line.substr(0, start) + fmt::format("{:.0f}", *altitude + feet) + line.substr(end);
+}
+
+// Who the pilot checks see: its name and its size from the reference data; its phase only
+// for their messages.
+ShownAircraft lf_shown(const LiveAircraft& ac) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  return {info.hexid, info.callsign, info.category, gf_phaseName(ac.phase)};
+}
 
 double lf_turn(double from, double to) {
   double d = std::fmod(to - from, twoPi);
@@ -146,20 +171,31 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
 
 Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm,
                            std::optional<GeoPosition> reference) {
+  ReaderSetting setting;
+  setting.reference = reference.value_or(GeoPosition{laxLat, laxLon});
+  setting.rangeNm = rangeNm;
+  setting.parkAirport = GeoPosition{laxLat, laxLon};
+  setting.parkElevationFt = parkElevationFt;
+  return gf_readRecording(path, setting);
+}
+
+Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
   TrafficLineContext context;
-  context.reference = reference.value_or(GeoPosition{laxLat, laxLon});
-  context.rangeNm = rangeNm;
-  context.parkAirport = GeoPosition{laxLat, laxLon};
-  context.parkElevation = parkElevationFt;
+  context.reference = setting.reference;
+  context.rangeNm = setting.rangeNm;
+  context.parkAirport = setting.parkAirport;
+  context.parkElevation = setting.parkElevationFt;
   Recording result;
   std::vector<std::string_view> fields;
   for (const auto& datagram : rtstandin::readSchedule(path).datagrams) {
     if (datagram.kind == rtstandin::DatagramKind::Weather) {
-      if (!result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
+      if (setting.weather && !result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
       continue;
     }
-    const auto converted =
-        rtstandin::convertShortLine(datagram.text, datagram.reportTime.value_or(datagram.offsetSeconds));
+    const std::string line = setting.altitudeOffsetFt != 0.0
+                                 ? lf_withAltitudeOffset(datagram.text, setting.altitudeOffsetFt)
+                                 : datagram.text;
+    const auto converted = rtstandin::convertShortLine(line, datagram.reportTime.value_or(datagram.offsetSeconds));
     if (!converted) continue;
     const auto parsed = gf_parseTrafficLine(*converted, context, fields);
     if (parsed.outcome == LineOutcome::Accepted) result.reports.push_back({datagram.offsetSeconds, parsed.report});
@@ -167,7 +203,37 @@ Recording gf_readRecording(const std::string& path, double parkElevationFt, doub
   return result;
 }
 
-MotionHarness::MotionHarness(FakeSimConnect& fake, GroundModel groundModel) : ground(groundModel), fake_(fake) {}
+Recording gf_withStaleRepeats(Recording recording, double forSeconds, double everySeconds) {
+  std::vector<FixtureReport> repeats;
+  std::unordered_map<std::uint32_t, const FixtureReport*> lastAirborne; // by hexid, while its reports are airborne
+  for (const FixtureReport& entry : recording.reports) {
+    const TrafficData& report = entry.report;
+    const auto last = lastAirborne.find(report.hexId);
+    if (report.point.airborne) {
+      lastAirborne[report.hexId] = &entry;
+      continue;
+    }
+    if (last == lastAirborne.end()) continue;
+    // Its touchdown: the first report on the ground after airborne ones.
+    for (double after = everySeconds; after <= forSeconds; after += everySeconds) {
+      FixtureReport repeat = *last->second;
+      repeat.offsetSeconds = entry.offsetSeconds + after;
+      repeat.report.timestamp += repeat.offsetSeconds - last->second->offsetSeconds;
+      repeats.push_back(std::move(repeat));
+    }
+    lastAirborne.erase(last);
+  }
+  recording.reports.insert(recording.reports.end(), repeats.begin(), repeats.end());
+  std::stable_sort(recording.reports.begin(), recording.reports.end(),
+                   [](const FixtureReport& a, const FixtureReport& b) { return a.offsetSeconds < b.offsetSeconds; });
+  return recording;
+}
+
+MotionHarness::MotionHarness(FakeSimConnect& fake, GroundModel groundModel)
+    : ground(std::move(groundModel)), pilotChecks([this](double lat, double lon) {
+        return ground.terrain ? ground.terrain->placeName(lat, lon) : std::string("flat ground");
+      }),
+      fake_(fake) {}
 
 void MotionHarness::schedule(TrafficData report, std::int32_t arrivalTick) {
   reports_.emplace(arrivalTick, std::move(report));
@@ -231,8 +297,11 @@ void MotionHarness::lf_deliverReports(std::int32_t now) {
   while (!reports_.empty() && reports_.begin()->first <= now) {
     TrafficData report = std::move(reports_.begin()->second);
     reports_.erase(reports_.begin());
+    const double groundFt = ground.elevationAt(report.point.latitude, report.point.longitude);
     reported_[report.hexId].push_back({now + reportDelayTicks, report.point.latitude, report.point.longitude,
-                                       report.point.altitude, report.point.airborne});
+                                       report.point.altitude, report.point.airborne, groundFt});
+    pilotChecks.reported(report.hexId, now + reportDelayTicks, report.point.latitude, report.point.longitude,
+                         report.point.groundSpeed, report.timestamp);
     gf_appendTrafficReport(std::move(report), now);
   }
 }
@@ -301,14 +370,21 @@ void MotionHarness::lf_frame(std::int32_t now) {
       lf_violation(now, Broken::NotFinite, fmt::format("position of object {} not finite", p.objectId));
     auto found = objects_.find(p.objectId);
     if (found == objects_.end()) continue;
-    found->second.altitude = p.altitude;
-    found->second.last = p;
-    found->second.haveLast = true;
-    if (keepTrack) track[p.objectId].push_back({now, p, p.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0});
-    if (p.altitude < ground.elevationFt + ground.cgHeightFt - 1.0) {
+    SimObject& object = found->second;
+    object.altitude = p.altitude;
+    // Most aircraft stand still at their stands: their ground is found once.
+    if (object.groundAt != GeoPosition{p.latitude, p.longitude}) {
+      object.groundAt = {p.latitude, p.longitude};
+      object.groundFt = ground.elevationAt(p.latitude, p.longitude);
+    }
+    object.last = p;
+    object.haveLast = true;
+    object.lastTick = now;
+    if (keepTrack) track[p.objectId].push_back({now, p, p.altitude - object.groundFt <= ground.cgHeightFt + 1.0});
+    if (p.altitude < object.groundFt + ground.cgHeightFt - 1.0) {
       if (belowGroundTicks == 0)
-        lf_note(now, fmt::format("{} {:.1f} ft below the ground", found->second.callsign,
-                                 ground.elevationFt + ground.cgHeightFt - p.altitude));
+        lf_note(now, fmt::format("{} {:.1f} ft below the ground", object.callsign,
+                                 object.groundFt + ground.cgHeightFt - p.altitude));
       ++belowGroundTicks;
     }
   }
@@ -328,11 +404,17 @@ void MotionHarness::lf_frame(std::int32_t now) {
         vanishes.push_back({creation.callsign, removal->second.tick, now});
       lastRemoval_.erase(removal);
     }
+    const double lat = creation.position.latitude;
+    const double lon = creation.position.longitude;
+    object.groundAt = {lat, lon};
+    object.groundFt = ground.elevationAt(lat, lon);
     object.altitude =
-        creation.position.onGround != 0 ? ground.elevationFt + ground.cgHeightFt : creation.position.altitude;
+        creation.position.onGround != 0 ? object.groundFt + ground.cgHeightFt : creation.position.altitude;
+    if (const LiveAircraft* ac = gf_findLiveByHexid(static_cast<std::uint32_t>(creation.hexId)))
+      pilotChecks.created(now, id, lf_shown(*ac), lat, lon, object.altitude - object.groundFt - ground.cgHeightFt);
     objects_[id] = object;
     ++created;
-    gf_pushSimResult({id, creation.hexId, 0, simResultLiveCreated, 0, object.altitude - ground.elevationFt});
+    gf_pushSimResult({id, creation.hexId, 0, simResultLiveCreated, 0, object.altitude - object.groundFt});
     gf_pushSimResult({id, 0, 0, simResultStaticCg, ground.cgHeightFt, ground.groundPitchRad});
   }
   for (const auto id : removals) {
@@ -344,6 +426,7 @@ void MotionHarness::lf_frame(std::int32_t now) {
       const bool respawn = owner != traffic.liveList.end() && owner->aircraft.state == LiveState::LiveryRespawn;
       lastRemoval_[object->second.callsign] = {now, respawn};
       objects_.erase(object);
+      pilotChecks.removed(id);
       gf_pushSimResult({id, 0, 0, simResultRemoved, 0, 0});
     }
   }
@@ -351,15 +434,17 @@ void MotionHarness::lf_frame(std::int32_t now) {
   fake_.clearCalls();
   if (!rangeRequested) return;
   for (const auto& [id, object] : objects_) {
-    const double agl = object.altitude - ground.elevationFt;
+    const double agl = object.altitude - object.groundFt;
+    if (agl > groundDataCeilingFt) continue;
     const bool onGround = agl <= ground.cgHeightFt + 1.0;
-    gf_pushSimResult({id, onGround ? 1 : 0, 0, simResultGroundData, ground.elevationFt, agl});
+    gf_pushSimResult({id, onGround ? 1 : 0, 0, simResultGroundData, object.groundFt, agl});
   }
 }
 
-void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Previous& p, double movedNm) {
+void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Previous& p, double movedNm,
+                                  double groundFt) {
   const double speedKt = movedNm * 360000.0;
-  const bool onGround = ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
+  const bool onGround = ac.altitude - groundFt <= ground.cgHeightFt + 1.0;
   double off = 0.0;
   if (onGround && speedKt > walkingKt && ac.phase != FlightPhase::PushingBack) {
     off = lf_turn(ac.heading, gf_initialBearing({p.lat, p.lon}, {ac.lat, ac.lon})) * radToDeg;
@@ -381,10 +466,10 @@ void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Prev
   }
 }
 
-void MotionHarness::lf_checkVertical(std::int32_t now, const LiveAircraft& ac) {
+void MotionHarness::lf_checkVertical(std::int32_t now, const LiveAircraft& ac, double groundFt) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   Vertical& v = vertical_[info.hexid];
-  const double height = ac.altitude - ground.elevationFt - ground.cgHeightFt;
+  const double height = ac.altitude - groundFt - ground.cgHeightFt;
   const bool inAir = height > 1.0;
   // The altitude a second ago sits where this tick's goes.
   double& slot = v.altitudes[static_cast<std::size_t>(v.samples % rateWindowTicks)];
@@ -434,7 +519,7 @@ void MotionHarness::lf_checkReportedAltitude(std::int32_t now, const LiveAircraf
     return std::pair{gf_longitudeDelta(ac.lon, r.lon) * cosLat * 60.0, (r.lat - ac.lat) * 60.0}; // nm east, north
   };
   const auto altitudeOf = [this](const Reported& r) {
-    return r.airborne ? r.altitude : ground.elevationFt + ground.cgHeightFt;
+    return r.airborne ? r.altitude : r.groundFt + ground.cgHeightFt;
   };
   double nearestNm = reportedPathNm;
   std::optional<double> reportedFt;
@@ -482,7 +567,11 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       vertical_.erase(hexid);
       continue;
     }
-    lf_checkVertical(now, ac);
+    const double groundFt = object->second.groundFt;
+    if (object->second.haveLast && object->second.lastTick == now)
+      pilotChecks.shown(now, head.objectId, lf_shown(ac), object->second.last,
+                        object->second.last.altitude - groundFt - ground.cgHeightFt);
+    lf_checkVertical(now, ac, groundFt);
     const FeedPoint& target = ac.feedPoints.front();
     const double targetSpeed = target.groundSpeed;
     const auto last = previous_.find(hexid);
@@ -494,7 +583,7 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       legStartSpeed = sameTarget ? p.legStartSpeed : p.targetSpeed;
       const double moved = gf_distanceNm({p.lat, p.lon}, {ac.lat, ac.lon});
       const bool onGround =
-          lf_onGroundPhase(ac.phase) || ac.curve.inUse() || ac.altitude - ground.elevationFt <= ground.cgHeightFt + 1.0;
+          lf_onGroundPhase(ac.phase) || ac.curve.inUse() || ac.altitude - groundFt <= ground.cgHeightFt + 1.0;
       // The leg runs from the point it began at to its target; the speed of either may be
       // the one it is flown at. Reports of a creeping aircraft often say 0 kt: it may creep
       // at the speed it drives into a stand.
@@ -503,8 +592,12 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       double allowedNm = 1.5 * speed / 360000.0;
       if (onGround && legStartSpeed == 0.0 && targetSpeed == 0.0)
         allowedNm = std::max(allowedNm, quietLegKt / 360000.0);
+      // An aircraft faster than its leg may carry its speed while it brakes as hard as a pilot
+      // would accept: it need not stop harder than that to keep to its leg.
+      allowedNm = std::max(allowedNm, p.movedNm - hardestBrakingKtPerSecond / 100.0 / 360000.0);
       if (moved > allowedNm + 1e-7) {
         const bool jump = moved > jumpFactor * allowedNm && moved * 1852.0 > jumpMetres;
+        tooFast.insert(head.aircraftInfo.callsign);
         lf_violation(now, jump ? Broken::Jump : Broken::TooFast,
                      fmt::format("{} {} {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
                                  jump ? "jumped" : "moved", moved * 1852.0, speed, gf_phaseName(ac.phase)));
@@ -516,11 +609,13 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
         lf_violation(now, onGround ? Broken::GroundTurn : Broken::AirTurn,
                      fmt::format("{} turned {:.3f} deg in a tick, {:.3f} allowed ({})", head.aircraftInfo.callsign,
                                  turned * radToDeg, allowed * radToDeg, gf_phaseName(ac.phase)));
-      lf_checkSlide(now, ac, p, moved);
+      lf_checkSlide(now, ac, p, moved, groundFt);
       sliding = p.sliding;
     }
-    previous_[hexid] = {ac.lat,          ac.lon,           ac.heading,    targetSpeed,
-                        target.latitude, target.longitude, legStartSpeed, sliding};
+    const double movedNm =
+        last != previous_.end() ? gf_distanceNm({last->second.lat, last->second.lon}, {ac.lat, ac.lon}) : 0.0;
+    previous_[hexid] = {ac.lat,           ac.lon,        ac.heading, targetSpeed, target.latitude,
+                        target.longitude, legStartSpeed, sliding,    movedNm};
   }
 }
 

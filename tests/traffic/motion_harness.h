@@ -1,9 +1,10 @@
 #pragma once
 // Whole flights, tick by tick: reports arrive at their ticks and go through the traffic
-// tick, and a simulator over flat ground creates, moves and removes what it is asked to,
-// answers the range requests with ground data (an aircraft within 1 ft of ground + CG is on
-// the ground) and reports each creation's CG. On every tick the harness checks what a
-// viewer would see:
+// tick, and a simulator over flat ground, or over a terrain of fields, creates, moves and
+// removes what it is asked to, answers the range requests with ground data as the simulator
+// link passes them on (an aircraft within 1 ft of ground + CG is on the ground; none for an
+// aircraft more than 2500 ft above the ground) and reports each creation's CG. On every tick
+// the harness checks what a viewer would see:
 //   - every position value is finite;
 //   - nothing (event, position, removal) is aimed at object 0, the user or an object that
 //     is not live traffic's;
@@ -29,11 +30,15 @@
 //     minute either side; a report on the ground stands for the ground), for more than
 //     10 s. Where they put it, the reports say how high it was; a leg flown late or early
 //     is no error of altitude.
+// Besides, `pilotChecks` judges what a pilot would not accept against the reports as they
+// arrived and fixed limits (see pilot_checks.h).
 #include "core/geodesy.h"
 #include "feeds/traffic_data.h"
+#include "pilot_checks.h"
 #include "records/aircraft.h"
 #include "simlink/command_queues.h"
 #include "support/fake_simconnect.h"
+#include "terrain.h"
 
 #include <array>
 #include <cstdint>
@@ -76,9 +81,12 @@ enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn, Cli
 std::string_view gf_brokenName(Broken kind);
 
 struct GroundModel {
-  double elevationFt = 125.0; // the flat ground everywhere
+  double elevationFt = 125.0; // the flat ground everywhere, when there is no terrain
   double cgHeightFt = 8.0;    // every created aircraft's static CG above the ground
   double groundPitchRad = 0.012217304763960306;
+  std::optional<Terrain> terrain; // ground that differs from place to place
+
+  double elevationAt(double lat, double lon) const { return terrain ? terrain->elevationAt(lat, lon) : elevationFt; }
 };
 
 struct Vanish {
@@ -127,6 +135,26 @@ struct Recording {
 Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm = 100.0,
                            std::optional<GeoPosition> reference = std::nullopt);
 
+// How the reader takes a recording's lines in one setting: where the user is and the range
+// around it, the park airport and its elevation as the program hands them to the reader, and
+// what the setting changes in the lines before the reader sees them.
+struct ReaderSetting {
+  GeoPosition reference;
+  double rangeNm = 100.0;
+  std::optional<GeoPosition> parkAirport;
+  std::optional<double> parkElevationFt;
+  // Added to the altitude of every line that reports one; a line on the ground reports 0 (a
+  // surface report carries no altitude) and keeps it.
+  double altitudeOffsetFt = 0.0;
+  bool weather = true; // the weather line, and with it the QNH
+};
+Recording gf_readRecording(const std::string& path, const ReaderSetting& setting);
+
+// The recording with the last airborne report of each arrival sent again (the same line at a
+// new time) every `everySeconds` for `forSeconds` after its touchdown, its first report on
+// the ground, among its ground reports: a feed that goes on repeating what it last heard.
+Recording gf_withStaleRepeats(Recording recording, double forSeconds = 60.0, double everySeconds = 1.0);
+
 class MotionHarness {
 public:
   MotionHarness(FakeSimConnect& fake, GroundModel ground = {});
@@ -162,6 +190,7 @@ public:
   std::map<std::int32_t, std::vector<Sample>> track; // positions by object, while `keepTrack`
   bool keepTrack = true;
   std::vector<std::string> violations;   // the first 50 broken rules
+  std::set<std::string> tooFast;         // every aircraft that moved too fast or jumped
   std::map<Broken, std::int64_t> broken; // every broken rule, by kind
   std::int64_t brokenCount(Broken kind) const {
     const auto found = broken.find(kind);
@@ -189,13 +218,21 @@ public:
   static constexpr double reportedPathNm = 0.5;
   static constexpr std::int32_t altitudeCheckTicks = 10;
   static constexpr std::int32_t altitudeOffTicks = 10 * 100;
+  // The simulator link passes on no ground data of an aircraft more than this above the
+  // ground.
+  static constexpr double groundDataCeilingFt = 2500.0;
+
+  PilotChecks pilotChecks;
 
 private:
   struct SimObject {
     std::uint32_t hexid = 0;
     std::string callsign;
     double altitude = 0.0;
+    double groundFt = 0.0; // the ground under it
+    GeoPosition groundAt;  // where `groundFt` was found
     bool haveLast = false;
+    std::int32_t lastTick = 0; // of `last`
     AcPositionData last;
   };
   struct Removal {
@@ -212,6 +249,7 @@ private:
     double targetLon = 0.0;
     double legStartSpeed = 0.0; // of the point the current leg began at
     bool sliding = false;
+    double movedNm = 0.0; // in the tick before
   };
   // What the vertical checks remember of an aircraft: its altitudes over the last second,
   // and how long it has flown far from its reports.
@@ -230,12 +268,13 @@ private:
     double lon = 0.0;
     double altitude = 0.0;
     bool airborne = false;
+    double groundFt = 0.0; // the ground under it
   };
   void lf_deliverReports(std::int32_t tick);
   void lf_frame(std::int32_t tick);
   void lf_checkAircraft(std::int32_t tick);
-  void lf_checkSlide(std::int32_t tick, const LiveAircraft& ac, Previous& p, double movedNm);
-  void lf_checkVertical(std::int32_t tick, const LiveAircraft& ac);
+  void lf_checkSlide(std::int32_t tick, const LiveAircraft& ac, Previous& p, double movedNm, double groundFt);
+  void lf_checkVertical(std::int32_t tick, const LiveAircraft& ac, double groundFt);
   void lf_checkReportedAltitude(std::int32_t tick, const LiveAircraft& ac, Vertical& v);
   void lf_aimed(std::int32_t tick, std::int32_t id, const char* what);
   void lf_violation(std::int32_t tick, Broken kind, const std::string& text);

@@ -102,6 +102,30 @@ TEST_F(ReportMerge, OneDroppedSpeedReportDoesNotDropEveryLaterOne) {
   EXPECT_EQ(live()->feedPoints.back().groundSpeed, 7);
 }
 
+TEST_F(ReportMerge, AStaleRepeatOfTheLastReportInTheAirHoldsNoRealReportBack) {
+  // Landed and rolling, the aircraft's last report in the air comes again; a real report half
+  // a second later still joins the stream.
+  const double t0 = 1'700'000'000;
+  TrafficData inAir = lf_report(140, 250, true, t0, 5000).data();
+  lf_mergeReport(inAir);
+  LiveAircraft* ac = live();
+  ASSERT_NE(ac, nullptr);
+  ac->aircraft.state = LiveState::Active;
+  ac->onGround = true;
+  ac->phase = FlightPhase::Taxi;
+  ac->lastAirborneReport = ac->feedPoints.back();
+  TrafficData stale = inAir;
+  stale.timestamp = t0 + 20;
+  stale.point.dueTick = 7000;
+  lf_mergeReport(stale);
+  EXPECT_EQ(ac->feedPoints.size(), 1u);
+  EXPECT_EQ(ac->lastReportTime, t0);
+  TrafficData real = lf_report(120, 250, false, t0 + 20.5, 7050).data();
+  lf_mergeReport(real);
+  EXPECT_EQ(ac->feedPoints.size(), 2u);
+  EXPECT_EQ(ac->feedPoints.back().groundSpeed, 120);
+}
+
 TEST_F(ReportMerge, UnusableValuesAndStaticHexidsAreDropped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -2,6 +2,7 @@
 // and CG data, touchdowns, removed objects and refused creations.
 #include "core/ansi_text.h"
 #include "core/errors.h"
+#include "core/refdata/lookups.h"
 #include "traffic/live_limit.h"
 #include "traffic/removal.h"
 #include "traffic/sim_results.h"
@@ -178,6 +179,36 @@ TEST_F(SimResults, GroundDataKeepsAircraftOnTheGroundAndMarksTouchdowns) {
   EXPECT_EQ(fake.callsOf("SetDataOnSimObject")[0].doubles, (std::vector<double>{100, -100, -100}));
   EXPECT_EQ(fsltl.pitchRate, 0.01);
   EXPECT_TRUE(log.contains("ACT0 ! onGround slots 0.0"));
+}
+
+TEST_F(SimResults, AnAeroplaneComingDownOnTheGroundAnywhereLands) {
+  // No approach to the park airport, no flare begun: one that descends onto the simulator's
+  // ground lands; one that has not begun to descend (just created, or climbing off a ground
+  // its reports lie below) does not, nor does a helicopter setting down.
+  struct Case {
+    const char* name;
+    double verticalStep;
+    const char* type;
+    bool lands;
+  };
+  for (const Case& c : {Case{"descending", -0.1, "B738", true}, Case{"level", 0.0, "B738", false},
+                        Case{"climbing", 0.2, "B738", false}, Case{"a helicopter", -0.1, "R44", false}}) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    clearSent();
+    LiveAircraft& ac = active(firstHexid, 1001, 1);
+    ac.aircraft.aircraftInfo.category = gf_aircraftCategory(c.type);
+    ac.phase = FlightPhase::Flying;
+    ac.verticalStep = c.verticalStep;
+    ac.extensionLeft = 3; // its reports had stopped
+    result({1001, 1, 0, simResultGroundData, 100, 6});
+    gf_processSimResults();
+    EXPECT_TRUE(ac.onGround);
+    EXPECT_EQ(ac.landingRoll, c.lands);
+    EXPECT_EQ(ac.arrivedByLanding, c.lands);
+    // The roll-out still has its full prediction ahead.
+    EXPECT_EQ(ac.extensionLeft, c.lands ? 11 : 3);
+  }
 }
 
 TEST_F(SimResults, FlightPlansOnlyForAircraftWithARoute) {

@@ -1,6 +1,9 @@
 // Spawning: when a buffered aircraft is looked at, what holds it back or drops it, and how it
 // enters the simulator.
+#include "airports/airport_list.h"
+#include "airports/park_airport.h"
 #include "core/errors.h"
+#include "traffic/ground_seen.h"
 #include "traffic/spawning.h"
 #include "traffic_fixture.h"
 
@@ -192,6 +195,69 @@ TEST_F(Spawning, GivesTheNewAircraftItsAttitude) {
   EXPECT_NEAR(still.heading * radToDeg, 270.0, 1e-9);
   EXPECT_TRUE(still.feedPoints[0].extraFlag);
   EXPECT_EQ(still.feedPoints[0].groundSpeed, 0.0);
+}
+
+TEST_F(Spawning, AnAircraftCreatedInTheAirIsNeverBelowTheGroundKnownThere) {
+  // Reports without the local pressure may lie below the ground; the simulator says where its
+  // ground is only once the aircraft exists. The best ground known there is the higher of the
+  // park airport's elevation near it and the nearest field's of the airports file, unless
+  // that lies so far above the report that the file must be wrong, or the ground the
+  // simulator gave before a respawn.
+  struct Case {
+    const char* name;
+    bool parkNear;                     // Los Angeles, 125 ft, is the park airport
+    std::optional<double> fieldFt;     // a field of the airports file 2 nm east
+    std::optional<double> simulatorFt; // the simulator's ground, from before a respawn
+    double reportedFt, createdFt;
+  };
+  const Case cases[] = {
+      {"below the park airport", true, std::nullopt, std::nullopt, 40, 125 + 15},
+      {"below a higher field nearby", true, 802, std::nullopt, 700, 802 + 15},
+      {"above the ground", true, 60, std::nullopt, 900, 900},
+      {"a field thousands of feet off in the file", false, 6948, std::nullopt, 300, 300},
+      {"a field a thousand feet off in the file", false, 2196, std::nullopt, 1200, 1200},
+      {"nothing known", false, std::nullopt, std::nullopt, 50, 50},
+      {"the simulator's ground before a respawn", true, std::nullopt, 180.0, 100, 180 + 8},
+  };
+  // The simulator's ground seen under another aircraft there beats every file.
+  traffic.liveList.clear();
+  gf_forgetAirports();
+  currentParkAirport = AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0};
+  gf_noteGroundSeen(laxLat + 0.001, laxLon, 96.0);
+  {
+    Report r;
+    r.altitude = 60;
+    r.dueTick = 5000;
+    LiveAircraft& ac = buffered(r, 0.0);
+    ac.feedPoints[1].longitude = lonEast(1.0);
+    setTick(4900);
+    lf_bufferStep(ac);
+    ASSERT_EQ(ac.aircraft.state, LiveState::Adding2Sim);
+    EXPECT_NEAR(ac.altitude, 96 + 15, 1e-9);
+  }
+  gf_forgetGroundSeen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    gf_forgetAirports();
+    currentParkAirport = c.parkNear ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+    if (c.fieldFt) airportList.push_back({"KTST", "", laxLat, lonEast(2.0), *c.fieldFt});
+    Report r;
+    r.altitude = c.reportedFt;
+    r.dueTick = 5000;
+    LiveAircraft& ac = buffered(r, 0.0);
+    ac.feedPoints[1].longitude = lonEast(1.0);
+    if (c.simulatorFt) {
+      ac.groundAltitude = c.simulatorFt;
+      ac.aircraft.aircraftInfo.cgHeightFt = 8.0;
+    }
+    setTick(4900);
+    lf_bufferStep(ac);
+    ASSERT_EQ(ac.aircraft.state, LiveState::Adding2Sim);
+    EXPECT_NEAR(ac.altitude, c.createdFt, 1e-9);
+  }
+  gf_forgetAirports();
+  currentParkAirport = {};
 }
 
 TEST_F(Spawning, KeepsTheTitleOfAHexidUnlessTheSimulatorRefusedIt) {

@@ -299,6 +299,24 @@ TEST_F(StandArrival, ATakeOffRollWithoutReportsKeepsAccelerating) {
   EXPECT_GT(ac.feedPoints.back().latitude, laxLat);
 }
 
+TEST_F(StandArrival, AHelicopterLiftingOffWithoutReportsGoesOnAtItsSpeedWithoutATakeOffRun) {
+  // Its last report at 55 kt: an airliner's run would speed it up to 180 kt, far faster than
+  // it was ever reported.
+  for (const double speed : {20.0, 55.0}) {
+    SCOPED_TRACE(speed);
+    traffic.liveList.clear();
+    LiveAircraft& ac = taxiing(hexA, 0, 0, {groundPoint(0, 0, speed, gf_tickCounter())});
+    ac.takingOff = true;
+    ac.aircraft.aircraftInfo.category = SizeCategory::Rotorcraft;
+    std::vector<double> speeds;
+    for (int i = 0; i < 6 && extendStream(ac); ++i) {
+      speeds.push_back(ac.feedPoints.back().groundSpeed);
+      ac.feedPoints.pop_front();
+    }
+    EXPECT_EQ(speeds, std::vector<double>(6, speed));
+  }
+}
+
 TEST_F(StandArrival, ATakeOffInTheAirWithoutReportsClimbsOnUnlessItIsAHelicopter) {
   // Just off the ground, the last report 300 ft up and climbing at 300 ft/min: a departure's
   // predicted points climb 200 ft each, a helicopter's only as it flew.

@@ -83,29 +83,34 @@ TEST_F(StreamMerge, StillPointsSoonAfterTheLastMoveAreCutWhenTheAircraftMovesOn)
 
 TEST_F(StreamMerge, AHoldingAircraftResumesWhereItCouldHaveGotAndIsRemovedWhenItReappearsFarAway) {
   // Beyond the holding threshold a report continues the stream when the aircraft could have
-  // got there over the pause at 1.5 times the report's speed or the speed it last moved at.
+  // got there since its last report at 1.5 times the higher of the two reported speeds, and
+  // at least at a taxi's 15 kt: the wait itself may have begun long after that report.
   struct Case {
     double metres;
-    std::int32_t pauseSeconds; // from the hold's start to the report's due tick
-    double reportKt, lastMovedKt;
+    std::int32_t pauseSeconds;     // from the last report's due tick to the report's
+    std::int32_t holdAfterSeconds; // from the last report's due tick to the hold's start
+    double reportKt, lastReportKt;
     bool removed;
   };
   const Case cases[] = {
-      {200, 35, 10, 0, false}, // within the threshold
-      {300, 35, 10, 0, true},  // 10 kt for 35 s reach 270 m
-      {450, 60, 20, 0, false}, // 20 kt for 60 s reach 926 m
-      {1000, 60, 20, 0, true}, // but not 1000 m
-      {450, 60, 0, 20, false}, // stopped there after moving at 20 kt
-      {450, 60, 0, 0, true},   // never seen moving
+      {200, 35, 0, 10, 0, false},     // within the threshold
+      {300, 35, 0, 10, 0, false},     // a taxi's pace for 35 s reaches 405 m
+      {600, 35, 0, 10, 0, true},      // but not 600 m
+      {450, 60, 0, 20, 0, false},     // 20 kt for 60 s reach 926 m
+      {1000, 60, 0, 20, 0, true},     // but not 1000 m
+      {900, 60, 0, 0, 20, false},     // it stopped there after a report at 20 kt
+      {900, 60, 0, 0, 0, true},       // never reported moving: a taxi's pace reaches 694 m
+      {1389, 117, 80, 23, 23, false}, // 0.75 nm at 23 kt: reachable over the whole pause
   };
   for (const Case c : cases) {
     traffic.liveList.clear();
     LiveAircraft& ac = taxiing({at(0, 0, 0, 1000)});
+    const std::int32_t lastDue = 20000 - c.pauseSeconds * 100;
+    ac.lastReport = at(0, 0, c.lastReportKt, lastDue);
     ac.holding = true;
-    ac.holdStartTick = 4000 - c.pauseSeconds * 100;
+    ac.holdStartTick = lastDue + c.holdAfterSeconds * 100;
     ac.extensionLeft = 1;
-    ac.reportedTas = c.lastMovedKt;
-    decodeExisting(ac, at(c.metres, 0, c.reportKt, 4000));
+    decodeExisting(ac, at(c.metres, 0, c.reportKt, 20000));
     EXPECT_FALSE(ac.holding) << c.metres;
     EXPECT_EQ(ac.aircraft.state == LiveState::RemovingFromSim, c.removed) << c.metres << " m, " << c.pauseSeconds;
     if (!c.removed) {
@@ -326,6 +331,64 @@ TEST_F(StreamMerge, ReportsOfATaxiingAircraftStartItsTakeOffOrAGoAroundFromTheRu
     decodeExisting(ac, at(1100, 0, 150, 4000, 300));
     EXPECT_EQ(ac.feedPoints.back().groundSpeed, 150.0);
   }
+}
+
+TEST_F(StreamMerge, ReportsNearTheGroundThatCannotBeFlyingAreOnTheGround) {
+  // The simulator's ground under the aircraft is at 62 ft; the feed calls these reports
+  // airborne by its own test of altitude and speed.
+  struct Case {
+    const char* name;
+    bool landed; // on its landing roll after a touchdown
+    double altitude, speed, verticalSpeed;
+    bool onTheGround; // the report joins the stream as a ground report
+  };
+  const Case cases[] = {
+      {"after the touchdown, level just above the field", true, 125, 150, 0, true},
+      {"after the touchdown, below the field", true, 30, 150, 0, true},
+      {"after the touchdown, climbing away", true, 250, 140, 1200, false},
+      {"after the touchdown, far above the field", true, 800, 150, 0, false},
+      {"in the air, too slow to fly", false, 300, 60, -300, true},
+      {"in the air, flying", false, 300, 140, -700, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    LiveAircraft& ac = taxiing({at(0, 0, 140, 1000, c.landed ? 0 : 500), at(400, 0, 135, 2000, c.landed ? 0 : 400)});
+    ac.groundAltitude = 62.0;
+    ac.onGround = c.landed;
+    ac.landingRoll = c.landed;
+    ac.arrivedByLanding = c.landed;
+    ac.phase = c.landed ? FlightPhase::Taxi : FlightPhase::Flying;
+    FeedPoint r = at(800, 0, c.speed, 3000, c.altitude);
+    r.verticalSpeed = c.verticalSpeed;
+    decodeExisting(ac, r);
+    ASSERT_EQ(ac.feedPoints.size(), 3u);
+    EXPECT_EQ(!ac.feedPoints.back().airborne, c.onTheGround);
+    EXPECT_FALSE(ac.takingOff);
+  }
+}
+
+TEST_F(StreamMerge, TheLastReportInTheAirSentAgainOrBehindARollingAircraftIsDropped) {
+  LiveAircraft& ac = taxiing({at(0, 0, 120, 1000), at(400, 0, 110, 2000)});
+  ac.groundAltitude = 125.0;
+  ac.landingRoll = true;
+  ac.arrivedByLanding = true;
+  ac.heading = 0.0; // rolling north
+  ac.lastAirborneReport = at(-600, 0, 135, 500, 150);
+  ac.lastAirborneReport.verticalSpeed = -700;
+  // The feed sends the last report in the air again, long after the touchdown: no news; a
+  // report in the air elsewhere is.
+  FeedPoint stale = ac.lastAirborneReport;
+  stale.dueTick = 3000;
+  EXPECT_TRUE(gf_staleRepeat(ac, stale));
+  EXPECT_FALSE(gf_staleRepeat(ac, at(-500, 0, 135, 3000, 150)));
+  // Behind the rolling aircraft at speed: an old report; at a taxi's pace it turned back.
+  decodeExisting(ac, at(-200, 0, 100, 3100));
+  EXPECT_EQ(ac.feedPoints.size(), 2u);
+  decodeExisting(ac, at(-200, 0, 15, 3200));
+  EXPECT_EQ(ac.feedPoints.size(), 2u);
+  EXPECT_EQ(ac.feedPoints.back().groundSpeed, 15.0);
+  EXPECT_EQ(ac.feedPoints.back().latitude, at(-200, 0, 15, 3200).latitude);
 }
 
 TEST_F(StreamMerge, AReportNoStepCanUseIsDroppedAndALongStreamEndsTheAircraft) {

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -34,13 +36,20 @@ const std::array<AirCategoryRow, sizeCategoryCount> airTables{{
 }};
 
 constexpr double metresPerDegree = 111132.95;
-// A turn back to resumed reports is flown at half the fastest rate of the aircraft's size, as
-// a pilot turns, or at the fastest when the report lies too near for that; it is made of
-// points this far apart, so that the nose leads the way round by no more than that.
+// A turn back to resumed reports is flown at half the fastest rate the aircraft turns at its
+// speed, as a pilot turns, or at the fastest when the report lies too near for that; it is
+// made of points this far apart, so that the nose leads the way round by no more than that.
 constexpr double turnBackRateShare = 0.5;
 constexpr double turnBackStep = 15 * deg;
 // Slower than this no aeroplane flies: a report without a speed is turned to at this one.
 constexpr double slowestFlightKt = 40.0;
+constexpr double gravity = 9.80665; // metres per second squared
+constexpr double metresPerSecondPerKt = 1852.0 / 3600.0;
+constexpr double samePlaceDeg = 1e-8;
+// A leg more than this off the nose is not flown sideways: the nose first comes round onto it.
+constexpr double legOffNose = 45 * deg;
+// Nor does the nose end a leg further than this off the way it goes.
+constexpr double legEndOffNose = 30 * deg;
 
 constexpr LightsData takeOffLights{1, 1, 1, 1, 1, 1, 0};
 constexpr LightsData lowLights{1, 1, 1, 1, 1, 1, 1};
@@ -48,6 +57,13 @@ constexpr LightsData highLights{1, 1, 0, 0, 0, 0, 1};
 constexpr LightsData turnOffLights{1, 1, 0, 1, 0, 1, 1};
 
 bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft; }
+
+// Flaring starts this low above the ground; above it the descent follows the reports.
+constexpr double flareWatchFt = 400.0;
+// A report this far above the ground is of an aircraft that has left it.
+constexpr double wellUpFt = 500.0;
+// Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
+constexpr double steepestApproachFpm = 1000.0;
 
 const AirCategoryRow& lf_row(const LiveAircraft& ac) { return gf_airCategoryRow(ac.aircraft.aircraftInfo.category); }
 
@@ -74,6 +90,36 @@ double lf_wrapPi(double angle) {
   return result - pi;
 }
 
+// The speed through the air a turn at this speed over the ground is flown at: an aeroplane
+// flies no slower than it takes off, whatever the wind makes of its ground speed.
+double lf_airspeedKt(const LiveAircraft& ac, double groundKt) { return std::max(groundKt, lf_row(ac).takeOffSpeedKt); }
+
+// The fastest an aircraft turns at this speed, radians per tick: a coordinated turn, tan(bank) =
+// v x rate / g, banked no steeper than its size allows, and no faster than its size turns.
+double lf_fastestTurn(const LiveAircraft& ac, double speedKt) {
+  const double ceiling = ac.aircraft.aircraftInfo.turnRate;
+  const double metresPerSecond = lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt;
+  if (!(metresPerSecond > 0.0)) return ceiling;
+  const double banked = gravity * std::tan(lf_row(ac).largestBank) / metresPerSecond / 100.0;
+  return ceiling > 0.0 ? std::min(ceiling, banked) : banked;
+}
+
+// Where the reports point the nose at a point: its true heading where that is to be followed,
+// else the way it was moving. None when it was not moving: its track then says nothing.
+std::optional<double> lf_reportedHeading(const LiveAircraft& ac, const FeedPoint& p) {
+  const double headingBelow = ac.onApproach ? 2000.0 : 1000.0;
+  if (p.hasAdsbHeading && p.roll && p.trueHeading && ac.agl < headingBelow) return *p.trueHeading;
+  if (p.groundSpeed > 0.0) return p.track * deg;
+  return std::nullopt;
+}
+
+std::optional<double> lf_wayBetween(double fromLat, double fromLon, const FeedPoint& to) {
+  if (std::fabs(to.latitude - fromLat) < samePlaceDeg &&
+      std::fabs(gf_longitudeDelta(fromLon, to.longitude)) < samePlaceDeg)
+    return std::nullopt;
+  return gf_initialBearing({fromLat, fromLon}, {to.latitude, to.longitude});
+}
+
 void lf_setVs(LiveAircraft& ac, FeedPoint& second, double vs) {
   second.verticalSpeed = vs;
   ac.reportedVs = vs;
@@ -84,9 +130,12 @@ void lf_setVs(LiveAircraft& ac, FeedPoint& second, double vs) {
 void lf_landingAhead(LiveAircraft& ac, FeedPoint& second, std::int32_t t) {
   const std::int32_t qnh = trafficQnh.load();
   // Descending to the park airport's elevation is right only for a landing there: anywhere
-  // else that elevation says nothing about the ground.
+  // else that elevation says nothing about the ground, and the simulator's ground under the
+  // aircraft is the best the program knows of the field.
   if (qnh <= 1013 && lf_nearParkAirport(second.latitude, second.longitude))
     ac.verticalStep = (currentParkAirport.alt - ac.altitude) / t;
+  else if (qnh <= 1013 && ac.groundAltitude)
+    ac.verticalStep = std::clamp((*ac.groundAltitude - ac.altitude) / t, -steepestApproachFpm / 6000.0, 0.0);
   else
     lf_setVs(ac, second, qnh > 1013 ? approachVerticalSpeed(ac) : -601.0);
   lf_gear(ac, 1);
@@ -118,6 +167,10 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
     lf_landingAhead(ac, second, t);
   } else if (second.airborne) {
     climbFromGround(ac);
+  } else if (ac.verticalStep < 0.0 && !ac.onApproach) {
+    // Still in the air past a report on the ground, coming down: it is landing late, and goes
+    // on down to the ground rather than read a climb into the reports of its roll.
+    lf_landingAhead(ac, second, t);
   } else {
     groundReportedInFlight(ac);
   }
@@ -134,26 +187,137 @@ void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
   ac.pitchRate = std::clamp((target - ac.pitch) / t, -limit, limit);
 }
 
+// The points of a turn from the aircraft's heading onto a line to `r`, flown at `speedKt` and
+// at `share` of the fastest rate it turns at that speed, without `r` itself; none when `r`
+// lies too near to turn onto.
+std::vector<FeedPoint> lf_turnBackPoints(const LiveAircraft& ac, const FeedPoint& r, double speedKt, double share) {
+  std::vector<FeedPoint> points;
+  // In a flat frame around the aircraft: metres east and north.
+  const double cosLat = std::cos(ac.lat * deg);
+  const double east = gf_longitudeDelta(ac.lon, r.longitude) * cosLat * metresPerDegree;
+  const double north = (r.latitude - ac.lat) * metresPerDegree;
+  const double metresPerTick = speedKt * 1852.0 / 360000.0;
+  const double h = ac.heading;
+  // It turns toward the side the report lies on.
+  const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
+  const double rate = lf_fastestTurn(ac, speedKt) * share; // radians per tick
+  if (!(rate > 0.0)) return points;
+  const double radius = metresPerTick / rate;
+  const double centreEast = side * radius * std::cos(h);
+  const double centreNorth = -side * radius * std::sin(h);
+  const double d = std::hypot(east - centreEast, north - centreNorth);
+  if (!(d > radius)) return points; // the report lies inside the circle: no room to turn onto it
+  // Bearings from the centre: of the aircraft now, and of the point where it heads for the
+  // report; the turn between them runs clockwise to the right, anticlockwise to the left.
+  const double from = h - side * pi / 2.0;
+  const double to = std::atan2(east - centreEast, north - centreNorth) - side * std::acos(radius / d);
+  double turn = std::fmod(side * (to - from), 2.0 * pi);
+  if (turn < 0.0) turn += 2.0 * pi;
+  const double path = radius * turn + std::sqrt(d * d - radius * radius);
+  const auto count = static_cast<int>(std::ceil(turn / turnBackStep));
+  const std::int32_t now = gf_tickCounter();
+  for (int i = 1; i <= count; ++i) {
+    const double angle = from + side * turn * i / count;
+    const double arc = radius * turn * i / count;
+    FeedPoint p = r;
+    p.latitude = ac.lat + (centreNorth + radius * std::cos(angle)) / metresPerDegree;
+    p.longitude = gf_normalLongitude(ac.lon + (centreEast + radius * std::sin(angle)) / (cosLat * metresPerDegree));
+    p.altitude = ac.altitude + (r.altitude - ac.altitude) * arc / path;
+    p.airborne = p.altitude > 0.0;
+    p.groundSpeed = speedKt;
+    p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
+    p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
+    p.extraFlag = false;
+    p.hasAdsbHeading = false;
+    p.roll.reset();
+    p.trueHeading.reset();
+    points.push_back(p);
+  }
+  return points;
+}
+
+// A leg that leaves well off the nose (a report that doubles back, reports resuming off to the
+// side of a prediction) is not flown sideways or tail first: a point is put on it where the
+// nose, turning as fast as it may, has come round onto it, and the rest of the leg follows
+// the reports. False when the leg is all turn.
+bool lf_turnOntoLeg(LiveAircraft& ac, double course, double speedKt, std::int32_t t) {
+  const double off = lf_wrapPi(course - ac.heading);
+  FeedPoint& second = ac.feedPoints[1];
+  if (std::fabs(off) <= legOffNose || ac.phase != FlightPhase::Flying || ac.onApproach || ac.flareStage != 0 ||
+      !ac.feedPoints[0].airborne || !second.airborne)
+    return false;
+  const double fastest = lf_fastestTurn(ac, speedKt);
+  if (!(fastest > 0.0)) return false;
+  const auto ticks = static_cast<std::int32_t>(std::ceil(std::fabs(off) / fastest));
+  if (ticks + 25 >= t) return false;
+  const double share = static_cast<double>(ticks) / t;
+  FeedPoint p = second;
+  p.latitude = ac.lat + (second.latitude - ac.lat) * share;
+  p.longitude = gf_normalLongitude(ac.lon + gf_longitudeDelta(ac.lon, second.longitude) * share);
+  p.altitude = ac.altitude + ac.verticalStep * ticks;
+  p.track = course / deg;
+  p.dueTick = gf_tickCounter() + ticks;
+  p.extraFlag = false;
+  p.hasAdsbHeading = false;
+  p.roll.reset();
+  p.trueHeading.reset();
+  ac.feedPoints.insert(ac.feedPoints.begin() + 1, p);
+  ac.headingRate = off / ticks;
+  steerBank(ac, ac.headingRate, speedKt, ticks);
+  return true;
+}
+
+// A leg that doubles back behind a helicopter's nose (its reports circling tighter than they
+// are apart, or turning round while they paused) is flown round a turn onto the line to its
+// end, as an aeroplane turns back to resumed reports: its path turns with its nose, never
+// tail first. False when the end lies too near.
+bool lf_roundOntoLeg(LiveAircraft& ac) {
+  const FeedPoint& second = ac.feedPoints[1];
+  const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
+  if (!lf_rotorcraft(ac) || !course || std::fabs(lf_wrapPi(*course - ac.heading)) <= pi / 2.0 ||
+      ac.phase != FlightPhase::Flying || ac.onApproach || ac.flareStage != 0 || !ac.feedPoints[0].airborne ||
+      !second.airborne)
+    return false;
+  // At the slower of the speeds reported at its ends, as fast as the leg may be flown.
+  const double speedKt = std::max(std::min(ac.feedPoints[0].groundSpeed, second.groundSpeed), slowestFlightKt);
+  const std::vector<FeedPoint> turn = lf_turnBackPoints(ac, second, speedKt, 1.0);
+  if (turn.empty()) return false;
+  ac.feedPoints.insert(ac.feedPoints.begin() + 1, turn.begin(), turn.end());
+  const FeedPoint& next = ac.feedPoints[1];
+  const std::int32_t t = gf_ticksToNext(ac);
+  ac.latStep = (next.latitude - ac.lat) / t;
+  ac.lonStep = gf_longitudeDelta(ac.lon, next.longitude) / t;
+  return true;
+}
+
 void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   const FeedPoint& second = ac.feedPoints[1];
+  const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
+  const double speedKt = gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}) * 360000.0 / t;
+  if (course && lf_turnOntoLeg(ac, *course, speedKt, t)) return;
+  std::optional<double> target = lf_reportedHeading(ac, second);
+  // Without one, an aeroplane's nose turns onto the way it goes on from the point, or onto the
+  // leg it flies when nothing follows; a helicopter hovers with its nose where it was.
+  if (!target && !lf_rotorcraft(ac)) {
+    if (ac.feedPoints.size() >= 3) target = lf_wayBetween(second.latitude, second.longitude, ac.feedPoints[2]);
+    if (!target) target = course;
+  }
+  // At the point the nose heads where the reports say it did there: it turns as they turn,
+  // however short the leg, and no faster than its size turns at this speed; what is left of a
+  // turn is made on the next leg. It turns the way the leg goes round, which near a half
+  // circle the two headings alone do not tell, and never so far off the leg that it would end
+  // it sideways: reports of an aircraft circling between them go one way, their legs another.
   double e = 0.0;
-  const double headingBelow = ac.onApproach ? 2000.0 : 1000.0;
-  if (second.hasAdsbHeading && second.roll && second.trueHeading && ac.agl < headingBelow)
-    e = lf_wrapPi(*second.trueHeading - ac.heading);
-  else if (ac.feedPoints.size() >= 3)
-    e = headingChangeAfterNext(ac);
-  else
-    // No report after the next one yet: the nose turns onto the leg it flies, or it would fly
-    // it sideways.
-    e = lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, {second.latitude, second.longitude}) - ac.heading);
-  // However short the leg, the nose turns no faster than a turn of the aircraft's size; what
-  // is left of the turn is made on the next leg.
-  const double fastest = ac.aircraft.aircraftInfo.turnRate;
-  ac.headingRate = fastest > 0.0 ? std::clamp(e / t, -fastest, fastest) : e / t;
+  if (target && course)
+    e = lf_wrapPi(*course - ac.heading) + std::clamp(lf_wrapPi(*target - *course), -legEndOffNose, legEndOffNose);
+  else if (target)
+    e = lf_wrapPi(*target - ac.heading);
+  const double fastest = lf_fastestTurn(ac, speedKt);
+  ac.headingRate = std::clamp(e / t, -fastest, fastest);
   if (second.roll)
     ac.bankRate = (*second.roll - ac.bank) / t;
   else
-    steerBank(ac, e, t);
+    steerBank(ac, ac.headingRate, speedKt, t);
 }
 
 void lf_heightBands(LiveAircraft& ac) {
@@ -193,10 +357,33 @@ bool lf_liftsOffSlow(const LiveAircraft& ac) {
   return second.airborne && (second.verticalSpeed > 0.0 || second.altitude > first.altitude);
 }
 
+// Feet per tick a helicopter lifting off climbs: as its reports climb toward the point ahead,
+// never at the steepest its size may show, which no helicopter climbs off a pad.
+double lf_reportedLiftOffStep(const LiveAircraft& ac) {
+  const FeedPoint& first = ac.feedPoints[0];
+  const FeedPoint& second = ac.feedPoints[1];
+  const double reportedTicks = std::max(static_cast<double>(second.dueTick) - first.dueTick, 25.0);
+  const double reported = std::max(second.verticalSpeed / 6000.0, (second.altitude - first.altitude) / reportedTicks);
+  return std::clamp(reported, 0.1, ac.aircraft.aircraftInfo.verticalStepFt);
+}
+
+// The point ahead lies well up in the air: the aircraft on its take-off roll is flying by
+// then, whatever speed its reports give (a speed below its size's take-off speed is the feed's
+// error, or another unit).
+bool lf_wellUpAhead(const LiveAircraft& ac) {
+  const FeedPoint& second = ac.feedPoints[1];
+  return second.airborne && ac.groundAltitude && second.altitude - *ac.groundAltitude > wellUpFt;
+}
+
 void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
   const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
-  if (lf_liftsOffSlow(ac)) {
-    ac.verticalStep = std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t;
+  if (lf_rotorcraft(ac)) {
+    ac.verticalStep = lf_reportedLiftOffStep(ac);
+    rotate(ac);
+    return;
+  }
+  if (lf_liftsOffSlow(ac) || lf_wellUpAhead(ac)) {
+    ac.verticalStep = std::min(std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t, verticalStepFt);
     rotate(ac);
     return;
   }
@@ -230,12 +417,21 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
 
 } // namespace
 
+bool gf_flares(const LiveAircraft& ac) {
+  if (ac.onGround || ac.agl > flareWatchFt) return false;
+  if (ac.onApproach) return true;
+  // Away from the park airport no approach is flown, but an aeroplane coming down low over
+  // the ground lands all the same; a flare once begun runs on.
+  return ac.flareStage != 0 || (ac.phase == FlightPhase::Flying && ac.verticalStep < 0.0 && !lf_rotorcraft(ac));
+}
+
 const AirCategoryRow& gf_airCategoryRow(SizeCategory category) {
   return airTables.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
 }
 
 void airStep(LiveAircraft& ac) {
   if (ac.phase != FlightPhase::TakeOff && ac.phase != FlightPhase::Flying) gf_changePhase(ac, FlightPhase::Flying);
+  lf_roundOntoLeg(ac);
   const std::int32_t t = gf_ticksToNext(ac);
   ac.reportedTas = ac.feedPoints[1].trueAirspeed;
   ac.reportedVs = ac.feedPoints[1].verticalSpeed;
@@ -290,6 +486,7 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
   std::int32_t ticks = gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, {second.latitude, second.longitude}), legSpeed(ac));
   if (ticks < 26) ticks = 25;
   retimeNextPoint(ac, ticks);
+  gf_holdToCatchUp(ac);
   const std::int32_t t = gf_ticksToNext(ac);
   ac.verticalStep = second.altitude > ac.altitude
                         ? std::min((second.altitude - ac.altitude) / t, ac.aircraft.aircraftInfo.verticalStepFt)
@@ -300,59 +497,20 @@ bool skipToAirborne(LiveAircraft& ac, std::int32_t k) {
   return true;
 }
 
-void steerBank(LiveAircraft& ac, double headingChange, std::int32_t ticks) {
+void steerBank(LiveAircraft& ac, double turnRate, double speedKt, std::int32_t ticks) {
   const AirCategoryRow& row = lf_row(ac);
-  const double target = std::clamp(-headingChange, -row.largestBank, row.largestBank);
+  const double radiansPerSecond = turnRate * 100.0;
+  const double level = std::atan(lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt * radiansPerSecond / gravity);
+  const double target = std::clamp(-level, -row.largestBank, row.largestBank);
   ac.bankRate = std::clamp((target - ac.bank) / ticks, -row.bankRate, row.bankRate);
 }
 
 void gf_appendTurnBack(LiveAircraft& ac, const FeedPoint& r) {
-  // In a flat frame around the aircraft: metres east and north.
-  const double cosLat = std::cos(ac.lat * deg);
-  const double east = gf_longitudeDelta(ac.lon, r.longitude) * cosLat * metresPerDegree;
-  const double north = (r.latitude - ac.lat) * metresPerDegree;
   const double speedKt =
       std::max(r.groundSpeed > 0.0 ? r.groundSpeed : ac.feedPoints.front().groundSpeed, slowestFlightKt);
-  const double metresPerTick = speedKt * 1852.0 / 360000.0;
-  const double h = ac.heading;
-  // It turns toward the side the report lies on.
-  const double side = lf_wrapPi(std::atan2(east, north) - h) >= 0.0 ? 1.0 : -1.0;
-  for (const double share : {turnBackRateShare, 1.0}) {
-    const double rate = ac.aircraft.aircraftInfo.turnRate * share; // radians per tick
-    if (!(rate > 0.0)) return;
-    const double radius = metresPerTick / rate;
-    const double centreEast = side * radius * std::cos(h);
-    const double centreNorth = -side * radius * std::sin(h);
-    const double d = std::hypot(east - centreEast, north - centreNorth);
-    if (!(d > radius)) continue; // the report lies inside the circle: no room to turn onto it
-    // Bearings from the centre: of the aircraft now, and of the point where it heads for the
-    // report; the turn between them runs clockwise to the right, anticlockwise to the left.
-    const double from = h - side * pi / 2.0;
-    const double to = std::atan2(east - centreEast, north - centreNorth) - side * std::acos(radius / d);
-    double turn = std::fmod(side * (to - from), 2.0 * pi);
-    if (turn < 0.0) turn += 2.0 * pi;
-    const double path = radius * turn + std::sqrt(d * d - radius * radius);
-    const auto count = static_cast<int>(std::ceil(turn / turnBackStep));
-    const std::int32_t now = gf_tickCounter();
-    for (int i = 1; i <= count; ++i) {
-      const double angle = from + side * turn * i / count;
-      const double arc = radius * turn * i / count;
-      FeedPoint p = r;
-      p.latitude = ac.lat + (centreNorth + radius * std::cos(angle)) / metresPerDegree;
-      p.longitude = gf_normalLongitude(ac.lon + (centreEast + radius * std::sin(angle)) / (cosLat * metresPerDegree));
-      p.altitude = ac.altitude + (r.altitude - ac.altitude) * arc / path;
-      p.airborne = p.altitude > 0.0;
-      p.groundSpeed = speedKt;
-      p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
-      p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
-      p.extraFlag = false;
-      p.hasAdsbHeading = false;
-      p.roll.reset();
-      p.trueHeading.reset();
-      ac.feedPoints.push_back(p);
-    }
-    return;
-  }
+  std::vector<FeedPoint> turn = lf_turnBackPoints(ac, r, speedKt, turnBackRateShare);
+  if (turn.empty()) turn = lf_turnBackPoints(ac, r, speedKt, 1.0);
+  ac.feedPoints.insert(ac.feedPoints.end(), turn.begin(), turn.end());
 }
 
 void highAltitudeStep(LiveAircraft& ac) {
@@ -498,9 +656,12 @@ void takeOffTick(LiveAircraft& ac) {
   // The climb levels off at the altitude reported for the point ahead: climbing on at the
   // full step to the end of a long leg would take it far above its reports.
   const FeedPoint* target = ac.feedPoints.empty() || !ac.feedPoints.front().airborne ? nullptr : &ac.feedPoints.front();
-  const auto climb = [&ac, target](double step) {
+  // Whatever the step, it never climbs out below the simulator's ground.
+  const double floor = ac.groundAltitude ? *ac.groundAltitude + info.cgHeightFt : -1e9;
+  const auto climb = [&ac, target, floor](double step) {
     const double next = ac.altitude + step;
     ac.altitude = target && step > 0.0 ? std::min(next, std::max(ac.altitude, target->altitude)) : next;
+    ac.altitude = std::max(ac.altitude, floor);
   };
   if (n >= -99)
     climb(ac.verticalStep / 10.0);
@@ -533,7 +694,13 @@ void flareTick(LiveAircraft& ac) {
   };
   switch (ac.flareStage) {
   case 0: {
-    if (!ac.fieldElevation && lf_parkAirportSet()) ac.fieldElevation = currentParkAirport.alt;
+    // The field is the park airport only when it lands there; elsewhere the simulator's
+    // ground under the aircraft is the best the program knows of the field.
+    if (lf_nearParkAirport(ac.lat, ac.lon)) {
+      if (!ac.fieldElevation) ac.fieldElevation = currentParkAirport.alt;
+    } else {
+      ac.fieldElevation = ac.groundAltitude;
+    }
     ac.touchdownZoneHeight = ac.fieldElevation ? ac.altitude - *ac.fieldElevation : ac.agl;
     if (std::min(ac.agl, ac.touchdownZoneHeight) > cg + 30.0) return;
     ac.verticalStep = -0.1;

@@ -12,6 +12,9 @@ void groundStep(LiveAircraft& aircraft);
 // Per-tick steps of the take-off roll and rotation, and of the flare.
 void takeOffTick(LiveAircraft& aircraft);
 void flareTick(LiveAircraft& aircraft);
+// Whether the flare steps run this tick: on an approach to the park airport, or low in a
+// descent anywhere else.
+bool gf_flares(const LiveAircraft& aircraft);
 
 // Reports show a taxiing aircraft taking off.
 void startTakeOff(LiveAircraft& aircraft);
@@ -27,7 +30,9 @@ bool skipToAirborne(LiveAircraft& aircraft, std::int32_t k);
 void climbFromGround(LiveAircraft& aircraft);
 // Feet per minute of a descent toward a landing, corrected for the QNH.
 double approachVerticalSpeed(const LiveAircraft& aircraft);
-void steerBank(LiveAircraft& aircraft, double headingChange, std::int32_t ticks);
+// Rolls toward the bank of a coordinated turn at `turnRate` (radians per tick) and `speedKt`
+// over `ticks`, within the size's largest bank and roll rate; a right turn banks negative.
+void steerBank(LiveAircraft& aircraft, double turnRate, double speedKt, std::int32_t ticks);
 // Reports resume behind an aircraft in the air: appends the points of a turn from its
 // heading onto a line to the report, ahead of the report itself.
 void gf_appendTurnBack(LiveAircraft& aircraft, const FeedPoint& report);

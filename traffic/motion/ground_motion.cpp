@@ -8,6 +8,7 @@
 #include "feeds/adding_stack.h"
 #include "simlink/command_queues.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic/motion/stand_assignment.h"
 #include "traffic/motion/stand_marks.h"
@@ -45,16 +46,14 @@ constexpr std::int32_t maxCurveLate = 6000;
 // Past this the arc onto the next leg would swing wide of it; the aircraft turns at the point.
 constexpr double arcMaxTurn = 150.0 * degToRad;
 
-// The pace an aircraft creeps at while it turns nearly on the spot, and walks at onto its
-// stand.
+// The pace an aircraft creeps at while it turns nearly on the spot.
 constexpr double crawlKt = 1.0;
-constexpr double walkingKt = 2.5;
 constexpr double minLeadMetres = 5.0;
 constexpr double maxLeadMetres = 15.0;
 // A stand turned farther from the nose is reached after a turn nearly on the spot.
 constexpr double maxStandCurveTurn = 150.0 * degToRad;
-// The tightest a taxiing aircraft turns, against its size's ground turn rate.
-constexpr double tightTurnFactor = 2.5;
+// A curve that sets off farther than this from the nose would slide the aircraft sideways.
+constexpr double curveSetOffMax = 30.0 * degToRad;
 // The nose turns a little faster than a curve's direction at its sharpest, so as not to lag.
 constexpr double curveRateMargin = 1.2;
 
@@ -343,6 +342,22 @@ bool lf_turnOntoLeg(LiveAircraft& ac) {
   return lf_turnOnTheSpot(ac, bearing, turnDeg);
 }
 
+// The curve through the next point from where the aircraft is can be followed nose first at
+// the speed the aircraft rolls at. One that sets off far from the nose, or turns faster than
+// the aircraft can at that speed (it is behind or ahead of its reports, and the corner is
+// near), is not made: the aircraft turns at the corner.
+bool lf_curveFollowable(const LiveAircraft& ac) {
+  if (!ac.movedKt || *ac.movedKt <= walkingPaceKt) return true;
+  const Flat flat{ac.lat, ac.lon};
+  const Metres control = flat.of(ac.feedPoints[1].latitude, ac.feedPoints[1].longitude);
+  const Metres end = flat.of(ac.feedPoints[2].latitude, ac.feedPoints[2].longitude);
+  if (std::fabs(lf_turnTo(ac.heading, lf_bearing(control))) > curveSetOffMax) return false;
+  const double metres = lf_length(control) + lf_length(lf_minus(end, control));
+  const double seconds = metres / (*ac.movedKt * metresPerNm / 3600.0);
+  const double tightest = ac.aircraft.aircraftInfo.turnRate * tightTurnFactor * 100.0; // radians per second
+  return lf_curveTurnRate(control, end, seconds) <= tightest;
+}
+
 void lf_shapeTaxiLeg(LiveAircraft& ac) {
   auto& points = ac.feedPoints;
   const FeedPoint& first = points[0];
@@ -364,7 +379,8 @@ void lf_shapeTaxiLeg(LiveAircraft& ac) {
         // midpoint.
         insertMidpoint(ac);
       } else if (d <= 160.0 &&
-                 !lf_samePlace(points[2].latitude, points[2].longitude, first.latitude, first.longitude)) {
+                 !lf_samePlace(points[2].latitude, points[2].longitude, first.latitude, first.longitude) &&
+                 lf_curveFollowable(ac)) {
         buildCurve(ac);
         ac.curveTurn = d;
       } else {
@@ -455,7 +471,7 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
     // An aircraft running late at taxi speed does not rush a curve: it may fall that much
     // further behind. One starting from a stop keeps to the window.
     const std::int64_t behind = static_cast<std::int64_t>(gf_tickCounter()) + ticks - second.dueTick;
-    if (slower > walkingKt && behind > ac.maxLateTicks)
+    if (slower > walkingPaceKt && behind > ac.maxLateTicks)
       ac.maxLateTicks = static_cast<std::int32_t>(std::min<std::int64_t>(behind, maxCurveLate));
   }
   // A turn too sharp for an arc takes the nose's time, however short the way.
@@ -551,7 +567,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
     path.push_back(lf_pathPoint(base, flat.at(at), 0.0, due));
     lf_checkPoint(path.back());
   };
-  const auto finalLeg = [&](Metres start) { legTo(stand, start, walkingKt); };
+  const auto finalLeg = [&](Metres start) { legTo(stand, start, walkingPaceKt); };
   ac.groundTurnPending = false;
   // Near the stand: at walking pace onto the stand's line just behind it, then in along that
   // line, the nose settling on the stand's heading on the way.
@@ -560,11 +576,11 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
     const double toLine = lf_bearing(lineStart);
     lf_turnFirst(ac, toLine);
     const std::int32_t turnTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(toLine, heading));
-    due = lf_afterTicks(due, std::max({turnTicks, lf_legTicks(lf_length(lineStart) / metresPerNm, walkingKt), 25}));
+    due = lf_afterTicks(due, std::max({turnTicks, lf_legTicks(lf_length(lineStart) / metresPerNm, walkingPaceKt), 25}));
     path.push_back(lf_pathPoint(base, flat.at(lineStart), 0.0, due));
     lf_checkPoint(path.back());
     const std::int32_t alignTicks = lf_spotTurnTicks(info, lf_headingDifferenceDeg(s.heading, toLine));
-    due = lf_afterTicks(due, std::max({alignTicks, lf_legTicks(lead / metresPerNm, walkingKt), 25}));
+    due = lf_afterTicks(due, std::max({alignTicks, lf_legTicks(lead / metresPerNm, walkingPaceKt), 25}));
     path.push_back(lf_pathPoint(base, flat.at(stand), 0.0, due));
     lf_checkPoint(path.back());
     return path;
@@ -612,7 +628,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
   const Metres relEnd = lf_minus(lineStart, start);
   const double chordNm = lf_length(relEnd) / metresPerNm;
   const double seconds = chordNm * 3600.0 / speed;
-  const double curveSpeed = lf_curveTurnRate(relControl, relEnd, seconds) <= rate * 100.0 ? speed : walkingKt;
+  const double curveSpeed = lf_curveTurnRate(relControl, relEnd, seconds) <= rate * 100.0 ? speed : walkingPaceKt;
   const std::int32_t cornerDue = due;
   // Timed as a curve is: never much faster than its pace where it runs fastest.
   CurveSegment planned;

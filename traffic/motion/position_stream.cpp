@@ -5,6 +5,7 @@
 #include "simlink/command_queues.h"
 #include "traffic/motion/air_motion.h"
 #include "traffic/motion/ground_motion.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/removal.h"
 #include "traffic/spawning.h"
@@ -29,6 +30,23 @@ constexpr double curveEnd = 0.999999;
 // time. More would show as a burst of speed, and a point whose time has long passed as a
 // jump to it.
 constexpr double catchUpFactor = 1.4;
+// A helicopter near the ground sinks at most this many feet a minute, and this much more
+// for every foot above it: 150 ft/min at the touch, 750 at 30 ft.
+constexpr double setDownFpm = 150.0;
+constexpr double setDownFpmPerFoot = 20.0;
+constexpr double ticksPerHour = 360000.0;
+// On its wheels the nose turns onto the way the aircraft rolls once the two differ by more
+// than this; a smaller difference is left to the turns the ground steps plan.
+constexpr double noseLeadsRad = 3.0 * degToRad;
+// With the nose farther off its way than this, a rolling aircraft would slide sideways: it
+// rolls no faster than walking pace until the nose has come round.
+constexpr double noseHoldRad = 30.0 * degToRad;
+// In the climb an aeroplane turns at half the rate its size turns at on the ground, as a
+// pilot turns at low height.
+constexpr double climbingTurnShare = 0.5;
+// Up to this an aircraft slows at once for a curve sharper than its nose turns: a dab of the
+// brakes, a few knots.
+constexpr double sharpTurnKt = 8.0;
 
 bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
   return std::fabs(a.latitude - b.latitude) < stillTolerance &&
@@ -67,10 +85,17 @@ void lf_normalisePosition(LiveAircraft& ac) {
 }
 
 // Reports may say an aircraft is lower than the simulator's ground there: it comes down on
-// its wheels and no further.
+// its wheels and no further. A helicopter, which no flare slows, sets down as its pilot does:
+// the lower it gets, the slower it sinks.
 void lf_climbOrSink(LiveAircraft& ac) {
-  ac.altitude += ac.verticalStep;
-  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + ac.aircraft.aircraftInfo.cgHeightFt);
+  double step = ac.verticalStep;
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  if (ac.groundAltitude && step < 0.0 && info.category == SizeCategory::Rotorcraft) {
+    const double height = std::max(ac.altitude - *ac.groundAltitude - info.cgHeightFt, 0.0);
+    step = std::max(step, -(setDownFpm + setDownFpmPerFoot * height) / 6000.0);
+  }
+  ac.altitude += step;
+  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + info.cgHeightFt);
 }
 
 void lf_verticalMotion(LiveAircraft& ac) {
@@ -78,7 +103,7 @@ void lf_verticalMotion(LiveAircraft& ac) {
     takeOffTick(ac);
     return;
   }
-  if (ac.agl <= 400.0 && ac.onApproach && !ac.onGround) flareTick(ac);
+  if (gf_flares(ac)) flareTick(ac);
   if (ac.derotating) {
     ac.pitch += ac.pitchRate;
     const double groundPitch = ac.aircraft.aircraftInfo.groundPitch;
@@ -110,6 +135,240 @@ void lf_verticalMotion(LiveAircraft& ac) {
   lf_climbOrSink(ac);
 }
 
+// The faster of the speeds reported at the two ends of a leg and the pace their places and
+// times give: reports of a creeping aircraft often say 0 kt.
+double lf_legTopKt(const FeedPoint& from, const FeedPoint& to) {
+  const double ticks = std::max(static_cast<double>(to.dueTick) - static_cast<double>(from.dueTick), 25.0);
+  const double pace = gf_distanceNm(lf_at(from), lf_at(to)) * ticksPerHour / ticks;
+  return std::max({from.groundSpeed, to.groundSpeed, pace});
+}
+
+// The speed and direction of a move: knots, and radians clockwise from north.
+struct Way {
+  double kt = 0.0;
+  double track = 0.0;
+};
+
+// The way of a move by `dLat`, `dLon` degrees from `lat` in one tick, flat over so short a
+// move.
+Way lf_wayOf(double lat, double dLat, double dLon) {
+  const double north = dLat * 60.0;
+  const double east = dLon * 60.0 * std::cos(lat * degToRad);
+  return {std::hypot(north, east) * ticksPerHour, lf_wrapTwoPi(std::atan2(east, north))};
+}
+
+// The angle between two directions, 0 to pi.
+double lf_between(double a, double b) { return std::fabs(std::remainder(a - b, twoPi)); }
+
+void lf_turnBy(LiveAircraft& ac, double target, double rate);
+
+bool lf_groundPhase(FlightPhase phase) {
+  return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
+         phase == FlightPhase::Parking;
+}
+
+// On its wheels, whatever its phase says: between its touchdown and its next point an
+// aircraft is still "flying", and rolls as any aircraft on the ground does.
+bool lf_onWheels(const LiveAircraft& ac) { return ac.onGround || lf_groundPhase(ac.phase); }
+
+double lf_nmTo(const LiveAircraft& ac, const FeedPoint& p) {
+  const double north = (p.latitude - ac.lat) * 60.0;
+  const double east = gf_longitudeDelta(ac.lon, p.longitude) * 60.0 * std::cos(ac.lat * degToRad);
+  return std::hypot(north, east);
+}
+
+void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
+  const double nm = kt / ticksPerHour;
+  ac.lat += std::cos(track) * nm / 60.0;
+  ac.lon += std::sin(track) * nm / (60.0 * std::cos(ac.lat * degToRad));
+}
+
+// How fast the nose turns onto the way the aircraft rolls: at least at its size's ground turn
+// rate, at most as tightly as it turns at walking pace.
+double lf_noseRate(const AircraftInfoData& info) {
+  return std::min(std::max(info.currentTurnRate, info.turnRate), info.turnRate * tightTurnFactor);
+}
+
+// This tick's nose and the knots to roll at, for an aircraft that the steps move `asked` and
+// whose phase turns its nose to `phaseTarget`. Above walking pace on its wheels the nose turns
+// onto the way first; the speed then follows what its size can do, slowing in time for a stop.
+double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> phaseTarget, bool onCurve) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  // No turn the ground steps plan is made faster than the size turns at walking pace.
+  const double tightest = info.turnRate * tightTurnFactor;
+  double wanted = asked.kt;
+  if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac)) {
+    const double off = lf_between(asked.track, ac.heading);
+    // Onto its stand the nose settles on the stand's heading, whatever small difference the
+    // last metres leave.
+    const bool rolling =
+        ac.phase != FlightPhase::Parking && (asked.kt > walkingPaceKt || ac.movedKt.value_or(0.0) > walkingPaceKt);
+    if (off > noseLeadsRad && (rolling || off > noseHoldRad)) {
+      // Far off, it turns as tightly as it does at walking pace; faster, a way of its own
+      // runs straight on along the nose while it slows down to that.
+      const bool slowingFirst = !onCurve && off > noseHoldRad && ac.movedKt.value_or(0.0) > walkingPaceKt;
+      if (!slowingFirst) lf_turnBy(ac, asked.track, off > noseHoldRad ? tightest : lf_noseRate(info));
+      phaseTarget.reset();
+    }
+    if (lf_between(asked.track, ac.heading) > noseHoldRad) wanted = std::min(wanted, walkingPaceKt);
+  }
+  if (phaseTarget) lf_turnBy(ac, *phaseTarget, std::min(info.currentTurnRate, tightest));
+  if (!gf_paceHeld(ac)) return wanted;
+  if (ac.feedPoints.empty()) return gf_pacedKt(ac, wanted);
+  const FeedPoint& target = ac.feedPoints.front();
+  wanted = std::min(wanted, gf_arrivalKt(ac, lf_nmTo(ac, target), target.dueTick - gf_tickCounter()));
+  // Behind its reports, it makes up time no faster than it does in the air; behind reports
+  // that creep or stand, no faster than it walks onto a stand.
+  wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
+  return gf_pacedKt(ac, wanted);
+}
+
+// The target lies behind the aircraft on its way `track`.
+bool lf_passed(const LiveAircraft& ac, double track) {
+  if (ac.feedPoints.empty()) return false;
+  const FeedPoint& target = ac.feedPoints.front();
+  const double north = target.latitude - ac.lat;
+  const double east = gf_longitudeDelta(ac.lon, target.longitude) * std::cos(ac.lat * degToRad);
+  return north * std::cos(track) + east * std::sin(track) <= 0.0;
+}
+
+// The aircraft has reached its target early, carrying more speed than its steps ask for: it
+// goes on to the next point at once rather than wait there.
+void lf_dueNow(LiveAircraft& ac) {
+  if (ac.feedPoints.empty()) return;
+  FeedPoint& target = ac.feedPoints.front();
+  target.dueTick = std::min(target.dueTick, gf_tickCounter());
+}
+
+// Rolling on at `kt` along the steps' way, or, faster than walking pace with the nose far off
+// that way, straight on along the nose while it slows.
+void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
+  const bool alongNose = ac.phase != FlightPhase::PushingBack && kt > walkingPaceKt && lf_onWheels(ac) &&
+                         lf_between(asked.track, ac.heading) > noseHoldRad;
+  if (asked.kt > 0.0 && !alongNose) {
+    const double share = kt / asked.kt;
+    ac.lat += ac.latStep * share;
+    ac.lon += ac.lonStep * share;
+    // Faster than its steps, it is at its point before the point falls due.
+    if (share > 1.0 && lf_passed(ac, asked.track)) lf_dueNow(ac);
+  } else if (kt > 0.0) {
+    lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack, kt);
+  }
+}
+
+// The knots moved at: held in place, 0.
+double lf_moveOnGround(LiveAircraft& ac) {
+  const FlightPhase phase = ac.phase;
+  if (phase == FlightPhase::PushedBack) {
+    if (ac.groundTurnPending) turnToward(ac, ac.groundTargetHeading);
+    return 0.0;
+  }
+  std::optional<double> phaseTarget;
+  if (phase == FlightPhase::Parking ||
+      ((phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack) && ac.groundTurnPending))
+    phaseTarget = ac.groundTargetHeading;
+  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
+  const double kt = lf_noseAndPace(ac, asked, phaseTarget, false);
+  lf_rollOn(ac, asked, kt);
+  return kt;
+}
+
+// Flies on nose first at `kt`: the nose turns onto the way at `rate`, and with the way far
+// off the nose the aircraft flies on along its nose while it turns, never tail first.
+void lf_flyNoseFirst(LiveAircraft& ac, const Way& asked, double kt, double rate) {
+  const bool farOff = lf_between(asked.track, ac.heading) > noseHoldRad;
+  lf_turnBy(ac, asked.track, rate);
+  if (farOff) {
+    lf_moveAlong(ac, ac.heading, kt);
+    return;
+  }
+  const double share = asked.kt > 0.0 ? kt / asked.kt : 1.0;
+  ac.lat += ac.latStep * share;
+  ac.lon += ac.lonStep * share;
+}
+
+// A helicopter faster than walking pace, on the ground as in the air: it air-taxis, and its
+// nose follows its way.
+bool lf_helicopterFlies(const LiveAircraft& ac, const Way& asked) {
+  const FlightPhase phase = ac.phase;
+  return ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft && asked.kt > walkingPaceKt &&
+         phase != FlightPhase::Parking && phase != FlightPhase::PushingBack && phase != FlightPhase::PushedBack;
+}
+
+void lf_moveInAir(LiveAircraft& ac) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
+  // Through the rotation the speed goes on from the take-off roll's, and about to touch down
+  // the aircraft is already slowing to the speed it is reported at on the ground.
+  const double kt = gf_paceHeld(ac) && asked.kt > 0.0 ? lf_noseAndPace(ac, asked, std::nullopt, false) : asked.kt;
+  // Just off the ground, its way far off the nose, an aeroplane turns onto it as it climbs.
+  if (ac.phase == FlightPhase::TakeOff && asked.kt > 0.0 && lf_between(asked.track, ac.heading) > noseHoldRad) {
+    lf_flyNoseFirst(ac, asked, kt, info.turnRate * climbingTurnShare);
+    return;
+  }
+  ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
+  const double share = asked.kt > 0.0 ? kt / asked.kt : 1.0;
+  ac.lat += ac.latStep * share;
+  ac.lon += ac.lonStep * share;
+}
+
+// The knots the curve is run at; none when it gives no point.
+std::optional<double> lf_followCurve(LiveAircraft& ac) {
+  const double from = ac.curveParam;
+  ac.curveParam = std::clamp(from + ac.curveParamStep, 0.0, curveEnd);
+  auto point = gf_curvePoint(ac.curve, ac.curveParam);
+  std::optional<double> kt;
+  if (point) {
+    const bool pushing = ac.phase == FlightPhase::PushingBack;
+    const Way way{lf_wayOf(ac.lat, point->lat - ac.lat, gf_longitudeDelta(ac.lon, point->lon)).kt, point->heading};
+    // Pushed back, the aircraft moves tail first.
+    kt = lf_noseAndPace(ac, way, pushing ? lf_wrapTwoPi(point->heading + pi) : point->heading, true);
+    if (way.kt > 0.0 && *kt != way.kt) {
+      ac.curveParam = std::clamp(from + (ac.curveParam - from) * *kt / way.kt, 0.0, curveEnd);
+      point = gf_curvePoint(ac.curve, ac.curveParam);
+      if (*kt > way.kt && ac.curveParam >= curveEnd) lf_dueNow(ac);
+    }
+    // The curve is not run faster than the nose can follow its direction.
+    const auto before = gf_curvePoint(ac.curve, from);
+    const double rate = ac.aircraft.aircraftInfo.turnRate * tightTurnFactor;
+    if (point && before && rate > 0.0 && lf_onWheels(ac)) {
+      const double turn = lf_between(point->heading, before->heading);
+      if (turn > rate && *kt > 0.0) {
+        // Slowed for it no harder than the brakes allow, but from a few knots at once.
+        const double slowest = *kt > sharpTurnKt ? gf_rollingOutKt(ac) : 0.0;
+        const double share = std::max(rate / turn, slowest / *kt);
+        if (share < 1.0) {
+          ac.curveParam = from + (ac.curveParam - from) * share;
+          point = gf_curvePoint(ac.curve, ac.curveParam);
+          kt = *kt * share;
+        }
+      }
+    }
+  }
+  if (!point) {
+    gf_log(fmt::format("{} error in curve at index: {:.2F}", ac.aircraft.aircraftInfo.callsign, ac.curveParam));
+    return std::nullopt;
+  }
+  ac.lat = point->lat;
+  ac.lon = point->lon;
+  return kt;
+}
+
+// The target is still: an aircraft that was rolling slows to a stop along its way at its
+// size's braking rate rather than standing at once.
+void lf_rollOut(LiveAircraft& ac) {
+  // Created standing, it sets off from a standstill.
+  if (!ac.movedKt) ac.movedKt = 0.0;
+  if (*ac.movedKt <= 0.0) return;
+  const double kt = gf_paceHeld(ac) ? gf_rollingOutKt(ac) : 0.0;
+  // The nose settles on the way it rolls.
+  if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(ac.movedTrack, ac.heading) <= noseHoldRad)
+    lf_turnBy(ac, ac.movedTrack, lf_noseRate(ac.aircraft.aircraftInfo));
+  lf_moveAlong(ac, ac.movedTrack, kt);
+  lf_normalisePosition(ac);
+  ac.movedKt = kt;
+}
+
 void lf_moveActive(LiveAircraft& ac) {
   AircraftData& head = ac.aircraft;
   if (ac.feedPoints.empty()) {
@@ -125,7 +384,10 @@ void lf_moveActive(LiveAircraft& ac) {
     ac.verticalSpeed = ac.reportedVs / 60.0;
     ac.trueAirspeed = ac.feedPoints.front().extraFlag ? 0.0 : ac.reportedTas;
   }
-  if (!ac.feedPoints.front().extraFlag) moveOneTick(ac);
+  if (!ac.feedPoints.front().extraFlag)
+    moveOneTick(ac);
+  else
+    lf_rollOut(ac);
   if (!lf_positionFinite(ac)) {
     gf_logWarning(fmt::format("{} position lost: {}, lalo:{:.6f},{:.6f}, alt:{:.0f} ft", "updateLiveAc",
                               gf_acLogText(ac), ac.lat, ac.lon, ac.altitude));
@@ -206,6 +468,7 @@ void takeNextPoint(LiveAircraft& ac) {
   else
     retimeAirLeg(ac);
   if (ac.feedPoints.size() < 2) throw std::logic_error("stream cut below two points while taking a point");
+  gf_holdToCatchUp(ac);
   const FeedPoint& second = ac.feedPoints[1];
   if (second.extraFlag) {
     ac.latStep = 0.0;
@@ -220,6 +483,7 @@ void takeNextPoint(LiveAircraft& ac) {
     else
       airStep(ac);
   }
+  ac.legTopKt = lf_legTopKt(ac.feedPoints[0], ac.feedPoints[1]);
   ac.feedPoints.pop_front();
 }
 
@@ -237,6 +501,21 @@ void retimeNextPoint(LiveAircraft& ac, std::int32_t ticks) {
                                          static_cast<std::int64_t>(second.dueTick) + ac.maxLateTicks);
   if (!second.extraFlag) candidate = std::max(candidate, gf_earliestArrival(ticks));
   second.dueTick = gsl::narrow<std::int32_t>(std::max<std::int64_t>(candidate, now));
+}
+
+void gf_holdToCatchUp(LiveAircraft& ac) {
+  const FeedPoint& first = ac.feedPoints.at(0);
+  FeedPoint& second = ac.feedPoints.at(1);
+  if (second.extraFlag || ac.curve.inUse()) return;
+  // In the air, flying on or coming down to land, nowhere on the leg is it faster than the
+  // report at either end allows, the one it leaves and the one it reaches. Only a leg from
+  // the ground into the air gathers speed from its slow end.
+  double speed = legSpeed(ac);
+  const bool liftingOff = !first.airborne && second.airborne;
+  if (!ac.onGround && !liftingOff && first.groundSpeed > 0.0 && second.groundSpeed > 0.0)
+    speed = std::min(first.groundSpeed, second.groundSpeed);
+  const std::int64_t earliest = gf_earliestArrival(gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, lf_at(second)), speed));
+  if (second.dueTick < earliest) second.dueTick = gsl::narrow<std::int32_t>(earliest);
 }
 
 std::int64_t gf_earliestArrival(std::int32_t ticks) {
@@ -296,7 +575,11 @@ double headingChangeAfterNext(const LiveAircraft& ac) {
   return change;
 }
 
-void turnToward(LiveAircraft& ac, double target) {
+void turnToward(LiveAircraft& ac, double target) { lf_turnBy(ac, target, ac.aircraft.aircraftInfo.currentTurnRate); }
+
+namespace {
+
+void lf_turnBy(LiveAircraft& ac, double target, double rate) {
   const double h = lf_wrapTwoPi(ac.heading) * radToDeg;
   const double t = lf_wrapTwoPi(target) * radToDeg;
   if (std::fabs(h - t) <= 0.5) return;
@@ -305,45 +588,32 @@ void turnToward(LiveAircraft& ac, double target) {
     direction = (h - 180.0 < t && t < h) ? -1.0 : 1.0;
   else
     direction = (h < t && t < h + 180.0) ? 1.0 : -1.0;
-  ac.heading = lf_wrapTwoPi(ac.heading + direction * ac.aircraft.aircraftInfo.currentTurnRate);
+  ac.heading = lf_wrapTwoPi(ac.heading + direction * rate);
 }
 
+} // namespace
+
 void moveOneTick(LiveAircraft& ac) {
-  const FlightPhase phase = ac.phase;
-  if (!ac.curve.inUse()) {
-    switch (phase) {
-    case FlightPhase::Taxi:
-    case FlightPhase::PushingBack:
-    case FlightPhase::PushedBack:
-      if (ac.groundTurnPending) turnToward(ac, ac.groundTargetHeading);
-      if (phase != FlightPhase::PushedBack) {
-        ac.lat += ac.latStep;
-        ac.lon += ac.lonStep;
-      }
-      break;
-    case FlightPhase::Parking:
-      turnToward(ac, ac.groundTargetHeading);
-      ac.lat += ac.latStep;
-      ac.lon += ac.lonStep;
-      break;
-    default:
-      ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
-      ac.lat += ac.latStep;
-      ac.lon += ac.lonStep;
-      break;
-    }
-  } else {
-    ac.curveParam = std::clamp(ac.curveParam + ac.curveParamStep, 0.0, curveEnd);
-    if (const auto point = gf_curvePoint(ac.curve, ac.curveParam)) {
-      ac.lat = point->lat;
-      ac.lon = point->lon;
-      turnToward(ac, phase == FlightPhase::PushingBack ? lf_wrapTwoPi(point->heading + pi) : point->heading);
-    } else {
-      gf_log(fmt::format("{} error in curve at index: {:.2F}", ac.aircraft.aircraftInfo.callsign, ac.curveParam));
-    }
-  }
+  const double fromLat = ac.lat;
+  const double fromLon = ac.lon;
+  // On the ground the speed the move was held to: where a curve ends before the tick does,
+  // the aircraft keeps its speed onto the next leg.
+  std::optional<double> paced;
+  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
+  if (ac.curve.inUse())
+    paced = lf_followCurve(ac);
+  else if (lf_helicopterFlies(ac, asked))
+    lf_flyNoseFirst(ac, asked, asked.kt, ac.aircraft.aircraftInfo.turnRate);
+  else if (lf_onWheels(ac))
+    paced = lf_moveOnGround(ac);
+  else
+    lf_moveInAir(ac);
   lf_verticalMotion(ac);
   lf_normalisePosition(ac);
+  const Way moved = lf_wayOf(fromLat, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
+  // Waiting at its first point a new aircraft has not moved yet: it sets off at its own speed.
+  if (ac.movedKt || moved.kt > 0.0) ac.movedKt = paced.value_or(moved.kt);
+  if (moved.kt > 0.0) ac.movedTrack = moved.track;
 }
 
 std::optional<CurvePoint> gf_curvePoint(const CurveSegment& c, double s) {

@@ -22,6 +22,10 @@ void retimeNextPoint(LiveAircraft& aircraft, std::int32_t ticks);
 // The due tick from which a point whose leg takes `ticks` at its speed may be reached: an
 // aircraft behind its reports makes up time, but no faster than a little over that speed.
 std::int64_t gf_earliestArrival(std::int32_t ticks);
+// However its next point was timed, the aircraft flies the leg from where it is and makes up
+// time at most at 1.4 times the speed its reports give the leg; the point falls due no
+// sooner than that allows. A leg along a curve keeps its own pace.
+void gf_holdToCatchUp(LiveAircraft& aircraft);
 void retimeAirLeg(LiveAircraft& aircraft);
 // Widens the re-timing window back toward 1000 ticks either way.
 void relaxWindow(LiveAircraft& aircraft);

@@ -9,6 +9,7 @@
 #include "core/shell/repaint.h"
 #include "core/shell/week_clock.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_marks.h"
 #include "traffic/parking/learned_options.h"
 #include "traffic/parking/max_park.h"
@@ -34,6 +35,14 @@ constexpr double lostFromStandNm = 0.10799136069114472; // 200 m
 constexpr double parkAirportReachNm = 5.0;
 constexpr std::int32_t weekTicks = 604800 * 100;
 constexpr double predictedDescentFloorFt = 1000.0; // above the ground
+// Seconds between predicted points on the ground and in the air.
+constexpr std::int32_t groundPredictionSeconds = 3;
+constexpr std::int32_t airPredictionSeconds = 8;
+// A landing roll is predicted down to this pace, the speed it turns off the runway at.
+constexpr double rolledOutKt = 15.0;
+// The roll is predicted to slow a little softer than the aircraft can brake: a prediction
+// that slows faster leaves it shown ever faster than its points.
+constexpr double predictedBrakingShare = 0.75;
 
 GeoPosition lf_at(const LiveAircraft& ac) { return {ac.lat, ac.lon}; }
 GeoPosition lf_standOf(const LiveAircraft& ac) { return {ac.aircraft.standLat, ac.aircraft.standLon}; }
@@ -139,7 +148,7 @@ bool lf_categoryShown(SizeCategory category) {
 
 // How many points an aircraft whose reports stopped is predicted; 0: it goes now.
 std::int32_t lf_predictionCount(const LiveAircraft& ac) {
-  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : 10;
+  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : rollOutPredictions;
   const UserAcData& user = traffic.userAcState;
   const bool userKnown = std::fabs(user.latitude) > 1e-4 || std::fabs(user.longitude) > 1e-4;
   // Near the edge of the range it would fly out of the traffic anyway.
@@ -147,20 +156,20 @@ std::int32_t lf_predictionCount(const LiveAircraft& ac) {
   return 8;
 }
 
-double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n) {
+double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::int32_t seconds) {
   const double v = p.groundSpeed;
   if (!ac.onGround) {
     if (ac.onApproach && n < 4) return v;
     return std::max(v * (ac.onApproach ? 0.9 : 0.95), 1.0);
   }
   if (ac.landingRoll) {
+    // It brakes as an aircraft of its size does on a runway, down to a taxi.
     p.verticalSpeed = 0.0;
-    if (v >= 140.0) return 100.0;
-    if (v >= 100.0) return 80.0;
-    if (v >= 80.0) return 60.0;
-    if (v >= 60.0) return 30.0;
-    return 20.0;
+    const double braking = gf_groundPaceRow(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+    return std::max(v - predictedBrakingShare * braking * seconds, std::min(v, rolledOutKt));
   }
+  // A helicopter lifts off without a take-off run: it goes on at the speed it was reported at.
+  if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return v;
   if (v <= 30.0) return 40.0;
   if (v <= 60.0) return 80.0;
   if (v <= 100.0) return 110.0;
@@ -371,7 +380,7 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
   ac.extensionLeft = n;
   FeedPoint p = ac.feedPoints.back();
   const bool parked = ac.phase == FlightPhase::Parked;
-  const std::int32_t seconds = ac.onGround ? 3 : 8;
+  const std::int32_t seconds = ac.onGround ? groundPredictionSeconds : airPredictionSeconds;
   const bool moves = !p.extraFlag && !parked && (!ac.onGround || ac.landingRoll || ac.takingOff);
   if (!moves) {
     p.extraFlag = true;
@@ -381,7 +390,7 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     ac.extensionLeft = -1;
     return;
   } else {
-    const double v = lf_predictedSpeed(ac, p, n);
+    const double v = lf_predictedSpeed(ac, p, n, seconds);
     p.groundSpeed = v;
     if (v > 0.0) {
       const double feet = seconds * 100.0 * v * feetPerNm / 360000.0;

@@ -17,6 +17,10 @@ void leaveStand(LiveAircraft& aircraft);
 void learnStandOnDeparture(LiveAircraft& aircraft, bool departing);
 bool updateSeenStandUse(LiveAircraft& aircraft, WeekTime now, bool departing);
 
+// How many points a taxiing aircraft, or one on its landing roll, is predicted once its
+// reports stop: enough for a roll-out from touchdown speed.
+inline constexpr std::int32_t rollOutPredictions = 10;
+
 // Called while the stream holds fewer than two points; false: the aircraft is to go.
 bool extendStream(LiveAircraft& aircraft);
 void predictPoint(LiveAircraft& aircraft, std::int32_t n);

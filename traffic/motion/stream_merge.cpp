@@ -28,6 +28,19 @@ constexpr double metresPerNm = 1852.0;
 // How much faster than its reported speed an aircraft may seem to have moved over a pause in
 // its reports: the speeds are rounded and it may have sped up in between.
 constexpr double reachMargin = 1.5;
+// A report this near the simulator's ground may be of an aircraft on it: altitudes without
+// the local pressure are a few hundred feet off.
+constexpr double nearTheGroundFt = 400.0;
+// A report climbing at least this fast, or this much above the report before it in the air,
+// is of an aircraft leaving the ground. The feed gives vertical speeds in steps of 64 ft/min:
+// a level aircraft shows a step or two either way.
+constexpr double climbingFpm = 200.0;
+constexpr double climbedFt = 50.0;
+// A landing aircraft that turns back on its runway does so at a taxi's pace, not faster.
+constexpr double backtrackKt = 40.0;
+// A taxi's usual pace: an aircraft on the ground may have covered the way at it, whatever its
+// reports said at either end of a pause.
+constexpr double taxiPaceKt = 15.0;
 
 GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
 
@@ -49,11 +62,14 @@ bool lf_reachable(double distanceNm, double speedKt, std::int64_t ticks) {
   return distanceNm <= reachMargin * speedKt * static_cast<double>(std::max<std::int64_t>(ticks, 0)) / 360000.0;
 }
 
-// Whether a waiting aircraft could have got to the report's place since its reports paused,
-// at the report's speed or the speed it last moved at.
+// Whether a waiting aircraft could have got to the report's place since its reports paused:
+// from its last report, at the higher of the two reported speeds and at least at a taxi's
+// pace: a waiting aircraft's own speed is 0, and a report's speed is a moment's.
 bool lf_reachableAfterPause(const LiveAircraft& ac, const FeedPoint& r, double distanceNm) {
-  return lf_reachable(distanceNm, std::max(r.groundSpeed, std::fabs(ac.reportedTas)),
-                      static_cast<std::int64_t>(r.dueTick) - ac.holdStartTick);
+  const FeedPoint& last = ac.lastReport;
+  const std::int64_t since = std::min<std::int64_t>(last.dueTick, ac.holdStartTick);
+  return lf_reachable(distanceNm, std::max({r.groundSpeed, last.groundSpeed, taxiPaceKt}),
+                      static_cast<std::int64_t>(r.dueTick) - since);
 }
 
 // Whether the aircraft could have got to the report's place from its last report, at the
@@ -99,6 +115,45 @@ void lf_trimStillTail(LiveAircraft& ac, const FeedPoint& r) {
   }
 }
 
+// Slower than this an aircraft of the size cannot fly: a report near the ground at such a
+// speed is of an aircraft on its wheels, whatever its altitude says.
+double lf_slowestFlightKt(SizeCategory category) {
+  switch (category) {
+  case SizeCategory::Light:
+    return 45.0;
+  case SizeCategory::Buzjets:
+    return 70.0;
+  case SizeCategory::Large:
+    return 90.0;
+  case SizeCategory::Heavy:
+    return 100.0;
+  default:
+    return 60.0;
+  }
+}
+
+// The feed tells the ground from the air by an altitude test bound to the park airport's
+// elevation and the speed: an altitude without the local pressure, another field's
+// elevation or a fast roll-out make an aircraft on the runway look airborne. Near the
+// simulator's ground under the aircraft, a report is taken for one on the ground when it is
+// too slow to fly; for an aircraft on the ground, when it lies at or below that ground, or,
+// after a touchdown, when it does not climb: only a take-off roll or a climb lifts it off
+// again.
+void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
+  const SizeCategory category = ac.aircraft.aircraftInfo.category;
+  if (!r.airborne || !ac.groundAltitude || category == SizeCategory::Rotorcraft) return;
+  if (r.altitude > *ac.groundAltitude + nearTheGroundFt) return;
+  const bool tooSlowToFly = r.groundSpeed < lf_slowestFlightKt(category);
+  const bool belowTheGround = ac.onGround && r.altitude <= *ac.groundAltitude;
+  const bool climbs =
+      r.verticalSpeed >= climbingFpm || (ac.lastReport.airborne && r.altitude >= ac.lastReport.altitude + climbedFt);
+  const bool staysDown = ac.onGround && ac.arrivedByLanding && !ac.takingOff && !climbs;
+  if (!tooSlowToFly && !belowTheGround && !staysDown) return;
+  r.airborne = false;
+  r.altitude = 0.0;
+  r.roll.reset();
+}
+
 void lf_goAround(LiveAircraft& ac) {
   AircraftData& head = ac.aircraft;
   ac.previousPhase = ac.phase;
@@ -115,10 +170,16 @@ void lf_goAround(LiveAircraft& ac) {
   ac.maxEarlyTicks = 3000;
 }
 
+void lf_noteReport(LiveAircraft& ac, const FeedPoint& r) {
+  ac.lastReport = r;
+  if (r.airborne) ac.lastAirborneReport = r;
+}
+
 void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   auto& points = ac.feedPoints;
   AircraftData& head = ac.aircraft;
   const bool waiting = ac.holding;
+  if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
   if (ac.holding && !points.empty()) {
     const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
     if (distance * metresPerNm > HOLDING_THRESHOLD_METERS.get() && !lf_reachableAfterPause(ac, r, distance)) {
@@ -133,7 +194,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
     if (!points.empty() && acceptPoint(ac, r)) {
       r.dueTick = std::max(r.dueTick, points.back().dueTick + 1);
       points.push_back(r);
-      ac.lastReport = r;
+      lf_noteReport(ac, r);
     }
     return;
   }
@@ -154,7 +215,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   if (waiting && !ac.holding && !r.extraFlag && points.size() == 1 && points[0].extraFlag)
     points[0].groundSpeed = r.groundSpeed;
   points.push_back(r);
-  ac.lastReport = r;
+  lf_noteReport(ac, r);
   if (points.size() == 2 && points[0].extraFlag && points[1].extraFlag) {
     points[0].dueTick = gf_tickCounter() + 1;
     points[0].groundSpeed = points[1].groundSpeed;
@@ -162,6 +223,12 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
 }
 
 } // namespace
+
+bool gf_staleRepeat(const LiveAircraft& ac, const FeedPoint& r) {
+  return r.airborne && ac.lastAirborneReport.airborne &&
+         ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
+         lf_within(r, ac.lastAirborneReport, stillTolerance);
+}
 
 void decodeExisting(LiveAircraft& ac, const FeedPoint& point) {
   if (ac.feedPoints.size() > maxFeedPoints) {
@@ -266,6 +333,13 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
     return false;
   }
   if (lf_within(r, points.back(), stillTolerance)) return false;
+  // Rolling out it never goes back: a report behind it faster than a backtrack is an old
+  // one sent again.
+  if (!ac.onApproach && r.groundSpeed > backtrackKt) {
+    double behind = std::fmod((gf_initialBearing({ac.lat, ac.lon}, lf_at(r)) - ac.heading) * radToDeg, 360.0);
+    if (behind < 0.0) behind += 360.0;
+    if (behind >= 90.0 && behind <= 270.0) return false;
+  }
   // The aircraft goes on from where it is now: on the runway the reports take over from a
   // prediction of the roll, and from a point it has turned back from.
   const auto goOnFromHere = [&] {

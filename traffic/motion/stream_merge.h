@@ -8,6 +8,10 @@
 inline constexpr std::size_t maxFeedPoints = 200;
 
 void decodeExisting(LiveAircraft& aircraft, const FeedPoint& point);
+// The last report in the air sent again: the feed repeats what it last heard, at times long
+// after, when the aircraft has flown on or landed. An aeroplane in flight is never twice at
+// one place; only a helicopter hovers. Such a report is no news of the aircraft at all.
+bool gf_staleRepeat(const LiveAircraft& aircraft, const FeedPoint& report);
 // True when the report is to be appended to the stream.
 bool checkExtendingSituations(LiveAircraft& aircraft, FeedPoint& report);
 bool checkNewPosDuringLanding(LiveAircraft& aircraft, FeedPoint& report);

@@ -1,0 +1,151 @@
+// An aircraft behind its reports makes up time, but is never shown faster than 1.4 times
+// the speed its reports give, whichever way it came to be behind.
+#include "airports/park_airport.h"
+#include "motion_harness.h"
+#include "recorded_traffic_fixture.h"
+#include "traffic_fixture.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+class CatchUp : public TrafficTest {
+protected:
+  CatchUp() {
+    dbaseTables.aircraftTypes.insert("PC12");
+    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
+                        [](std::string_view) { return std::string_view("Any Livery"); }});
+    placeUser(latNorth(20), laxLon, 0, true);
+    COLLISION_USER_GND.set(false);
+    rangeNm.store(100);
+    setTick(1000);
+  }
+  ~CatchUp() override { currentParkAirport = {}; }
+};
+
+TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanItsReportsAllow) {
+  // A PC-12 flies east at 217 kt, 15 nm east of Los Angeles, reported every 5 s; its reports
+  // stop, and resume far ahead where it has gone on at `resumedKt`, having turned `turnDeg`
+  // at 3 degrees a second. Its prediction slowed it meanwhile: it is far behind them.
+  struct Case {
+    double gapSeconds;
+    double turnDeg;
+    double resumedKt;
+    double slowingKtPerReport; // after the reports resume: an approach slowing down
+  };
+  std::vector<Case> cases;
+  for (const double gap : {40.0, 70.0})
+    for (const double turn : {0.0, 30.0})
+      for (const double kt : {217.0, 150.0})
+        for (const double slowing : {0.0, 8.0}) cases.push_back({gap, turn, kt, slowing});
+  for (const bool parkAirport : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{} s without reports, turning {} deg, on at {} kt slowing {} kt a report{}",
+                               c.gapSeconds, c.turnDeg, c.resumedKt, c.slowingKtPerReport,
+                               parkAirport ? "" : ", no park airport"));
+      traffic.liveList.clear();
+      clearSent();
+      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      std::vector<FixtureReport> flight;
+      double north = 0.0;
+      double east = 15.0;
+      double track = 90.0;
+      double speed = 217.0;
+      double t = 0.0;
+      const auto report = [&] {
+        Report r;
+        r.callsign = "N217PC";
+        r.type = "PC12";
+        r.lat = latNorth(north);
+        r.lon = lonEast(east);
+        r.altitude = 5000;
+        r.groundSpeed = speed;
+        r.track = track;
+        r.time = 1'700'000'000 + t;
+        flight.push_back({t, r.data()});
+      };
+      const auto fly = [&](double seconds, bool unreported) {
+        for (double s = 0.0; s < seconds; s += 1.0) {
+          if (track < 90.0 + c.turnDeg) track += 3.0;
+          if (unreported) speed += (c.resumedKt - speed) / 10.0;
+          north += speed / 3600.0 * std::cos(track * degToRad);
+          east += speed / 3600.0 * std::sin(track * degToRad);
+        }
+        t += seconds;
+      };
+      for (int i = 0; i < 12; ++i) {
+        report();
+        north += 5 * speed / 3600.0 * std::cos(track * degToRad);
+        east += 5 * speed / 3600.0 * std::sin(track * degToRad);
+        t += 5.0;
+      }
+      fly(c.gapSeconds, true);
+      speed = c.resumedKt;
+      for (int i = 0; i < 12; ++i) {
+        report();
+        fly(5.0, false);
+        speed -= c.slowingKtPerReport;
+      }
+      MotionHarness h(fake);
+      setTick(1000);
+      h.scheduleFixture(flight, 1000);
+      h.runUntil(1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000);
+      EXPECT_EQ(h.created, 1u) << "shown throughout";
+      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+      EXPECT_EQ(h.pilotChecks.count(Unaccepted::FasterThanReported), 0) << h.pilotChecks.summary();
+      // Over each second, never faster than 1.4 times the fastest it was reported at.
+      ASSERT_EQ(h.track.size(), 1u);
+      const auto& samples = h.track.begin()->second;
+      double fastestRatio = 0.0;
+      std::int32_t at = 0;
+      for (std::size_t i = 100; i < samples.size(); ++i) {
+        const Sample& a = samples[i - 100];
+        const Sample& b = samples[i];
+        if (b.tick - a.tick != 100) continue;
+        const double kt =
+            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+            3600.0;
+        if (kt / 217.0 > fastestRatio) {
+          fastestRatio = kt / 217.0;
+          at = b.tick;
+        }
+      }
+      EXPECT_LE(fastestRatio, 1.4 + 0.01) << "at tick " << at;
+    }
+  }
+}
+
+// A DA40 of the 2021 recording descends toward El Monte, slowing from 75 to 43 kt over its
+// last reports in the air, 20 s apart. Among the whole recording's traffic, without a park
+// airport, it is created late and runs behind its reports, making up time. Where it passes
+// its slower reports it is no faster than 1.4 times their speed, nor is any other aircraft.
+class CatchUpAmongTraffic : public RecordedTrafficTest {};
+
+TEST_F(CatchUpAmongTraffic, ALightAircraftSlowingToLandIsNeverShownFasterThanItsReportsAllow) {
+  // Read as a program without a park airport reads it: reports on the ground are dropped.
+  ReaderSetting setting;
+  setting.reference = {laxLat, laxLon};
+  const Recording recording =
+      gf_readRecording(std::string(HVM_DATA_DIR) + "/realtraffic/KLAX_20210125_Test.csv", setting);
+  ASSERT_FALSE(recording.reports.empty());
+  for (const double groundFt : {125.0, 296.0}) {
+    SCOPED_TRACE(fmt::format("the ground at {} ft", groundFt));
+    traffic.liveList.clear();
+    clearSent();
+    GroundModel ground;
+    ground.elevationFt = groundFt;
+    MotionHarness h(fake, ground);
+    h.keepTrack = false;
+    setTick(1000);
+    fly(h, recording);
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::FasterThanReported), 0) << h.pilotChecks.summary();
+    traffic.liveList.clear();
+  }
+}
+
+} // namespace

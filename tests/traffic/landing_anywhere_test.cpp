@@ -1,0 +1,245 @@
+// A real arrival at Los Angeles flown where the park airport does not help: without one, so
+// that the feed drops its reports on the ground; with altitudes that lack the local pressure;
+// on a field two thousand feet up; with the last report in the air sent again after the
+// touchdown. Wherever it is, an aircraft that comes down to the ground lands: it flares,
+// touches down gently, rolls out along the runway braking as aircraft do, stays on the
+// ground and, with no reports left to follow, leaves without standing on the runway.
+#include "airports/park_airport.h"
+#include "feeds/qnh_reader.h"
+#include "feeds/traffic_line.h"
+#include "motion_harness.h"
+#include "recording.h"
+#include "traffic_fixture.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <fstream>
+#include <optional>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+constexpr std::uint32_t arrivalHexid = 11389159; // AAL1331, A321
+constexpr double laxElevationFt = 125.0;
+
+// What a pilot would accept of a landing, in fixed numbers. Gear is built for a sink of
+// 10 ft/s; a firm landing is well below it.
+constexpr double hardestTouchdownFpm = 600.0;
+// Harder braking than about half a g (10 kt/s) is beyond an airliner's brakes.
+constexpr double hardestBrakingKtPerSecond = 10.0;
+// From faster than 60 kt to a walk in this time is no landing roll but a stop dead.
+constexpr double stopFromKt = 60.0;
+constexpr double stoppedKt = 5.0;
+constexpr std::int32_t stopWithinTicks = 500;
+// Standing this long on the runway after landing, with nothing to follow, is in the way of
+// the next arrival.
+constexpr std::int32_t longestStandTicks = 500;
+// Above the ground by more than this after the touchdown, it took off again.
+constexpr double liftOffFt = 20.0;
+// The landing roll lasts until the aircraft slows to a taxi; it keeps to the runway's line.
+constexpr double rollingKt = 40.0;
+constexpr double largestRollTurnDeg = 15.0;
+constexpr double rolledOutNm = 0.135; // 250 m
+
+struct Setting {
+  const char* name;
+  bool parkAirport;         // Los Angeles is the park airport (its ground reports come)
+  double groundFt;          // the simulator's ground
+  double reportOffsetFt;    // added to every reported altitude
+  bool staleRepeats;        // the last report in the air sent again after the touchdown
+  bool leavesFromTheRunway; // no reports on the ground: it rolls out and goes
+};
+
+// The reports of the arrival as the Traffic Reader passes them on in the setting: the park
+// airport's elevation decides what is on the ground, and without a park airport every report
+// on the ground is dropped.
+std::vector<FixtureReport> lf_arrival(const Setting& s) {
+  std::ifstream file(std::string(HVM_DATA_DIR) + "/motion/AAL1331_arrival.csv");
+  TrafficLineContext context;
+  context.reference = {laxLat, laxLon};
+  context.rangeNm = 100.0;
+  if (s.parkAirport) {
+    context.parkAirport = GeoPosition{laxLat, laxLon};
+    context.parkElevation = s.groundFt;
+  }
+  std::vector<FixtureReport> result;
+  std::vector<std::string_view> fields;
+  std::string line;
+  double first = -1.0;
+  while (std::getline(file, line)) {
+    if (line.rfind("AITFC,", 0) != 0) continue;
+    // The altitude is the fifth field.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t comma = line.find(','); comma != std::string::npos; comma = line.find(',', start)) {
+      parts.push_back(line.substr(start, comma - start));
+      start = comma + 1;
+    }
+    parts.push_back(line.substr(start));
+    const double raw = std::stod(parts[4]);
+    if (raw != 0.0 || s.reportOffsetFt > 0.0) parts[4] = fmt::format("{:.0f}", raw + s.reportOffsetFt);
+    const std::string shifted = fmt::format("{}", fmt::join(parts, ","));
+    const double time = std::stod(parts.back());
+    const auto converted = rtstandin::convertShortLine(shifted, time);
+    if (!converted) continue;
+    const auto parsed = gf_parseTrafficLine(*converted, context, fields);
+    if (parsed.outcome != LineOutcome::Accepted) continue;
+    if (first < 0) first = time;
+    result.push_back({time - first, parsed.report});
+  }
+  if (!s.staleRepeats) return result;
+  // After the first report on the ground the feed sends the last one in the air again, about
+  // once a second for a minute.
+  std::vector<FixtureReport> repeated;
+  std::optional<FixtureReport> lastInAir;
+  std::optional<double> touchdown;
+  for (const auto& r : result) {
+    if (r.report.point.airborne) lastInAir = r;
+    if (!r.report.point.airborne && !touchdown) touchdown = r.offsetSeconds;
+    repeated.push_back(r);
+  }
+  if (!touchdown) touchdown = lastInAir->offsetSeconds + 20.0;
+  for (double t = 1.1; t <= 60.0; t += 1.1) {
+    FixtureReport stale = *lastInAir;
+    stale.offsetSeconds = *touchdown + t;
+    stale.report.timestamp = lastInAir->report.timestamp + (*touchdown - lastInAir->offsetSeconds) + t;
+    repeated.push_back(stale);
+  }
+  std::stable_sort(repeated.begin(), repeated.end(),
+                   [](const FixtureReport& a, const FixtureReport& b) { return a.offsetSeconds < b.offsetSeconds; });
+  return repeated;
+}
+
+// What the landing looked like, measured on the simulator's samples.
+struct Landing {
+  std::optional<std::int32_t> touchdownTick;
+  double touchdownSinkFpm = 0.0;
+  double hardestBrakingKtPerSecond = 0.0;
+  std::int32_t stopsFromSpeed = 0;
+  std::int32_t longestStandTicks = 0; // standing on the ground after the touchdown
+  bool liftedOff = false;
+  double lowestBelowGroundFt = 0.0; // below ground + CG
+  double rolledNm = 0.0;
+  double largestTurnDeg = 0.0; // nose away from its heading at touchdown on the landing roll
+};
+
+Landing lf_measure(const std::vector<Sample>& samples, const GroundModel& ground) {
+  Landing m;
+  const double restFt = ground.elevationFt + ground.cgHeightFt;
+  std::vector<double> speeds(samples.size(), -1.0); // knots over the second before
+  for (std::size_t i = 100; i < samples.size(); ++i) {
+    const auto& a = samples[i - 100].position;
+    const auto& b = samples[i].position;
+    if (samples[i].tick - samples[i - 100].tick == 100)
+      speeds[i] = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude}) * 3600.0;
+  }
+  bool inAir = false;
+  double touchdownHeading = 0.0;
+  std::int32_t standing = 0;
+  bool rolledOut = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const AcPositionData& p = samples[i].position;
+    m.lowestBelowGroundFt = std::max(m.lowestBelowGroundFt, restFt - p.altitude);
+    const bool onGround = samples[i].onGround;
+    if (!onGround && p.altitude - restFt > 1.0) inAir = true;
+    if (onGround && inAir && !m.touchdownTick) {
+      m.touchdownTick = samples[i].tick;
+      touchdownHeading = p.heading;
+      if (i >= 100) m.touchdownSinkFpm = (samples[i - 100].position.altitude - p.altitude) * 60.0;
+    }
+    if (!m.touchdownTick) continue;
+    if (p.altitude - restFt > liftOffFt) m.liftedOff = true;
+    if (i > 0) {
+      const auto& q = samples[i - 1].position;
+      m.rolledNm += gf_distanceNm({q.latitude, q.longitude}, {p.latitude, p.longitude});
+    }
+    if (i >= 200 && speeds[i] >= 0.0 && speeds[i - 100] >= 0.0 && samples[i - 100].tick >= *m.touchdownTick)
+      m.hardestBrakingKtPerSecond = std::max(m.hardestBrakingKtPerSecond, speeds[i - 100] - speeds[i]);
+    if (speeds[i] >= 0.0 && speeds[i] < stoppedKt) {
+      for (std::size_t j = i >= static_cast<std::size_t>(stopWithinTicks) ? i - stopWithinTicks : 0; j < i; ++j)
+        if (speeds[j] > stopFromKt && samples[j].tick >= *m.touchdownTick) {
+          ++m.stopsFromSpeed;
+          break;
+        }
+    }
+    if (speeds[i] >= 0.0 && speeds[i] < rollingKt && samples[i].tick > *m.touchdownTick + 100) rolledOut = true;
+    standing = speeds[i] >= 0.0 && speeds[i] < 1.0 ? standing + 1 : 0;
+    m.longestStandTicks = std::max(m.longestStandTicks, standing);
+    if (speeds[i] > rollingKt && !rolledOut) {
+      double turn = std::fabs(std::remainder(p.heading - touchdownHeading, twoPi)) * radToDeg;
+      m.largestTurnDeg = std::max(m.largestTurnDeg, turn);
+    }
+  }
+  return m;
+}
+
+class LandingAnywhere : public TrafficTest, public testing::WithParamInterface<Setting> {
+protected:
+  LandingAnywhere() {
+    dbaseTables.aircraftTypes.insert("A321");
+    dbaseTables.largeTypes.insert("A321");
+    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
+                        [](std::string_view) { return std::string_view("Any Livery"); }});
+    // No QNH: every altitude is as the feed gives it.
+    trafficQnh.store(1013);
+    placeUser(latNorth(20), laxLon, 0, true);
+    COLLISION_USER_GND.set(false);
+    rangeNm.store(100);
+    setTick(1000);
+  }
+  ~LandingAnywhere() override {
+    currentParkAirport = {};
+    trafficQnh.store(1013);
+  }
+};
+
+TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStopsDeadNorTakesOffAgain) {
+  const Setting& s = GetParam();
+  if (s.parkAirport) currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, s.groundFt};
+  GroundModel ground;
+  ground.elevationFt = s.groundFt;
+  MotionHarness h(fake, ground);
+  h.scheduleFixture(lf_arrival(s), 1000);
+  h.runWhile([&] { return h.objectOf(arrivalHexid) == 0; }, 20000);
+  const std::int32_t id = h.objectOf(arrivalHexid);
+  ASSERT_NE(id, 0);
+  h.runWhile([&] { return h.inSimulator(id); }, 90000);
+
+  const Landing m = lf_measure(h.track[id], h.ground);
+  const std::string found =
+      fmt::format("touchdown at {}, sink {:.0f} ft/min, braking {:.1f} kt/s, {} stops from speed, stood {} ticks, "
+                  "lifted off {}, {:.1f} ft below the ground, rolled {:.2f} nm, turned {:.0f} deg\n{}",
+                  m.touchdownTick.value_or(-1), m.touchdownSinkFpm, m.hardestBrakingKtPerSecond, m.stopsFromSpeed,
+                  m.longestStandTicks, m.liftedOff, m.lowestBelowGroundFt, m.rolledNm, m.largestTurnDeg,
+                  fmt::join(h.violations, "\n"));
+  ASSERT_TRUE(m.touchdownTick) << found;
+  EXPECT_TRUE(h.firstEvent(id, SimEventId::SPOILERS_SET, 16383)) << "it landed\n" << found;
+  EXPECT_LE(m.touchdownSinkFpm, hardestTouchdownFpm) << found;
+  EXPECT_LE(m.hardestBrakingKtPerSecond, hardestBrakingKtPerSecond) << found;
+  EXPECT_EQ(m.stopsFromSpeed, 0) << found;
+  EXPECT_FALSE(m.liftedOff) << found;
+  EXPECT_LE(m.lowestBelowGroundFt, 1.0) << found;
+  // It rolls out along the runway, not stopped where it touched down.
+  EXPECT_GT(m.rolledNm, rolledOutNm) << found;
+  EXPECT_LT(m.largestTurnDeg, largestRollTurnDeg) << found;
+  if (s.leavesFromTheRunway) {
+    EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LandingAnywhere,
+    testing::Values(Setting{"NoParkAirport", false, laxElevationFt, 0.0, false, true},
+                    Setting{"NoParkAirportAltitudes300FtLow", false, laxElevationFt, -300.0, false, true},
+                    Setting{"NoParkAirportAltitudes300FtHigh", false, laxElevationFt, 300.0, false, true},
+                    Setting{"NoParkAirportField2200Ft", false, 2200.0, 2200.0 - laxElevationFt, false, true},
+                    Setting{"NoParkAirportStaleRepeats", false, laxElevationFt, 0.0, true, true},
+                    Setting{"ParkAirportAltitudes300FtLow", true, laxElevationFt, -300.0, false, false},
+                    Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
+                    Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false}),
+    [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+} // namespace
