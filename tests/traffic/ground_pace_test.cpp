@@ -53,7 +53,9 @@ Measures lf_measure(const std::vector<Sample>& all) {
   for (const Sample& s : all)
     if (s.tick % sampleTicks == 0) samples.push_back(s);
   Measures m;
-  std::optional<std::int32_t> fastTick;
+  // When it was last above runway speed on the ground; none while it has not been.
+  bool wasFast = false;
+  std::int32_t fastTick = 0;
   for (std::size_t i = 1; i < samples.size(); ++i) {
     const Sample& now = samples[i];
     m.highestFt = std::max(m.highestFt, now.position.altitude);
@@ -79,7 +81,7 @@ Measures lf_measure(const std::vector<Sample>& all) {
     m.lastSecondKt = kt;
     m.lastHeadingDeg = now.position.heading * radToDeg;
     if (!grounded) {
-      fastTick.reset();
+      wasFast = false;
       continue;
     }
     const double change = kt - lf_kt(first, second);
@@ -91,8 +93,11 @@ Measures lf_measure(const std::vector<Sample>& all) {
       m.hardestBraking = -change;
       m.worst += fmt::format(" braking {:.1f} kt/s to {:.0f} kt at tick {};", -change, kt, now.tick);
     }
-    if (kt > 60.0) fastTick = now.tick;
-    if (kt < 5.0 && fastTick && now.tick - *fastTick <= 500) m.stopFromSpeed = true;
+    if (kt > 60.0) {
+      wasFast = true;
+      fastTick = now.tick;
+    }
+    if (kt < 5.0 && wasFast && now.tick - fastTick <= 500) m.stopFromSpeed = true;
   }
   return m;
 }
