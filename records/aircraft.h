@@ -200,6 +200,17 @@ struct LiveAircraft {
   double groundTargetHeading = 0.0;     // radians
   double agl = 2500.0;                  // feet above the ground
   std::optional<double> groundAltitude; // feet, under the aircraft in the simulator's last ground data
+  // Where the last ground data found the aircraft, and the slope of the ground from the data
+  // before it along the way it went: on its wheels, between data a second apart, it rolls on
+  // up or down that slope.
+  struct GroundFix {
+    double lat = 0.0;
+    double lon = 0.0;
+    double groundFt = 0.0;
+  };
+  std::optional<GroundFix> lastGroundFix;
+  double groundSlopeFtPerNm = 0.0;
+  double groundSlopeTrack = 0.0; // radians
   double touchdownZoneHeight = 0.0;
   double landingHeading = 0.0;
   double pushedBackDistance = 0.0; // nautical miles

@@ -3,6 +3,7 @@
 #include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/geodesy.h"
 #include "core/log.h"
 #include "core/settings/parameters.h"
 #include "core/shell/week_clock.h"
@@ -20,6 +21,7 @@
 #include "traffic/traffic_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fmt/format.h>
@@ -222,6 +224,27 @@ bool lf_landing(const LiveAircraft& ac) {
           ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft);
 }
 
+// The slope of the ground along the way an aircraft goes, from its last two ground data: in
+// the air too, so that it is known at the touchdown. Steeper than any runway, the difference
+// is the ground's edge, not its slope.
+void lf_noteGroundSlope(LiveAircraft& ac, double groundFt) {
+  constexpr double slopeBaseNm = 20.0 / 1852.0;         // 20 m
+  constexpr double steepestFtPerNm = 0.05 * 6076.11549; // a 5 % slope
+  const LiveAircraft::GroundFix fix{ac.lat, ac.lon, groundFt};
+  if (!ac.lastGroundFix) {
+    ac.groundSlopeFtPerNm = 0.0;
+  } else {
+    const LiveAircraft::GroundFix& before = *ac.lastGroundFix;
+    const double nm = gf_distanceNm({before.lat, before.lon}, {fix.lat, fix.lon});
+    // Standing or creeping, the positions are too near together to tell a slope.
+    if (nm < slopeBaseNm) return;
+    const double ftPerNm = (groundFt - before.groundFt) / nm;
+    ac.groundSlopeFtPerNm = std::fabs(ftPerNm) <= steepestFtPerNm ? ftPerNm : 0.0;
+    ac.groundSlopeTrack = gf_initialBearing({before.lat, before.lon}, {fix.lat, fix.lon});
+  }
+  ac.lastGroundFix = fix;
+}
+
 void lf_groundData(const SimResultData& result) {
   LiveAircraft* ac = objectIndex.find(result.objectId);
   if (!ac) return;
@@ -235,6 +258,7 @@ void lf_groundData(const SimResultData& result) {
   ac->agl = result.y;
   ac->groundAltitude = result.x;
   gf_noteGroundSeen(ac->lat, ac->lon, result.x);
+  lf_noteGroundSlope(*ac, result.x);
   if (ac->onGround || ac->takeOffCountdown > 1) ac->altitude = ac->aircraft.aircraftInfo.cgHeightFt + result.x;
 }
 

@@ -330,6 +330,9 @@ void spawnLiveAc(LiveAircraft& ac) {
   if (first.airborne) ac.headingRate = 0.0;
   // A new object has shown no move yet: its first tick's speed is its own.
   ac.movedKt.reset();
+  // Nor has its ground shown a slope: the last object's ground data were of another place.
+  ac.lastGroundFix.reset();
+  ac.groundSlopeFtPerNm = 0.0;
   ac.userProximityHold = false;
 
   head.state = LiveState::Adding2Sim;

@@ -42,10 +42,6 @@ ReaderSetting lf_readerAtLosAngeles() {
 // - SWA169, with altitudes 300 ft high, reads as in the air over the whole of its landing roll
 //   and is behind its first report on the ground; rolling out on a leg of 33 kt it keeps the
 //   speed it touched down at and brakes as its size can.
-// - With altitudes 300 ft low the arrivals at Los Angeles (AAL1331, AAL566, EVA620, UAL1616,
-//   DAL40) come down 1.9 nm short of the runway, where the test's ground rises from
-//   Hawthorne's elevation to Los Angeles's; rolling up that slope between the simulator's
-//   ground data, a second apart, they sink up to 9 ft into it for part of each second.
 // - N358TV is created 111 ft below the ground at Whiteman and N65831 4 ft below at Fullerton:
 //   the airports file has no field at Whiteman's place and gives Fullerton 7,727 ft, far above
 //   any report there, so no ground is known before the simulator's first ground data.
@@ -131,12 +127,11 @@ TEST_P(AltitudesWithoutQnh, ShowNothingAPilotWouldNotAccept) {
   setting.altitudeOffsetFt = GetParam().feet;
   setting.weather = false;
   const bool lower = GetParam().feet < 0.0;
-  const Excused excused =
-      lower ? Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
-                      {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}},
-                      {Unaccepted::BelowGround, {"AAL1331", "AAL566", "EVA620", "UAL1616", "DAL40", "N358TV"}}}
-            : Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
-                      {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}};
+  const Excused excused = lower ? Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
+                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}},
+                                          {Unaccepted::BelowGround, {"N358TV"}}}
+                                : Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
+                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}};
   flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround(), excused,
                                 lower ? std::set<std::string>{} : std::set<std::string>{"SWA169"});
 }

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/refdata/lookups.h"
 #include "traffic/live_limit.h"
+#include "traffic/motion/position_stream.h"
 #include "traffic/removal.h"
 #include "traffic/sim_results.h"
 #include "traffic/spawning.h"
@@ -208,6 +209,38 @@ TEST_F(SimResults, AnAeroplaneComingDownOnTheGroundAnywhereLands) {
     EXPECT_EQ(ac.arrivedByLanding, c.lands);
     // The roll-out still has its full prediction ahead.
     EXPECT_EQ(ac.extensionLeft, c.lands ? 11 : 3);
+  }
+}
+
+TEST_F(SimResults, BetweenGroundDataAnAircraftOnItsWheelsRollsOnAlongTheSlopeTheyShow) {
+  // Ground data a second apart, 0.1 nm apart along a runway rising 2 ft: half a tenth on,
+  // the wheels are 1 ft higher. A difference steeper than any runway is the ground's edge and
+  // shows no slope; nor do data too close together to tell one.
+  struct Case {
+    const char* name;
+    double secondNm;
+    double secondFt;
+    double shownFt; // 0.05 nm past the second data, above the cg height
+  };
+  for (const Case& c : {Case{"rising", 0.1, 102.0, 103.0}, Case{"falling", 0.1, 98.0, 97.0},
+                        Case{"a cliff", 0.1, 160.0, 160.0}, Case{"too close", 0.005, 102.0, 102.0}}) {
+    SCOPED_TRACE(c.name);
+    traffic.liveList.clear();
+    LiveAircraft& ac = active(firstHexid, 1001, 1);
+    ac.aircraft.aircraftInfo.cgHeightFt = 6;
+    ac.phase = FlightPhase::Taxi;
+    ac.onGround = true;
+    ac.feedPoints.clear();
+    result({1001, 1, 0, simResultGroundData, 100, 6});
+    gf_processSimResults();
+    ac.lat = latNorth(1 + c.secondNm);
+    result({1001, 1, 0, simResultGroundData, c.secondFt, 6});
+    gf_processSimResults();
+    ac.lat = latNorth(1 + c.secondNm + 0.05);
+    ac.latStep = 0.0;
+    ac.lonStep = 0.0;
+    moveOneTick(ac);
+    EXPECT_NEAR(ac.altitude, c.shownFt + 6, 0.01);
   }
 }
 

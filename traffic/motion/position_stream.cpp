@@ -84,6 +84,17 @@ void lf_normalisePosition(LiveAircraft& ac) {
   }
 }
 
+// The simulator's ground under an aircraft on its wheels: its last ground data, and between
+// them, a second apart, the slope they show along the way it rolls.
+std::optional<double> lf_groundUnder(const LiveAircraft& ac) {
+  if (!ac.onGround || !ac.lastGroundFix || ac.groundSlopeFtPerNm == 0.0) return ac.groundAltitude;
+  const LiveAircraft::GroundFix& fix = *ac.lastGroundFix;
+  const double north = (ac.lat - fix.lat) * 60.0;
+  const double east = gf_longitudeDelta(fix.lon, ac.lon) * 60.0 * std::cos(fix.lat * degToRad);
+  const double along = north * std::cos(ac.groundSlopeTrack) + east * std::sin(ac.groundSlopeTrack);
+  return fix.groundFt + ac.groundSlopeFtPerNm * std::max(along, 0.0);
+}
+
 // Reports may say an aircraft is lower than the simulator's ground there: it comes down on
 // its wheels and no further. A helicopter, which no flare slows, sets down as its pilot does:
 // the lower it gets, the slower it sinks.
@@ -95,7 +106,14 @@ void lf_climbOrSink(LiveAircraft& ac) {
     step = std::max(step, -(setDownFpm + setDownFpmPerFoot * height) / 6000.0);
   }
   ac.altitude += step;
-  if (ac.groundAltitude) ac.altitude = std::max(ac.altitude, *ac.groundAltitude + info.cgHeightFt);
+  if (const std::optional<double> ground = lf_groundUnder(ac))
+    ac.altitude = std::max(ac.altitude, *ground + info.cgHeightFt);
+}
+
+// On its wheels the aircraft rides on the ground under it.
+void lf_rollOnTheGround(LiveAircraft& ac) {
+  if (const std::optional<double> ground = lf_groundUnder(ac); ground && ac.onGround)
+    ac.altitude = *ground + ac.aircraft.aircraftInfo.cgHeightFt;
 }
 
 void lf_verticalMotion(LiveAircraft& ac) {
@@ -116,13 +134,15 @@ void lf_verticalMotion(LiveAircraft& ac) {
       ac.flareStage = 0;
     }
     ac.bank += ac.bankRate;
+    lf_rollOnTheGround(ac);
     return;
   }
   if (ac.flareStage == 0) {
     if (ac.onGround) {
-      // The simulator's ground data keep the altitude.
+      // The simulator's ground data keep the altitude, and between them the slope they show.
       ac.pitch = ac.aircraft.aircraftInfo.groundPitch;
       ac.bank = 0.0;
+      lf_rollOnTheGround(ac);
     } else {
       ac.bank += ac.bankRate;
       ac.pitch += ac.pitchRate;
