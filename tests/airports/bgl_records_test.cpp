@@ -544,8 +544,8 @@ TEST(BglRecords, ManyHelipadsOfAnAirportReadAboutAsFastAsAsManyGates) {
   // As many gates at the same places make as many stands, named, sorted and kept alike, but
   // no gate is looked for among the others: a floor for the reading's cost. A search among a
   // helipad's neighbours takes two to five times the floor; one comparing each helipad with
-  // all before it makes 3.2 billion comparisons here, twenty to two hundred times
-  // the floor. The best of three runs of each stands up to a busy machine.
+  // all before it makes 3.2 billion comparisons here, twenty to two hundred times the floor.
+  // The best of three runs of each stands up to a busy machine.
   constexpr std::uint32_t pads = 80000;
   constexpr std::uint32_t perList = 40000; // a parking list counts its entries in 16 bits
   const auto place = [](std::uint32_t i) { return std::pair{10.0 + (i / 200) * 1e-4, 10.0 + (i % 200) * 1e-4}; };
