@@ -407,10 +407,8 @@ std::int32_t gf_quantizeMaxLive(std::int32_t value) {
 
 void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, StandList& stands,
                     ParkLearnedFile& learned) {
-  learned.state = LearnedFileState::NotMerged;
-  learned.keptParkpos.clear();
-  learned.keptOptions.clear();
-  learned.parkpositionsAttributes.clear();
+  // Nothing of an earlier read stays: what is kept comes from this one.
+  learned = {learned.path, LearnedFileState::NotMerged, {}};
   try {
     lf_readLearnedFile(path, info, stands, learned);
   } catch (const std::exception& e) {
@@ -426,10 +424,8 @@ void gf_readLearned(const fs::path& path, const ParkAirportFileInfo& info, Stand
 
 void gf_readUnsavedLearned(const fs::path& path, std::string_view text, bool fileNotKept,
                            const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
-  learned.state = LearnedFileState::NotMerged;
-  learned.keptParkpos.clear();
-  learned.keptOptions.clear();
-  learned.parkpositionsAttributes.clear();
+  // Nothing of an earlier read stays: what is kept comes from this one.
+  learned = {learned.path, LearnedFileState::NotMerged, {}};
   gf_log(fmt::format("what was learned for '{}' could not be saved yet: it is read instead of the file",
                      gf_pathText(path)));
   // Made by the program's own writer, it reads whole; should it not, the file is not replaced.
