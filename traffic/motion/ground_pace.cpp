@@ -29,11 +29,6 @@ constexpr double ticksPerSecond = 100.0;
 // would leave it in the air far below the speed it flies at.
 constexpr double touchdownFt = 20.0;
 
-bool lf_groundPhase(FlightPhase phase) {
-  return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
-         phase == FlightPhase::Parking;
-}
-
 // The point the aircraft rolls to is a stop.
 bool lf_stopAhead(const LiveAircraft& ac) {
   const auto& points = ac.feedPoints;
@@ -53,6 +48,11 @@ std::optional<double> lf_speedAtTargetKt(const LiveAircraft& ac) {
 
 } // namespace
 
+bool gf_groundPhase(FlightPhase phase) {
+  return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
+         phase == FlightPhase::Parking;
+}
+
 const GroundPaceRow& gf_groundPaceRow(SizeCategory category) {
   return paceTable.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
 }
@@ -60,7 +60,7 @@ const GroundPaceRow& gf_groundPaceRow(SizeCategory category) {
 bool gf_paceHeld(const LiveAircraft& ac) {
   if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return false;
   const bool touchingDown = !ac.feedPoints.empty() && !ac.feedPoints.front().airborne && ac.agl < touchdownFt;
-  return ac.onGround || lf_groundPhase(ac.phase) || ac.phase == FlightPhase::TakeOff || ac.takingOff || touchingDown;
+  return ac.onGround || gf_groundPhase(ac.phase) || ac.phase == FlightPhase::TakeOff || ac.takingOff || touchingDown;
 }
 
 double gf_pacedKt(const LiveAircraft& ac, double wantedKt) {

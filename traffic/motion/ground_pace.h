@@ -12,6 +12,9 @@ inline constexpr double walkingPaceKt = 2.5;
 // The tightest a taxiing aircraft turns at walking pace, against its size's ground turn rate.
 inline constexpr double tightTurnFactor = 2.5;
 
+// A phase of an aircraft on its wheels: taxiing, pushed back or parking.
+bool gf_groundPhase(FlightPhase phase);
+
 // Knots per second an aircraft of a size gains at full power and loses braking hard on the
 // ground.
 struct GroundPaceRow {
