@@ -187,6 +187,15 @@ void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
   ac.pitchRate = std::clamp((target - ac.pitch) / t, -limit, limit);
 }
 
+// A point of the motion's own, made from a report: it is no stop, and the heading and bank
+// reported there are not its own.
+void lf_leaveReportedAttitude(FeedPoint& p) {
+  p.extraFlag = false;
+  p.hasAdsbHeading = false;
+  p.roll.reset();
+  p.trueHeading.reset();
+}
+
 // The points of a turn from the aircraft's heading onto a line to `r`, flown at `speedKt` and
 // at `share` of the fastest rate it turns at that speed, without `r` itself; none when `r`
 // lies too near to turn onto.
@@ -227,10 +236,7 @@ std::vector<FeedPoint> lf_turnBackPoints(const LiveAircraft& ac, const FeedPoint
     p.groundSpeed = speedKt;
     p.track = std::fmod(std::fmod((angle + side * pi / 2.0) / deg, 360.0) + 360.0, 360.0);
     p.dueTick = now + static_cast<std::int32_t>(std::lround(arc / metresPerTick));
-    p.extraFlag = false;
-    p.hasAdsbHeading = false;
-    p.roll.reset();
-    p.trueHeading.reset();
+    lf_leaveReportedAttitude(p);
     points.push_back(p);
   }
   return points;
@@ -257,10 +263,7 @@ bool lf_turnOntoLeg(LiveAircraft& ac, double course, double speedKt, std::int32_
   p.altitude = ac.altitude + ac.verticalStep * ticks;
   p.track = course / deg;
   p.dueTick = gf_tickCounter() + ticks;
-  p.extraFlag = false;
-  p.hasAdsbHeading = false;
-  p.roll.reset();
-  p.trueHeading.reset();
+  lf_leaveReportedAttitude(p);
   ac.feedPoints.insert(ac.feedPoints.begin() + 1, p);
   ac.headingRate = off / ticks;
   steerBank(ac, ac.headingRate, speedKt, ticks);
