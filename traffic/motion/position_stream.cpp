@@ -84,14 +84,32 @@ void lf_normalisePosition(LiveAircraft& ac) {
   }
 }
 
+// Nautical miles north and east, flat over the short ways the motion takes in a tick or a
+// leg.
+struct Offset {
+  double north = 0.0;
+  double east = 0.0;
+
+  double nm() const { return std::hypot(north, east); }
+  // How far along the direction `track` (radians clockwise from north) it goes.
+  double along(double track) const { return north * std::cos(track) + east * std::sin(track); }
+};
+
+// `dLat` and `dLon` degrees from `lat`.
+Offset lf_offsetOf(double lat, double dLat, double dLon) {
+  return {dLat * 60.0, dLon * 60.0 * std::cos(lat * degToRad)};
+}
+
+Offset lf_offsetNm(double fromLat, double fromLon, double toLat, double toLon) {
+  return lf_offsetOf(fromLat, toLat - fromLat, gf_longitudeDelta(fromLon, toLon));
+}
+
 // The simulator's ground under an aircraft on its wheels: its last ground data, and between
 // them, a second apart, the slope they show along the way it rolls.
 std::optional<double> lf_groundUnder(const LiveAircraft& ac) {
   if (!ac.onGround || !ac.lastGroundFix || ac.groundSlopeFtPerNm == 0.0) return ac.groundAltitude;
   const LiveAircraft::GroundFix& fix = *ac.lastGroundFix;
-  const double north = (ac.lat - fix.lat) * 60.0;
-  const double east = gf_longitudeDelta(fix.lon, ac.lon) * 60.0 * std::cos(fix.lat * degToRad);
-  const double along = north * std::cos(ac.groundSlopeTrack) + east * std::sin(ac.groundSlopeTrack);
+  const double along = lf_offsetNm(fix.lat, fix.lon, ac.lat, ac.lon).along(ac.groundSlopeTrack);
   return fix.groundFt + ac.groundSlopeFtPerNm * std::max(along, 0.0);
 }
 
@@ -172,9 +190,8 @@ struct Way {
 // The way of a move by `dLat`, `dLon` degrees from `lat` in one tick, flat over so short a
 // move.
 Way lf_wayOf(double lat, double dLat, double dLon) {
-  const double north = dLat * 60.0;
-  const double east = dLon * 60.0 * std::cos(lat * degToRad);
-  return {std::hypot(north, east) * ticksPerHour, lf_wrapTwoPi(std::atan2(east, north))};
+  const Offset offset = lf_offsetOf(lat, dLat, dLon);
+  return {offset.nm() * ticksPerHour, lf_wrapTwoPi(std::atan2(offset.east, offset.north))};
 }
 
 // The angle between two directions, 0 to pi.
@@ -182,19 +199,12 @@ double lf_between(double a, double b) { return std::fabs(std::remainder(a - b, t
 
 void lf_turnBy(LiveAircraft& ac, double target, double rate);
 
-bool lf_groundPhase(FlightPhase phase) {
-  return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
-         phase == FlightPhase::Parking;
-}
-
 // On its wheels, whatever its phase says: between its touchdown and its next point an
 // aircraft is still "flying", and rolls as any aircraft on the ground does.
-bool lf_onWheels(const LiveAircraft& ac) { return ac.onGround || lf_groundPhase(ac.phase); }
+bool lf_onWheels(const LiveAircraft& ac) { return ac.onGround || gf_groundPhase(ac.phase); }
 
 double lf_nmTo(const LiveAircraft& ac, const FeedPoint& p) {
-  const double north = (p.latitude - ac.lat) * 60.0;
-  const double east = gf_longitudeDelta(ac.lon, p.longitude) * 60.0 * std::cos(ac.lat * degToRad);
-  return std::hypot(north, east);
+  return lf_offsetNm(ac.lat, ac.lon, p.latitude, p.longitude).nm();
 }
 
 void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
@@ -247,9 +257,7 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
 bool lf_passed(const LiveAircraft& ac, double track) {
   if (ac.feedPoints.empty()) return false;
   const FeedPoint& target = ac.feedPoints.front();
-  const double north = target.latitude - ac.lat;
-  const double east = gf_longitudeDelta(ac.lon, target.longitude) * std::cos(ac.lat * degToRad);
-  return north * std::cos(track) + east * std::sin(track) <= 0.0;
+  return lf_offsetNm(ac.lat, ac.lon, target.latitude, target.longitude).along(track) <= 0.0;
 }
 
 // The aircraft has reached its target early, carrying more speed than its steps ask for: it
