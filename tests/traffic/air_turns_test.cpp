@@ -37,12 +37,7 @@ protected:
       dbaseTables.aircraftTypes.insert(type);
       dbaseTables.rotorcraftTypes.insert(type);
     }
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~AirTurns() override {
     currentParkAirport = {};

@@ -18,12 +18,7 @@ class CatchUp : public TrafficTest {
 protected:
   CatchUp() {
     dbaseTables.aircraftTypes.insert("PC12");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~CatchUp() override { currentParkAirport = {}; }
 };

@@ -26,15 +26,10 @@ protected:
   MotionScenario() {
     dbaseTables.aircraftTypes.insert("A321");
     dbaseTables.largeTypes.insert("A321");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
     trafficQnh.store(1013);
     // The user stands on the ground well away from the runways.
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~MotionScenario() override {
     currentParkAirport = {};
