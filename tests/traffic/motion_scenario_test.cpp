@@ -343,15 +343,12 @@ TEST_F(MotionScenario, WholeFlightsOfTheRecordingStayShownThroughPausesInTheirRe
 // object moved faster than 30 kt.
 double largestNoseOffTrackInAirDeg(const std::vector<Sample>& samples) {
   double largest = 0.0;
-  for (std::size_t i = 100; i < samples.size(); ++i) {
-    const Sample& a = samples[i - 100];
-    const Sample& b = samples[i];
-    if (b.tick - a.tick != 100 || a.onGround || b.onGround) continue;
+  for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+    if (a.onGround || b.onGround) continue;
     const GeoPosition from{a.position.latitude, a.position.longitude};
     const GeoPosition to{b.position.latitude, b.position.longitude};
     if (gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
-    const double off =
-        std::remainder(samples[i - 50].position.heading - gf_initialBearing(from, to), 2.0 * std::numbers::pi);
+    const double off = std::remainder(middle.position.heading - gf_initialBearing(from, to), 2.0 * std::numbers::pi);
     largest = std::max(largest, std::fabs(off) / degToRad);
   }
   return largest;
