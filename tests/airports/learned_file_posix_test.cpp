@@ -1,6 +1,6 @@
 // Learned files that cannot be kept aside, with the file size limit standing in for a full
 // disk: what the stays over them learned waits in memory until the copy can be made.
-#include "airport_world.h"
+#include "learned_eham.h"
 
 #include "airports/airport_files.h"
 #include "airports/learned_writer.h"
@@ -26,8 +26,6 @@ constexpr rlim_t fullDisk = 16 * 1024;
 // Larger than the room left on the full disk: no copy of it can be made there.
 const std::string padding = "<!--" + std::string(64 * 1024, '.') + "-->\n";
 
-fs::path learnedPath() { return learnedThirdpartyFolder / "P" / "EHAM.xml"; }
-
 void parkFile() {
   writeFile(myThirdpartyFolder / "EHAM.xml",
             standFile({{"altitude", "-11"}, {"publisher", "P"}, {"airport_name", "Schiphol"}},
@@ -37,22 +35,9 @@ void parkFile() {
 )"));
 }
 
-std::string readEham() {
-  setParkAirport("EHAM");
-  standList.clear();
-  parkAirportFileInfo = {};
-  return gf_readApf(gf_findAirportFile("EHAM"), parkAirportFileInfo, qualityFactors, standList);
-}
-
 std::string readEhamOnAFullDisk() {
   const SmallFileLimit full(fullDisk);
   return readEham();
-}
-
-const StandData& stand(const std::string& name) {
-  for (const auto& s : standList)
-    if (s.name == name) return s;
-  throw std::out_of_range(name);
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -61,16 +46,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-struct RangeGuard {
-  std::int32_t manual = savedManualRange.load();
-  std::int32_t userLive = userMaxLive.load();
-  ~RangeGuard() {
-    savedManualRange.store(manual);
-    userMaxLive.store(userLive);
-    gf_setRange(RANGE.get());
-  }
-};
 
 } // namespace
 

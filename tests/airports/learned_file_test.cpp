@@ -1,4 +1,4 @@
-#include "airport_world.h"
+#include "learned_eham.h"
 
 #include "airports/airport_files.h"
 #include "airports/learned_file.h"
@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Made when asked: the folder names are globals of another file.
-fs::path learnedPath() { return learnedThirdpartyFolder / "P" / "EHAM.xml"; }
-
 // The park file of EHAM: three stands, A1 with one option of its own.
 void parkFile() {
   writeFile(myThirdpartyFolder / "EHAM.xml",
@@ -44,29 +41,6 @@ void learnedFile(const std::vector<std::pair<std::string, std::string>>& header,
   entries.insert(entries.begin(), {"airport_name", "Schiphol"});
   writeFile(learnedPath(), standFile(entries, body));
 }
-
-std::string readEham() {
-  setParkAirport("EHAM");
-  standList.clear();
-  parkAirportFileInfo = {};
-  return gf_readApf(gf_findAirportFile("EHAM"), parkAirportFileInfo, qualityFactors, standList);
-}
-
-const StandData& stand(const std::string& name) {
-  for (const auto& s : standList)
-    if (s.name == name) return s;
-  throw std::out_of_range(name);
-}
-
-struct RangeGuard {
-  std::int32_t manual = savedManualRange.load();
-  std::int32_t userLive = userMaxLive.load();
-  ~RangeGuard() {
-    savedManualRange.store(manual);
-    userMaxLive.store(userLive);
-    gf_setRange(RANGE.get());
-  }
-};
 
 } // namespace
 

@@ -400,59 +400,26 @@ void skippedParking(benchmark::State& state) {
 double lf_min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double lf_max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
+// The thread counts a scan is measured at: where more threads stop paying.
+void lf_threadCounts(benchmark::internal::Benchmark* b) { b->Arg(1)->Arg(2)->Arg(4)->Arg(8); }
+
+// In milliseconds of the wall clock, which is what the user waits for, with the spread of
+// the repetitions beside their mean.
+void lf_wallClockWithSpread(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", lf_min)->ComputeStatistics("max", lf_max);
+}
+
 } // namespace
 
 BENCHMARK(preFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(readWhole)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
-BENCHMARK(listAndReadScanned)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
+BENCHMARK(readWhole)->Apply(lf_threadCounts)->Apply(lf_wallClockWithSpread);
+BENCHMARK(listAndReadScanned)->Apply(lf_threadCounts)->Apply(lf_wallClockWithSpread);
 BENCHMARK(hostileHelipads)->Unit(benchmark::kMillisecond);
 BENCHMARK(skippedParking)->Unit(benchmark::kMillisecond);
 void firstScan(benchmark::State& state) { scanInstallation(state, true); }
 void rescan(benchmark::State& state) { scanInstallation(state, false); }
 
-BENCHMARK(firstScan)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
-BENCHMARK(writeStandFiles)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
-BENCHMARK(writeStandFilesFlushed)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
-BENCHMARK(rescan)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->ComputeStatistics("min", lf_min)
-    ->ComputeStatistics("max", lf_max);
+BENCHMARK(firstScan)->Apply(lf_threadCounts)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);
+BENCHMARK(writeStandFiles)->Apply(lf_wallClockWithSpread);
+BENCHMARK(writeStandFilesFlushed)->Apply(lf_wallClockWithSpread);
+BENCHMARK(rescan)->Apply(lf_threadCounts)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);

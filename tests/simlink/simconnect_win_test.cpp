@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 using namespace standin_test;
@@ -285,24 +286,43 @@ TEST(SimConnectWin, WithoutAnySimulatorOpenFailsAfterEveryFallback) {
   EXPECT_EQ(client, nullptr);
 }
 
-class LostConnection : public ::testing::TestWithParam<const char*> {};
+// A stand-in reached over the pipe or over IPv4, as the test's parameter says, through the
+// SimConnect.cfg of a working folder of the test's own; no registry ports to fall back on.
+class PipeOrIpv4 : public ::testing::TestWithParam<const char*> {
+protected:
+  PipeOrIpv4() {
+    std::filesystem::create_directories(dir / "work");
+    current.emplace(dir / "work");
+  }
 
-TEST_P(LostConnection, TheSimulatorClosingIsSeenAndReported) {
+  // Starts the stand-in with `arguments` besides those of the transport, and writes the cfg
+  // that leads to it; `ipv4Tail` ends the IPv4 section.
+  void start(std::vector<std::string> arguments = {}, const std::string& ipv4Tail = "") {
+    const bool pipe = std::string(GetParam()) == "pipe";
+    if (!pipe) arguments.insert(arguments.begin(), {"--no-pipe", "--ipv4", "0"});
+    standin.emplace(arguments);
+    cfg.emplace(dir / "work", pipe ? "[SimConnect]\n"
+                                   : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
+                                         std::to_string(standin->ipv4Port()) + ipv4Tail);
+  }
+
   testing_support::TempDir dir;
   RegistryPorts noPorts;
-  std::filesystem::create_directories(dir / "work");
-  testing_support::ScopedCurrentPath current(dir / "work");
-  const bool pipe = std::string(GetParam()) == "pipe";
-  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
-  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
-                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
-                                             std::to_string(standin.ipv4Port()));
+  std::optional<testing_support::ScopedCurrentPath> current;
+  std::optional<StandinProcess> standin;
+  std::optional<CfgFile> cfg;
+};
+
+class LostConnection : public PipeOrIpv4 {};
+
+TEST_P(LostConnection, TheSimulatorClosingIsSeenAndReported) {
+  start();
   Event event;
   Received received;
   SimConnectClient* client = openAndWait(event, received);
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(standin.command("quit"), "ok");
-  EXPECT_EQ(standin.command("drop"), "ok");
+  EXPECT_EQ(standin->command("quit"), "ok");
+  EXPECT_EQ(standin->command("drop"), "ok");
   const SimConnectResult lost = dispatchUntil(client, event.get(), received,
                                               [&] { return SimConnect_CallDispatch(client, &collect, &received) < 0; });
   EXPECT_LT(lost, 0);
@@ -317,21 +337,13 @@ TEST_P(LostConnection, TheSimulatorClosingIsSeenAndReported) {
 
 INSTANTIATE_TEST_SUITE_P(SimConnectWin, LostConnection, ::testing::Values("pipe", "ipv4"));
 
-class Burst : public ::testing::TestWithParam<const char*> {};
+class Burst : public PipeOrIpv4 {};
 
 // A burst of replies comes 2 KB a read; the Frame behind it waits for all of them. The reads
 // that find their bytes waiting are taken at once, in order, without a pool thread's wake-up,
 // and the dispatching thread is woken for all of them together, not once a read.
 TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
-  testing_support::TempDir dir;
-  RegistryPorts noPorts;
-  std::filesystem::create_directories(dir / "work");
-  testing_support::ScopedCurrentPath current(dir / "work");
-  const bool pipe = std::string(GetParam()) == "pipe";
-  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
-  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
-                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
-                                             std::to_string(standin.ipv4Port()) + "\nDisableNagle=1\n");
+  start({}, "\nDisableNagle=1\n");
   Event event;
   Received received;
   SimConnectClient* client = openAndWait(event, received);
@@ -341,7 +353,7 @@ TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
   const std::uint64_t signalsBefore = SimConnectConnection::gf_signalCount();
   // 48 KB of 24-byte events in one write, still within the pipe's buffer: 24 reads of 2 KB.
   constexpr std::uint32_t count = 2000;
-  EXPECT_EQ(standin.command("burst " + std::to_string(count)), "ok");
+  EXPECT_EQ(standin->command("burst " + std::to_string(count)), "ok");
   dispatchUntil(client, event.get(), received, [&] { return received.withId(recvEvent).size() >= count; });
   const auto events = received.withId(recvEvent);
   ASSERT_EQ(events.size(), count);
@@ -358,21 +370,13 @@ TEST_P(Burst, BytesAlreadyWaitingAreReadWithoutAWakeUpPerRead) {
 
 INSTANTIATE_TEST_SUITE_P(SimConnectWin, Burst, ::testing::Values("pipe", "ipv4"));
 
-class Joining : public ::testing::TestWithParam<const char*> {};
+class Joining : public PipeOrIpv4 {};
 
 // Packets sent one after another while a write is in flight wait for it and leave together in
 // the next write: a write each would limit the packets a second to the writes a second. A
 // batch still leaves in one write.
 TEST_P(Joining, PacketsQueuedWhileAWriteIsInFlightLeaveTogether) {
-  testing_support::TempDir dir;
-  RegistryPorts noPorts;
-  std::filesystem::create_directories(dir / "work");
-  testing_support::ScopedCurrentPath current(dir / "work");
-  const bool pipe = std::string(GetParam()) == "pipe";
-  StandinProcess standin(pipe ? std::vector<std::string>{} : std::vector<std::string>{"--no-pipe", "--ipv4", "0"});
-  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
-                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
-                                             std::to_string(standin.ipv4Port()) + "\nDisableNagle=1\n");
+  start({}, "\nDisableNagle=1\n");
   Event event;
   Received received;
   SimConnectClient* client = openAndWait(event, received);
@@ -384,7 +388,7 @@ TEST_P(Joining, PacketsQueuedWhileAWriteIsInFlightLeaveTogether) {
     std::uint64_t invalid = 0;
   };
   const auto arrived = [&](std::uint64_t wanted) {
-    std::istringstream answer(standin.command("sync " + std::to_string(wanted), 30000));
+    std::istringstream answer(standin->command("sync " + std::to_string(wanted), 30000));
     std::string status;
     Arrived a;
     std::uint64_t data = 0;
@@ -432,20 +436,11 @@ private:
   bool write_;
 };
 
-class IoStartFailure : public ::testing::TestWithParam<const char*> {};
+class IoStartFailure : public PipeOrIpv4 {};
 
 TEST_P(IoStartFailure, AWriteOrReadThatCannotStartClosesTheConnectionWithItsError) {
-  testing_support::TempDir dir;
   const auto record = dir / "record.jsonl";
-  RegistryPorts noPorts;
-  std::filesystem::create_directories(dir / "work");
-  testing_support::ScopedCurrentPath current(dir / "work");
-  const bool pipe = std::string(GetParam()) == "pipe";
-  StandinProcess standin(pipe ? std::vector<std::string>{"--record", pathArg(record)}
-                              : std::vector<std::string>{"--no-pipe", "--ipv4", "0", "--record", pathArg(record)});
-  const CfgFile cfg(dir / "work", pipe ? "[SimConnect]\n"
-                                       : "[SimConnect]\nProtocol=IPv4\nAddress=127.0.0.1\nPort=" +
-                                             std::to_string(standin.ipv4Port()));
+  start({"--record", pathArg(record)});
   Event event;
   {
     Received received;
@@ -471,7 +466,7 @@ TEST_P(IoStartFailure, AWriteOrReadThatCannotStartClosesTheConnectionWithItsErro
     const auto invalidHandle = static_cast<SimConnectResult>(0x80070000u | ERROR_INVALID_HANDLE);
     const IoStartFault fault(false, ERROR_INVALID_HANDLE);
     // The next read starts after the message that ends the current one.
-    EXPECT_EQ(standin.command("quit"), "ok");
+    EXPECT_EQ(standin->command("quit"), "ok");
     EXPECT_EQ(dispatchUntil(client, event.get(), received,
                             [&] { return SimConnect_CallDispatch(client, &collect, &received) < 0; }),
               invalidHandle);
@@ -480,7 +475,7 @@ TEST_P(IoStartFailure, AWriteOrReadThatCannotStartClosesTheConnectionWithItsErro
   }
   // Both connections are gone: no reference was left behind by the I/O that never started.
   EXPECT_EQ(SimConnectConnection::gf_count(), 0);
-  EXPECT_TRUE(standin.stop());
+  EXPECT_TRUE(standin->stop());
   const auto packets = packetsOf(readRecord(record));
   ASSERT_EQ(packets.size(), 2u); // the two open requests; the removal never left
   EXPECT_EQ(packets[0]["op"], "Open");

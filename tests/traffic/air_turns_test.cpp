@@ -37,12 +37,7 @@ protected:
       dbaseTables.aircraftTypes.insert(type);
       dbaseTables.rotorcraftTypes.insert(type);
     }
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~AirTurns() override {
     currentParkAirport = {};
@@ -122,10 +117,8 @@ TEST_F(AirTurns, RealTurningFlightsTurnAsTheirReportsTurnAndBankAsSuchATurnAsks)
       double fastestShown = 0.0; // degrees in one second, in the air
       double steepestBank = 0.0;
       for (const auto& [id, samples] : h.track)
-        for (std::size_t i = 100; i < samples.size(); ++i) {
-          const Sample& a = samples[i - 100];
-          const Sample& b = samples[i];
-          if (b.tick - a.tick != 100 || a.onGround || b.onGround) continue;
+        for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+          if (a.onGround || b.onGround) continue;
           fastestShown = std::max(fastestShown,
                                   std::fabs(lf_turnDeg(a.position.heading * radToDeg, b.position.heading * radToDeg)));
           steepestBank = std::max(steepestBank, std::fabs(b.position.bank) * radToDeg);
@@ -213,6 +206,24 @@ std::vector<FixtureReport> lf_helicopterFlight(const std::vector<Stretch>& stret
   return reports;
 }
 
+// The largest difference of nose and way over each second the helicopter moved at 30 kt or
+// more: its nose in the middle of the second against the way it went in that second.
+double lf_largestNoseOffWayDeg(const std::vector<Sample>& samples, std::int32_t* worstTick = nullptr) {
+  double largest = 0.0;
+  for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+    const GeoPosition from{a.position.latitude, a.position.longitude};
+    const GeoPosition to{b.position.latitude, b.position.longitude};
+    if (gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
+    const double off =
+        std::fabs(lf_turnDeg(middle.position.heading * radToDeg, gf_initialBearing(from, to) * radToDeg));
+    if (off > largest) {
+      largest = off;
+      if (worstTick) *worstTick = b.tick;
+    }
+  }
+  return largest;
+}
+
 TEST_F(AirTurns, AHelicopterMovingAtFortyToEightyKnotsPointsItsNoseAlongItsTrack) {
   // East at 60 kt, 90 degrees round to the left at 6 degrees a second, north at 40 kt, a half
   // circle to the right at 6 degrees a second at 80 kt, and south at 80 kt.
@@ -233,25 +244,10 @@ TEST_F(AirTurns, AHelicopterMovingAtFortyToEightyKnotsPointsItsNoseAlongItsTrack
       EXPECT_EQ(h.created, 1u);
       EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
       ASSERT_EQ(h.track.size(), 1u);
-      const auto& samples = h.track.begin()->second;
       // Over each second it moves at 30 kt or more, its nose in the middle of that second
       // points within 30 degrees of the way it went: never sideways, never tail first.
-      double largestOffDeg = 0.0;
       std::int32_t worstTick = 0;
-      for (std::size_t i = 100; i < samples.size(); ++i) {
-        const Sample& a = samples[i - 100];
-        const Sample& b = samples[i];
-        const GeoPosition from{a.position.latitude, a.position.longitude};
-        const GeoPosition to{b.position.latitude, b.position.longitude};
-        if (b.tick - a.tick != 100 || gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
-        const double off =
-            std::fabs(lf_turnDeg(samples[i - 50].position.heading * radToDeg, gf_initialBearing(from, to) * radToDeg));
-        if (off > largestOffDeg) {
-          largestOffDeg = off;
-          worstTick = b.tick;
-        }
-      }
-      EXPECT_LE(largestOffDeg, 30.0) << "at tick " << worstTick;
+      EXPECT_LE(lf_largestNoseOffWayDeg(h.track.begin()->second, &worstTick), 30.0) << "at tick " << worstTick;
     }
   }
 }
@@ -292,26 +288,6 @@ TEST_F(AirTurns, AHoveringHelicopterKeepsItsHeadingAndLevelsItsWings) {
     EXPECT_NEAR(headingTo, 45.0, 1.0);
     EXPECT_LE(steepestBank, 1.0);
   }
-}
-
-// The largest difference of nose and way over each second the helicopter moved at 30 kt or
-// more: its nose in the middle of the second against the way it went in that second.
-double lf_largestNoseOffWayDeg(const std::vector<Sample>& samples, std::int32_t* worstTick = nullptr) {
-  double largest = 0.0;
-  for (std::size_t i = 100; i < samples.size(); ++i) {
-    const Sample& a = samples[i - 100];
-    const Sample& b = samples[i];
-    const GeoPosition from{a.position.latitude, a.position.longitude};
-    const GeoPosition to{b.position.latitude, b.position.longitude};
-    if (b.tick - a.tick != 100 || gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
-    const double off =
-        std::fabs(lf_turnDeg(samples[i - 50].position.heading * radToDeg, gf_initialBearing(from, to) * radToDeg));
-    if (off > largest) {
-      largest = off;
-      if (worstTick) *worstTick = b.tick;
-    }
-  }
-  return largest;
 }
 
 TEST_F(AirTurns, AHelicopterTurnedRoundWhileItsReportsPausedTurnsBackNoseFirst) {

@@ -18,12 +18,7 @@ class CatchUp : public TrafficTest {
 protected:
   CatchUp() {
     dbaseTables.aircraftTypes.insert("PC12");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~CatchUp() override { currentParkAirport = {}; }
 };
@@ -103,10 +98,7 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
       const auto& samples = h.track.begin()->second;
       double fastestRatio = 0.0;
       std::int32_t at = 0;
-      for (std::size_t i = 100; i < samples.size(); ++i) {
-        const Sample& a = samples[i - 100];
-        const Sample& b = samples[i];
-        if (b.tick - a.tick != 100) continue;
+      for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
         const double kt =
             gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
             3600.0;

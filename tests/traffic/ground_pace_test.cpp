@@ -163,13 +163,8 @@ protected:
     for (const char* t : {"C172", "A320", "B77W"}) dbaseTables.aircraftTypes.insert(t);
     dbaseTables.largeTypes.insert("A320");
     dbaseTables.heavyTypes.insert("B77W");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     // No park airport: no stand to drive to, no approach; the user far away.
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
 };
 

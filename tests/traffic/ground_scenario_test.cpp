@@ -29,15 +29,10 @@ protected:
       dbaseTables.largeTypes.insert(type);
       dbaseTables.halfSpans[type] = a321HalfSpanNm;
     }
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
     trafficQnh.store(1013);
     // The user stands on the ground well away from the airport.
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
     const auto klax = archive_standin::standsFromParkingList(std::string(HVM_DATA_DIR) + "/stands/KLAX.parking.xml",
                                                              {"KLAX", "Los Angeles Intl", 125});
     standList = klax.stands;

@@ -181,14 +181,9 @@ protected:
   LandingAnywhere() {
     dbaseTables.aircraftTypes.insert("A321");
     dbaseTables.largeTypes.insert("A321");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     // No QNH: every altitude is as the feed gives it.
     trafficQnh.store(1013);
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~LandingAnywhere() override {
     currentParkAirport = {};

@@ -306,6 +306,14 @@ void MotionHarness::lf_deliverReports(std::int32_t now) {
   }
 }
 
+std::vector<TrackSecond> gf_wholeSeconds(const std::vector<Sample>& samples) {
+  std::vector<TrackSecond> seconds;
+  for (std::size_t i = 100; i < samples.size(); ++i)
+    if (samples[i].tick - samples[i - 100].tick == 100)
+      seconds.push_back({samples[i - 100], samples[i - 50], samples[i]});
+  return seconds;
+}
+
 std::string_view gf_brokenName(Broken kind) {
   switch (kind) {
   case Broken::NotFinite:

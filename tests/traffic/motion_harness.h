@@ -76,6 +76,16 @@ struct Sample {
   bool onGround = false; // by the flat-ground rule
 };
 
+// One second of an object's track: its samples 100 ticks apart and the one halfway.
+struct TrackSecond {
+  const Sample& start;
+  const Sample& middle;
+  const Sample& end;
+};
+// Every second of the track, one starting at each sample; a second with ticks missing (the
+// object out of the simulator meanwhile) is no second to measure a speed or a turn over.
+std::vector<TrackSecond> gf_wholeSeconds(const std::vector<Sample>& samples);
+
 // The kinds of broken rules, each counted on every tick it is broken.
 enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn, Climb, Sink, HardTouchdown };
 std::string_view gf_brokenName(Broken kind);

@@ -26,15 +26,10 @@ protected:
   MotionScenario() {
     dbaseTables.aircraftTypes.insert("A321");
     dbaseTables.largeTypes.insert("A321");
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
     trafficQnh.store(1013);
     // The user stands on the ground well away from the runways.
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~MotionScenario() override {
     currentParkAirport = {};
@@ -348,15 +343,12 @@ TEST_F(MotionScenario, WholeFlightsOfTheRecordingStayShownThroughPausesInTheirRe
 // object moved faster than 30 kt.
 double largestNoseOffTrackInAirDeg(const std::vector<Sample>& samples) {
   double largest = 0.0;
-  for (std::size_t i = 100; i < samples.size(); ++i) {
-    const Sample& a = samples[i - 100];
-    const Sample& b = samples[i];
-    if (b.tick - a.tick != 100 || a.onGround || b.onGround) continue;
+  for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+    if (a.onGround || b.onGround) continue;
     const GeoPosition from{a.position.latitude, a.position.longitude};
     const GeoPosition to{b.position.latitude, b.position.longitude};
     if (gf_distanceNm(from, to) * 3600.0 < 30.0) continue;
-    const double off =
-        std::remainder(samples[i - 50].position.heading - gf_initialBearing(from, to), 2.0 * std::numbers::pi);
+    const double off = std::remainder(middle.position.heading - gf_initialBearing(from, to), 2.0 * std::numbers::pi);
     largest = std::max(largest, std::fabs(off) / degToRad);
   }
   return largest;

@@ -52,6 +52,19 @@ protected:
     realTrafficLink.detected = false;
   }
 
+  // The main loop's ticks on a thread of their own, each one that is a multiple of 100 (and
+  // sends the user's position); the one that finds RealTraffic gone returns only when it is
+  // back, and no other tick runs meanwhile.
+  std::jthread mainLoop() {
+    return std::jthread([this] {
+      for (int i = 0; i < 50 && !log.contains("RealTraffic re-connected"); ++i) {
+        setTick((gf_tickCounter() / 100 + 1) * 100);
+        lf_handleAddingStack();
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+
   std::unique_ptr<rtstandin::StandIn> standIn;
 };
 
@@ -76,15 +89,7 @@ TEST_F(RealTrafficAway, TheLiveAircraftLeaveTheSimulatorWhileTheWorkerWaits) {
   ASSERT_EQ(gf_liveInSimCount(), 3);
 
   standIn->dropConnection(6s);
-  // The worker: the main loop's ticks, each one that is a multiple of 100 sends the user's
-  // position; the one that finds RealTraffic gone returns only when it is back.
-  std::jthread worker([this] {
-    for (int i = 0; i < 50 && !log.contains("RealTraffic re-connected"); ++i) {
-      setTick((gf_tickCounter() / 100 + 1) * 100);
-      lf_handleAddingStack();
-      std::this_thread::sleep_for(20ms);
-    }
-  });
+  std::jthread worker = mainLoop();
 
   ASSERT_TRUE(waitUntil([this] { return log.contains("RealTraffic gone?"); }, 5s));
   const auto rangeRequests = fake.callsOf("RequestDataOnSimObjectType").size();
@@ -135,13 +140,7 @@ TEST_F(RealTrafficAway, TheParkBandCountsOnlyTheParkedLiveAircraftStillInTheSimu
   ASSERT_FLOAT_EQ(mainWindow.snapshot().liveParkedHours, 9.0f / 6.0f + 0.5f);
 
   standIn->dropConnection(4s);
-  std::jthread worker([this] {
-    for (int i = 0; i < 50 && !log.contains("RealTraffic re-connected"); ++i) {
-      setTick((gf_tickCounter() / 100 + 1) * 100);
-      lf_handleAddingStack();
-      std::this_thread::sleep_for(20ms);
-    }
-  });
+  std::jthread worker = mainLoop();
   ASSERT_TRUE(waitUntil([this] { return log.contains("RealTraffic gone?"); }, 5s));
   // Their removals are on their way before the simulator has confirmed any: none of them is
   // parked in the simulator any more, and no per-second step runs until RealTraffic is back.

@@ -92,8 +92,6 @@ protected:
       if (dbaseTables.aircraftTypes.contains(type))
         dbaseTables.halfSpans.try_emplace(type, node.attribute("meters").as_double() * 0.5 / 1852.0);
     }
-    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
-                        [](std::string_view) { return std::string_view("Any Livery"); }});
     // The world's airports, as the program has read them before it runs: where no park
     // airport is set, they are what it knows of the ground, wrong elevations and all.
     const auto here = std::filesystem::current_path();
@@ -101,10 +99,7 @@ protected:
     gf_forgetAirports();
     gf_readAirports(airportsFileName);
     std::filesystem::current_path(here);
-    placeUser(latNorth(20), laxLon, 0, true);
-    COLLISION_USER_GND.set(false);
-    rangeNm.store(100);
-    setTick(1000);
+    anyLiveryAndTheUserAway();
   }
   ~RecordedTrafficTest() override {
     gf_forgetAirports();

@@ -200,6 +200,18 @@ protected:
     lf_fresh();
   }
 
+  // For tests of how aircraft move rather than whether they come: every type has a livery,
+  // and the user stands on the ground 20 nm away, in no aircraft's way, well inside a range
+  // that takes in the whole flight.
+  void anyLiveryAndTheUserAway() {
+    gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = "Any Livery"; },
+                        [](std::string_view) { return std::string_view("Any Livery"); }});
+    placeUser(latNorth(20), laxLon, 0, true);
+    COLLISION_USER_GND.set(false);
+    rangeNm.store(100);
+    setTick(1000);
+  }
+
   // Titles the test's livery table holds, by type; a type it lacks gets none.
   std::set<std::string> installedTitles{"Boeing 737-800 Test", "Boeing 747-400 Test", "Airbus A320 Test",
                                         "Cessna 172 Test",     "Robinson R44 Test",   "Challenger 300 Test"};
