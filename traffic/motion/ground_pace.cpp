@@ -13,14 +13,18 @@ namespace {
 // Well inside what the engines and brakes of each size give: a take-off run of an airliner
 // gains 3 to 5 kt a second, a light single reaches its 55 kt in about 15 s; airliners brake
 // on the runway at 0.2 to 0.3 g (4 to 6 kt a second), light aircraft on small wheels and
-// short runways a little softer. The rows follow `SizeCategory`.
-const std::array<GroundPaceRow, sizeCategoryCount> paceTable{{
-    {4.0, 5.0}, // Light
-    {5.0, 6.0}, // Buzjets
-    {5.0, 6.0}, // Large
-    {4.0, 5.0}, // Heavy
-    {5.0, 7.0}, // HighPerf
-    {5.0, 6.0}, // Rotorcraft: not held, only listed
+// short runways a little softer. Airliners taxi at up to 30 kt on long straight taxiways and
+// rotate at 130 to 170 kt; top speeds are cruise speeds with a strong tailwind, a helicopter's
+// far below an aeroplane's. A full turn on the ground is one at the size's ground turn
+// rate. The rows follow `SizeCategory`.
+const std::array<SizeLimits, sizeCategoryCount> limitsTable{{
+    // taxi, rotation, top, speed-up, braking, full turn
+    {20.0, 60.0, 250.0, 4.0, 5.0, 24.0},  // Light
+    {25.0, 120.0, 520.0, 5.0, 6.0, 36.0}, // Buzjets
+    {30.0, 145.0, 600.0, 5.0, 6.0, 51.4}, // Large
+    {30.0, 160.0, 640.0, 4.0, 5.0, 72.0}, // Heavy
+    {30.0, 150.0, 700.0, 5.0, 7.0, 36.0}, // HighPerf
+    {15.0, 0.0, 150.0, 5.0, 6.0, 18.0},   // Rotorcraft
 }};
 
 constexpr double ticksPerSecond = 100.0;
@@ -53,8 +57,8 @@ bool gf_groundPhase(FlightPhase phase) {
          phase == FlightPhase::Parking;
 }
 
-const GroundPaceRow& gf_groundPaceRow(SizeCategory category) {
-  return paceTable.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
+const SizeLimits& gf_sizeLimits(SizeCategory category) {
+  return limitsTable.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
 }
 
 bool gf_paceHeld(const LiveAircraft& ac) {
@@ -65,7 +69,7 @@ bool gf_paceHeld(const LiveAircraft& ac) {
 
 double gf_pacedKt(const LiveAircraft& ac, double wantedKt) {
   if (!ac.movedKt) return wantedKt;
-  const GroundPaceRow& row = gf_groundPaceRow(ac.aircraft.aircraftInfo.category);
+  const SizeLimits& row = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
   const double slowest = std::max(*ac.movedKt - row.brakingKtPerSec / ticksPerSecond, 0.0);
   const double fastest = *ac.movedKt + row.speedUpKtPerSec / ticksPerSecond;
   return std::clamp(wantedKt, slowest, fastest);
@@ -80,7 +84,7 @@ double gf_arrivalKt(const LiveAircraft& ac, double remainingNm, std::int32_t tic
   const std::optional<double> speedThere = lf_speedAtTargetKt(ac);
   if (!speedThere) return std::numeric_limits<double>::infinity();
   const double targetKt = *speedThere;
-  const double braking = gf_groundPaceRow(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+  const double braking = gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
   // Slowing from v to w kt at b kt a second takes (v * v - w * w) / (2 b) knot-seconds.
   // At walking pace an aircraft stops where it is: the last metres are not braked ever more
   // gently.

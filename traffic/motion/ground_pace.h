@@ -15,14 +15,18 @@ inline constexpr double tightTurnFactor = 2.5;
 // A phase of an aircraft on its wheels: taxiing, pushed back or parking.
 bool gf_groundPhase(FlightPhase phase);
 
-// Knots per second an aircraft of a size gains at full power and loses braking hard on the
-// ground.
-struct GroundPaceRow {
-  double speedUpKtPerSec;
-  double brakingKtPerSec;
+// What an aircraft of a size can do, whatever its reports say: every path that moves an
+// aircraft is bounded by it, and a report beyond it is data to doubt, not a pace to follow.
+struct SizeLimits {
+  double taxiTopKt;       // the fastest it taxis; only a take-off or a landing roll is faster
+  double rotationKt;      // it lifts off the runway at this speed (0: it needs no take-off roll)
+  double topKt;           // the fastest it flies over the ground, a tailwind included
+  double speedUpKtPerSec; // gained at full power on the ground
+  double brakingKtPerSec; // lost braking hard on the ground
+  double fullTurnSec;     // a full circle on the ground, turning as tightly as it taxis
 };
 // Throws std::out_of_range for a category outside 0..5.
-const GroundPaceRow& gf_groundPaceRow(SizeCategory category);
+const SizeLimits& gf_sizeLimits(SizeCategory category);
 
 // The speed shown is held to the size's pace on the wheels, through the take-off until it is
 // done (a take-off roll whose reports run ahead would otherwise burst into the climb-out), and

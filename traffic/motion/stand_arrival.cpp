@@ -165,7 +165,7 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::in
   if (ac.landingRoll) {
     // It brakes as an aircraft of its size does on a runway, down to a taxi.
     p.verticalSpeed = 0.0;
-    const double braking = gf_groundPaceRow(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+    const double braking = gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
     return std::max(v - predictedBrakingShare * braking * seconds, std::min(v, rolledOutKt));
   }
   // A helicopter lifts off without a take-off run: it goes on at the speed it was reported at.
