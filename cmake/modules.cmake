@@ -26,8 +26,14 @@ function(hvm_collect_sources out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
+# A library of the program's code in the folders named; FLAGS and an interface target build
+# it with those flags in place of hvm_flags.
 function(hvm_program_library name)
-  hvm_collect_sources(sources ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FLAGS" "")
+  if(NOT arg_FLAGS)
+    set(arg_FLAGS hvm_flags)
+  endif()
+  hvm_collect_sources(sources ${arg_UNPARSED_ARGUMENTS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${name} PUBLIC
@@ -36,17 +42,21 @@ function(hvm_program_library name)
   # program checks for none.
   set(HVM_DOWNLOAD_BASE "" CACHE STRING "Download folder of the program's data files")
   target_compile_definitions(${name} PRIVATE HVM_DOWNLOAD_BASE="${HVM_DOWNLOAD_BASE}")
-  target_link_libraries(${name} PUBLIC hvm_deps hvm_flags)
+  target_link_libraries(${name} PUBLIC hvm_deps ${arg_FLAGS})
 endfunction()
 
 # A test program of one test folder: *_test.cpp everywhere, *_win_test.cpp only for
-# Windows, *_posix_test.cpp only natively.
+# Windows, *_posix_test.cpp only natively; after the folder, EXCLUDE and a pattern leave out
+# the files whose names match it.
 function(hvm_test_program name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXCLUDE" "")
   file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp")
   set(sources)
   foreach(f IN LISTS all)
     get_filename_component(n "${f}" NAME)
-    if(n MATCHES "_win_test\\.cpp$")
+    if(arg_EXCLUDE AND n MATCHES "${arg_EXCLUDE}")
+      continue()
+    elseif(n MATCHES "_win_test\\.cpp$")
       if(WIN32)
         list(APPEND sources "${f}")
       endif()

@@ -1,5 +1,6 @@
 #include "motion_harness.h"
 
+#include "airports/stands.h"
 #include "core/geodesy.h"
 #include "feeds/adding_stack.h"
 #include "feeds/qnh_datagram.h"
@@ -20,9 +21,6 @@
 namespace motion_harness {
 
 namespace {
-
-constexpr double laxLat = 33.9425;
-constexpr double laxLon = -118.408;
 
 bool lf_onGroundPhase(FlightPhase phase) {
   return phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack || phase == FlightPhase::PushedBack ||
@@ -111,28 +109,9 @@ constexpr double hardestBrakingKtPerSecond = 10.0;
 constexpr double jumpFactor = 3.0;
 constexpr double jumpMetres = 1.0;
 
-// A short-format line (AITFC,hexid,lat,lon,altitude,...) with its altitude moved by `feet`,
-// unless it reports 0: a report on the ground carries no altitude.
-std::string lf_withAltitudeOffset(const std::string& line, double feet) {
-  std::size_t start = 0;
-  for (int field = 0; field < 4; ++field) {
-    start = line.find(',', start);
-    if (start == std::string::npos) return line;
-    ++start;
-  }
-  const std::size_t end = std::min(line.find(',', start), line.size());
-  // Read as the traffic line parser reads its numbers.
-  const auto altitude = gf_readLineNumber(std::string_view(line).substr(start, end - start));
-  if (!altitude || *altitude == 0.0) return line;
-  return line.substr(0, start) + fmt::format("{:.0f}", *altitude + feet) + line.substr(end);
-}
-
-// Who the pilot checks see: its name and its size from the reference data; its phase only
-// for their messages.
-ShownAircraft lf_shown(const LiveAircraft& ac) {
-  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
-  return {info.hexid, info.callsign, info.category, gf_phaseName(ac.phase)};
-}
+// An aircraft on the stands of the park airport: within a stand's radius, and a few metres
+// more for where its reference point lies against the stand's.
+constexpr double standMarginNm = 10.0 / 1852.0;
 
 double lf_turn(double from, double to) {
   double d = std::fmod(to - from, twoPi);
@@ -143,97 +122,36 @@ double lf_turn(double from, double to) {
 
 } // namespace
 
-std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot read fixture " + path);
-  TrafficLineContext context;
-  context.reference = {laxLat, laxLon};
-  context.rangeNm = 100.0;
-  context.parkAirport = GeoPosition{laxLat, laxLon};
-  context.parkElevation = parkElevationFt;
-  std::vector<FixtureReport> result;
-  std::vector<std::string_view> fields;
-  std::string line;
-  double first = -1.0;
-  while (std::getline(file, line)) {
-    if (line.rfind("AITFC,", 0) != 0) continue;
-    const auto comma = line.rfind(',');
-    const double time = std::stod(line.substr(comma + 1));
-    const auto converted = rtstandin::convertShortLine(line, time);
-    if (!converted) continue;
-    const auto parsed = gf_parseTrafficLine(*converted, context, fields);
-    if (parsed.outcome != LineOutcome::Accepted) continue;
-    if (first < 0) first = time;
-    result.push_back({time - first, parsed.report});
-  }
-  return result;
-}
-
-Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm,
-                           std::optional<GeoPosition> reference) {
-  ReaderSetting setting;
-  setting.reference = reference.value_or(GeoPosition{laxLat, laxLon});
-  setting.rangeNm = rangeNm;
-  setting.parkAirport = GeoPosition{laxLat, laxLon};
-  setting.parkElevationFt = parkElevationFt;
-  return gf_readRecording(path, setting);
-}
-
-Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
-  TrafficLineContext context;
-  context.reference = setting.reference;
-  context.rangeNm = setting.rangeNm;
-  context.parkAirport = setting.parkAirport;
-  context.parkElevation = setting.parkElevationFt;
-  Recording result;
-  std::vector<std::string_view> fields;
-  for (const auto& datagram : rtstandin::readSchedule(path).datagrams) {
-    if (datagram.kind == rtstandin::DatagramKind::Weather) {
-      if (setting.weather && !result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
-      continue;
-    }
-    const std::string line = setting.altitudeOffsetFt != 0.0
-                                 ? lf_withAltitudeOffset(datagram.text, setting.altitudeOffsetFt)
-                                 : datagram.text;
-    const auto converted = rtstandin::convertShortLine(line, datagram.reportTime.value_or(datagram.offsetSeconds));
-    if (!converted) continue;
-    const auto parsed = gf_parseTrafficLine(*converted, context, fields);
-    if (parsed.outcome == LineOutcome::Accepted) result.reports.push_back({datagram.offsetSeconds, parsed.report});
-  }
-  return result;
-}
-
-Recording gf_withStaleRepeats(Recording recording, double forSeconds, double everySeconds) {
-  std::vector<FixtureReport> repeats;
-  std::unordered_map<std::uint32_t, const FixtureReport*> lastAirborne; // by hexid, while its reports are airborne
-  for (const FixtureReport& entry : recording.reports) {
-    const TrafficData& report = entry.report;
-    const auto last = lastAirborne.find(report.hexId);
-    if (report.point.airborne) {
-      lastAirborne[report.hexId] = &entry;
-      continue;
-    }
-    if (last == lastAirborne.end()) continue;
-    // Its touchdown: the first report on the ground after airborne ones.
-    for (double after = everySeconds; after <= forSeconds; after += everySeconds) {
-      FixtureReport repeat = *last->second;
-      repeat.offsetSeconds = entry.offsetSeconds + after;
-      repeat.report.timestamp += repeat.offsetSeconds - last->second->offsetSeconds;
-      repeats.push_back(std::move(repeat));
-    }
-    lastAirborne.erase(last);
-  }
-  recording.reports.insert(recording.reports.end(), repeats.begin(), repeats.end());
-  std::stable_sort(recording.reports.begin(), recording.reports.end(),
-                   [](const FixtureReport& a, const FixtureReport& b) { return a.offsetSeconds < b.offsetSeconds; });
-  return recording;
-}
-
 MotionHarness::MotionHarness(FakeSimConnect& fake, GroundModel groundModel)
-    : ground(std::move(groundModel)), pilotChecks([this](double lat, double lon) {
-        return ground.terrain ? ground.terrain->placeName(lat, lon) : std::string("flat ground");
-      }),
+    : ground(std::move(groundModel)),
+      pilotChecks(Places{[this](double lat, double lon) {
+                           return ground.terrain ? ground.terrain->placeName(lat, lon) : std::string("flat ground");
+                         },
+                         [this](double lat, double lon) { return lf_atStand(lat, lon); }}),
       fake_(fake) {}
+
+const std::string& MotionHarness::lf_name(std::uint32_t hexid, const std::string& callsign) {
+  auto [at, added] = names_.try_emplace(hexid);
+  auto& [named, name] = at->second;
+  if (added || named != callsign) {
+    named = callsign;
+    name = sharedCallsigns.contains(callsign) ? fmt::format("{} {}", callsign, hexid) : callsign;
+  }
+  return name;
+}
+
+// Who the pilot checks see: its name and its size from the reference data; its phase only
+// for their messages.
+ShownAircraft MotionHarness::lf_shown(const LiveAircraft& ac) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  return {info.hexid, lf_name(info.hexid, info.callsign), info.category, gf_phaseName(ac.phase)};
+}
+
+bool MotionHarness::lf_atStand(double lat, double lon) const {
+  for (const StandData& stand : standList)
+    if (gf_distanceNm({lat, lon}, {stand.lat, stand.lon}) <= stand.radius + standMarginNm) return true;
+  return false;
+}
 
 void MotionHarness::schedule(TrafficData report, std::int32_t arrivalTick) {
   reports_.emplace(arrivalTick, std::move(report));
@@ -301,7 +219,7 @@ void MotionHarness::lf_deliverReports(std::int32_t now) {
     reported_[report.hexId].push_back({now + reportDelayTicks, report.point.latitude, report.point.longitude,
                                        report.point.altitude, report.point.airborne, groundFt});
     pilotChecks.reported(report.hexId, now + reportDelayTicks, report.point.latitude, report.point.longitude,
-                         report.point.groundSpeed, report.timestamp);
+                         report.point.groundSpeed, report.timestamp, report.point.airborne);
     gf_appendTrafficReport(std::move(report), now);
   }
 }
@@ -342,14 +260,22 @@ void MotionHarness::lf_note(std::int32_t now, const std::string& text) {
   if (violations.size() < 50) violations.push_back(fmt::format("tick {}: {}", now, text));
 }
 
-void MotionHarness::lf_violation(std::int32_t now, Broken kind, const std::string& text) {
+void MotionHarness::lf_violation(std::int32_t now, Broken kind, const std::string& who, double figure,
+                                 const std::string& text) {
   ++broken[kind];
+  OffenderTally& tally = brokenBy[kind][who];
+  auto [last, added] = lastBroken_.try_emplace({kind, who}, now);
+  if (added || last->second != now - 1) {
+    if (tally.count++ == 0) tally.worst = figure;
+  }
+  last->second = now;
+  tally.worst = std::max(tally.worst, figure);
   lf_note(now, text);
 }
 
 void MotionHarness::lf_aimed(std::int32_t now, std::int32_t id, const char* what) {
   if (id == 0 || id == userObjectId || !objects_.contains(id))
-    lf_violation(now, Broken::Misaimed, fmt::format("{} for object {}", what, id));
+    lf_violation(now, Broken::Misaimed, fmt::format("object {}", id), 0.0, fmt::format("{} for object {}", what, id));
 }
 
 void MotionHarness::lf_frame(std::int32_t now) {
@@ -375,7 +301,8 @@ void MotionHarness::lf_frame(std::int32_t now) {
     if (!(std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::isfinite(p.altitude) &&
           std::isfinite(p.pitch) && std::isfinite(p.bank) && std::isfinite(p.heading) &&
           std::isfinite(p.verticalSpeed) && std::isfinite(p.trueAirspeed)))
-      lf_violation(now, Broken::NotFinite, fmt::format("position of object {} not finite", p.objectId));
+      lf_violation(now, Broken::NotFinite, fmt::format("object {}", p.objectId), 0.0,
+                   fmt::format("position of object {} not finite", p.objectId));
     auto found = objects_.find(p.objectId);
     if (found == objects_.end()) continue;
     SimObject& object = found->second;
@@ -406,10 +333,10 @@ void MotionHarness::lf_frame(std::int32_t now) {
     const std::int32_t id = nextObject_++;
     SimObject object;
     object.hexid = static_cast<std::uint32_t>(creation.hexId);
-    object.callsign = creation.callsign;
-    if (const auto removal = lastRemoval_.find(creation.callsign); removal != lastRemoval_.end()) {
+    object.callsign = lf_name(object.hexid, creation.callsign);
+    if (const auto removal = lastRemoval_.find(object.callsign); removal != lastRemoval_.end()) {
       if (!removal->second.respawn && now - removal->second.tick <= vanishWindowTicks)
-        vanishes.push_back({creation.callsign, removal->second.tick, now});
+        vanishes.push_back({object.callsign, removal->second.tick, now});
       lastRemoval_.erase(removal);
     }
     const double lat = creation.position.latitude;
@@ -434,7 +361,7 @@ void MotionHarness::lf_frame(std::int32_t now) {
       const bool respawn = owner != traffic.liveList.end() && owner->aircraft.state == LiveState::LiveryRespawn;
       lastRemoval_[object->second.callsign] = {now, respawn};
       objects_.erase(object);
-      pilotChecks.removed(id);
+      pilotChecks.removed(now, id, respawn);
       gf_pushSimResult({id, 0, 0, simResultRemoved, 0, 0});
     }
   }
@@ -462,7 +389,8 @@ void MotionHarness::lf_checkSlide(std::int32_t now, const LiveAircraft& ac, Prev
     p.sliding = false;
     return;
   }
-  if (!p.sliding) slides.push_back({ac.aircraft.aircraftInfo.callsign, now, 0, 0.0, 0.0});
+  if (!p.sliding)
+    slides.push_back({lf_name(ac.aircraft.aircraftInfo.hexid, ac.aircraft.aircraftInfo.callsign), now, 0, 0.0, 0.0});
   p.sliding = true;
   Slide& slide = slides.back();
   ++slide.ticks;
@@ -491,17 +419,17 @@ void MotionHarness::lf_checkVertical(std::int32_t now, const LiveAircraft& ac, d
       fastestClimbFpm = std::max(fastestClimbFpm, fpm);
       fastestSinkFpm = std::max(fastestSinkFpm, -fpm);
       if (fpm > limit.climbFpm)
-        lf_violation(now, Broken::Climb,
+        lf_violation(now, Broken::Climb, lf_name(info.hexid, info.callsign), fpm,
                      fmt::format("{} climbed at {:.0f} ft/min at {:.0f} ft, {:.0f} allowed ({})", info.callsign, fpm,
                                  ac.altitude, limit.climbFpm, gf_phaseName(ac.phase)));
       if (-fpm > sinkLimit)
-        lf_violation(now, Broken::Sink,
+        lf_violation(now, Broken::Sink, lf_name(info.hexid, info.callsign), -fpm,
                      fmt::format("{} sank at {:.0f} ft/min at {:.0f} ft, {:.0f} allowed ({})", info.callsign, -fpm,
                                  ac.altitude, sinkLimit, gf_phaseName(ac.phase)));
     } else if (v.inAir) {
       hardestTouchdownFpm = std::max(hardestTouchdownFpm, -fpm);
       if (-fpm > touchdownSinkFpm)
-        lf_violation(now, Broken::HardTouchdown,
+        lf_violation(now, Broken::HardTouchdown, lf_name(info.hexid, info.callsign), -fpm,
                      fmt::format("{} met the ground sinking at {:.0f} ft/min ({})", info.callsign, -fpm,
                                  gf_phaseName(ac.phase)));
     }
@@ -555,7 +483,8 @@ void MotionHarness::lf_checkReportedAltitude(std::int32_t now, const LiveAircraf
   }
   if (v.offTicks > altitudeOffTicks && v.offTicks <= altitudeOffTicks + altitudeCheckTicks) {
     v.episode = altitudeOffs.size();
-    altitudeOffs.push_back({ac.aircraft.aircraftInfo.callsign, now - v.offTicks, 0, 0.0, 0.0});
+    altitudeOffs.push_back(
+        {lf_name(ac.aircraft.aircraftInfo.hexid, ac.aircraft.aircraftInfo.callsign), now - v.offTicks, 0, 0.0, 0.0});
   }
   if (v.offTicks > altitudeOffTicks) {
     AltitudeOff& episode = altitudeOffs[v.episode];
@@ -605,8 +534,9 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       allowedNm = std::max(allowedNm, p.movedNm - hardestBrakingKtPerSecond / 100.0 / 360000.0);
       if (moved > allowedNm + 1e-7) {
         const bool jump = moved > jumpFactor * allowedNm && moved * 1852.0 > jumpMetres;
-        tooFast.insert(head.aircraftInfo.callsign);
-        lf_violation(now, jump ? Broken::Jump : Broken::TooFast,
+        const std::string& name = lf_name(hexid, head.aircraftInfo.callsign);
+        tooFast.insert(name);
+        lf_violation(now, jump ? Broken::Jump : Broken::TooFast, name, jump ? moved * 1852.0 : moved / allowedNm,
                      fmt::format("{} {} {:.2f} m in a tick at {:.0f} kt ({})", head.aircraftInfo.callsign,
                                  jump ? "jumped" : "moved", moved * 1852.0, speed, gf_phaseName(ac.phase)));
       }
@@ -614,7 +544,8 @@ void MotionHarness::lf_checkAircraft(std::int32_t now) {
       const TurnLimit limit = lf_turnLimit(head.aircraftInfo.category);
       const double allowed = (onGround ? limit.groundDegPerSec : limit.airDegPerSec) / 100.0 * degToRad;
       if (turned > allowed + 1e-9)
-        lf_violation(now, onGround ? Broken::GroundTurn : Broken::AirTurn,
+        lf_violation(now, onGround ? Broken::GroundTurn : Broken::AirTurn, lf_name(hexid, head.aircraftInfo.callsign),
+                     turned * radToDeg * 100.0,
                      fmt::format("{} turned {:.3f} deg in a tick, {:.3f} allowed ({})", head.aircraftInfo.callsign,
                                  turned * radToDeg, allowed * radToDeg, gf_phaseName(ac.phase)));
       lf_checkSlide(now, ac, p, moved, groundFt);

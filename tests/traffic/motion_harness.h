@@ -17,13 +17,16 @@
 //   - in the air it climbs and sinks no faster than an aircraft of its size can (over the
 //     last second), low over the ground no faster than a pilot would sink there, and it
 //     meets the ground no harder than landing gear is built for (fixed limits);
-// Each broken rule is counted by its kind in `broken`, and the first 50 are kept in
-// `violations`, one line each with the tick. What a viewer would see but a real recording
+// Each broken rule is counted by its kind in `broken` (every tick), and by aircraft in
+// `brokenBy` (a stretch of consecutive ticks one offence, with its worst figure: the move as
+// a multiple of what its speed allows, the jump in metres, the turn in degrees a second, the
+// climb or sink in feet a minute); the first 50 are kept in `violations`, one line each with
+// the tick. What a viewer would see but a real recording
 // may still show is counted, not collected as broken:
 //   - a slide: an aircraft on the ground moving faster than walking with its nose more than
 //     30 deg off the way it moves (pushing back excepted); the largest such difference;
 //   - a tick in which any aircraft stands below ground + CG - 1 ft;
-//   - a vanish: a removal followed by a creation of the same callsign within a few minutes
+//   - a vanish: a removal followed by a creation of the same aircraft within a few minutes
 //     (a removal to come back with another livery is no vanish);
 //   - an altitude off its reports: more than 300 ft off the altitude reported on the
 //     nearest stretch of its reported path (within half a mile, among the reports of the
@@ -31,10 +34,15 @@
 //     10 s. Where they put it, the reports say how high it was; a leg flown late or early
 //     is no error of altitude.
 // Besides, `pilotChecks` judges what a pilot would not accept against the reports as they
-// arrived and fixed limits (see pilot_checks.h).
+// arrived and fixed limits (see pilot_checks.h): among them the turn of the track at speed on
+// the ground, which the turn of the nose here does not bound.
+// Aircraft are named by their callsign; where a recording gives one callsign to several
+// aircraft (feeds put the type there when they have none), those named in `sharedCallsigns`
+// are named by callsign and hexid.
 #include "core/geodesy.h"
 #include "feeds/traffic_data.h"
 #include "pilot_checks.h"
+#include "recording_reader.h"
 #include "records/aircraft.h"
 #include "simlink/command_queues.h"
 #include "support/fake_simconnect.h"
@@ -100,7 +108,7 @@ struct GroundModel {
 };
 
 struct Vanish {
-  std::string callsign;
+  std::string callsign; // the aircraft's name
   std::int32_t removedTick = 0;
   std::int32_t createdTick = 0;
 };
@@ -126,44 +134,6 @@ struct AltitudeOff {
   double largestFt = 0.0;
   double shownFt = 0.0;
 };
-
-// Reports of one aircraft cut from a recording: short-format lines (AITFC,...) read through
-// the Traffic Reader's line parser with the park airport at Los Angeles.
-struct FixtureReport {
-  double offsetSeconds = 0.0; // after the fixture's first report
-  TrafficData report;
-};
-std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt);
-
-// A whole recording as the stand-in replays it: every traffic line at its moment, through
-// the Traffic Reader's line parser with the park airport at Los Angeles; the reader takes
-// the lines within `rangeNm` of `reference` (the user aircraft's place).
-struct Recording {
-  std::vector<FixtureReport> reports;
-  std::optional<std::int32_t> qnh; // hPa, from its weather line
-};
-Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm = 100.0,
-                           std::optional<GeoPosition> reference = std::nullopt);
-
-// How the reader takes a recording's lines in one setting: where the user is and the range
-// around it, the park airport and its elevation as the program hands them to the reader, and
-// what the setting changes in the lines before the reader sees them.
-struct ReaderSetting {
-  GeoPosition reference;
-  double rangeNm = 100.0;
-  std::optional<GeoPosition> parkAirport;
-  std::optional<double> parkElevationFt;
-  // Added to the altitude of every line that reports one; a line on the ground reports 0 (a
-  // surface report carries no altitude) and keeps it.
-  double altitudeOffsetFt = 0.0;
-  bool weather = true; // the weather line, and with it the QNH
-};
-Recording gf_readRecording(const std::string& path, const ReaderSetting& setting);
-
-// The recording with the last airborne report of each arrival sent again (the same line at a
-// new time) every `everySeconds` for `forSeconds` after its touchdown, its first report on
-// the ground, among its ground reports: a feed that goes on repeating what it last heard.
-Recording gf_withStaleRepeats(Recording recording, double forSeconds = 60.0, double everySeconds = 1.0);
 
 class MotionHarness {
 public:
@@ -199,9 +169,11 @@ public:
   std::vector<std::int32_t> removed;                 // objects removed, in order
   std::map<std::int32_t, std::vector<Sample>> track; // positions by object, while `keepTrack`
   bool keepTrack = true;
-  std::vector<std::string> violations;   // the first 50 broken rules
-  std::set<std::string> tooFast;         // every aircraft that moved too fast or jumped
-  std::map<Broken, std::int64_t> broken; // every broken rule, by kind
+  std::set<std::string> sharedCallsigns;                           // named with their hexid
+  std::vector<std::string> violations;                             // the first 50 broken rules
+  std::set<std::string> tooFast;                                   // every aircraft that moved too fast or jumped
+  std::map<Broken, std::int64_t> broken;                           // every broken rule, by kind
+  std::map<Broken, std::map<std::string, OffenderTally>> brokenBy; // by kind and aircraft
   std::int64_t brokenCount(Broken kind) const {
     const auto found = broken.find(kind);
     return found == broken.end() ? 0 : found->second;
@@ -287,16 +259,23 @@ private:
   void lf_checkVertical(std::int32_t tick, const LiveAircraft& ac, double groundFt);
   void lf_checkReportedAltitude(std::int32_t tick, const LiveAircraft& ac, Vertical& v);
   void lf_aimed(std::int32_t tick, std::int32_t id, const char* what);
-  void lf_violation(std::int32_t tick, Broken kind, const std::string& text);
+  // `who` broke the rule by `figure` (in the rule's measure).
+  void lf_violation(std::int32_t tick, Broken kind, const std::string& who, double figure, const std::string& text);
   void lf_note(std::int32_t tick, const std::string& text);
+  // Who the pilot checks see, named as the offences are kept.
+  ShownAircraft lf_shown(const LiveAircraft& ac);
+  const std::string& lf_name(std::uint32_t hexid, const std::string& callsign);
+  bool lf_atStand(double lat, double lon) const;
 
   FakeSimConnect& fake_;
   std::multimap<std::int32_t, TrafficData> reports_;
   std::unordered_map<std::int32_t, SimObject> objects_;
   std::unordered_map<std::uint32_t, Previous> previous_;
   std::unordered_map<std::uint32_t, Vertical> vertical_;
-  std::unordered_map<std::uint32_t, std::vector<Reported>> reported_; // by hexid, in due order
-  std::map<std::string, Removal> lastRemoval_;                        // by callsign
+  std::unordered_map<std::uint32_t, std::vector<Reported>> reported_;            // by hexid, in due order
+  std::map<std::string, Removal> lastRemoval_;                                   // by name
+  std::unordered_map<std::uint32_t, std::pair<std::string, std::string>> names_; // callsign and name, by hexid
+  std::map<std::pair<Broken, std::string>, std::int32_t> lastBroken_;            // the tick each broke it last
   std::vector<AcPositionData> positions_;
   std::int32_t nextObject_ = 100;
 };

@@ -33,11 +33,14 @@ struct Case {
   std::vector<Leg> legs;
   Unaccepted kind;
   std::int64_t expected;
-  std::optional<double> reportedKt = std::nullopt; // reports every second giving this speed
+  std::optional<double> reportedKt = std::nullopt; // reports giving this speed
   double createdFt = 0.0;                          // the wheels' height at the creation
   // Where the reports put it: moving north from the start at this pace, or, without one,
   // where it is shown.
   std::optional<double> reportsMoveAtKt = std::nullopt;
+  double reportEverySeconds = 1.0;
+  bool removedAtEnd = false;
+  bool startsAtStand = false; // a stand holds the place it starts from
 };
 
 // Flies the legs tick by tick through the checks, as the harness shows a flight; each report
@@ -52,6 +55,7 @@ PilotChecks lf_fly(const Case& c) {
     std::int32_t dueTick;
     double lat;
     double lon;
+    bool airborne;
   };
   std::vector<Shown> shown;
   std::vector<Reported> reports;
@@ -59,38 +63,46 @@ PilotChecks lf_fly(const Case& c) {
   double lat = startLat;
   double lon = startLon;
   double track = 0.0;
+  const auto reportTicks = static_cast<std::int32_t>(c.reportEverySeconds * 100);
   for (const Leg& leg : c.legs) {
     const auto ticks = static_cast<std::int32_t>(leg.seconds * 100);
     for (std::int32_t i = 0; i < ticks; ++i, ++tick) {
       const double part = (i + 1.0) / ticks;
       const double speedKt = leg.fromKt + (leg.toKt - leg.fromKt) * part;
+      const double heightFt = leg.fromFt + (leg.toFt - leg.fromFt) * part;
       track += leg.turnDegPerSecond / 100.0 * degToRad;
       lat += speedKt / 360000.0 / 60.0 * std::cos(track);
       lon += speedKt / 360000.0 / 60.0 * std::sin(track) / std::cos(lat * degToRad);
-      if (tick % 100 == 0) {
+      if ((tick - 1000) % reportTicks == 0) {
         if (c.reportsMoveAtKt)
-          reports.push_back({tick, startLat + *c.reportsMoveAtKt * (tick - 1000) / 360000.0 / 60.0, startLon});
+          reports.push_back(
+              {tick, startLat + *c.reportsMoveAtKt * (tick - 1000) / 360000.0 / 60.0, startLon, heightFt > 0.0});
         else
-          reports.push_back({tick, lat, lon});
+          reports.push_back({tick, lat, lon, heightFt > 0.0});
       }
       AcPositionData position;
       position.latitude = lat;
       position.longitude = lon;
       position.heading = std::fmod(track + leg.noseOffDeg * degToRad + 2 * twoPi, twoPi);
       position.objectId = 7;
-      shown.push_back({tick, position, leg.fromFt + (leg.toFt - leg.fromFt) * part});
+      shown.push_back({tick, position, heightFt});
     }
   }
-  PilotChecks checks([](double, double) { return std::string("here"); });
+  const bool startsAtStand = c.startsAtStand;
+  PilotChecks checks(Places{[](double, double) { return std::string("here"); },
+                            [startsAtStand](double lat, double lon) {
+                              return startsAtStand && std::hypot(lat - startLat, lon - startLon) < 1e-4;
+                            }});
   const ShownAircraft who{10'500'000, "TEST1", c.category, "test"};
   checks.created(1000, 7, who, startLat, startLon, c.createdFt);
   std::size_t arrived = 0;
   for (const Shown& s : shown) {
     for (; c.reportedKt && arrived < reports.size() && reports[arrived].dueTick <= s.tick + 3000; ++arrived)
       checks.reported(who.hexid, reports[arrived].dueTick, reports[arrived].lat, reports[arrived].lon, *c.reportedKt,
-                      reports[arrived].dueTick / 100.0);
+                      reports[arrived].dueTick / 100.0, reports[arrived].airborne);
     checks.shown(s.tick, 7, who, s.position, s.heightFt);
   }
+  if (c.removedAtEnd) checks.removed(tick, 7);
   return checks;
 }
 
@@ -105,10 +117,16 @@ TEST_P(PilotChecksTest, CountsTheSightItIsMadeForAndNothingInsideItsLimit) {
     EXPECT_EQ(checks.first(c.kind).front().callsign, "TEST1");
     EXPECT_FALSE(checks.first(c.kind).front().detail.empty());
     ASSERT_TRUE(checks.worst(c.kind).has_value());
+    ASSERT_EQ(checks.offenders(c.kind).size(), 1u);
+    EXPECT_EQ(checks.offenders(c.kind).begin()->second.count, c.expected);
+  } else {
+    EXPECT_TRUE(checks.offenders(c.kind).empty());
   }
 }
 
+const SizeCategory light = SizeCategory::Light;
 const SizeCategory large = SizeCategory::Large;
+const SizeCategory heavy = SizeCategory::Heavy;
 const SizeCategory helicopter = SizeCategory::Rotorcraft;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,11 +141,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Take-off run: 4 kt/s is an airliner's, 0 to 181 kt in a second none.
         Case{"accelerates at 4 kt/s", large, {{3, 0, 0}, {36, 0, 145}}, Unaccepted::SpeedingUp, 0},
         Case{"0 to 181 kt in a second", large, {{3, 0, 0}, {1, 0, 181}, {3, 181, 181}}, Unaccepted::SpeedingUp, 1},
-        // A helicopter may set down hard: no rule of speed on the ground for it.
-        Case{"helicopter 0 to 60 kt in a second",
+        // A helicopter speeds up and stops as its rotor's tilt allows, on the ground and in
+        // the air alike; a stop from speed in the air is a stop all the same.
+        Case{"helicopter 0 to 60 kt in a second on the ground",
              helicopter,
              {{3, 0, 0}, {1, 0, 60}, {3, 60, 60}},
-             Unaccepted::SpeedingUp,
+             Unaccepted::HelicopterSpeedingUp,
+             1},
+        Case{"helicopter 0 to 60 kt in a second at 300 ft",
+             helicopter,
+             {{3, 0, 0, 0, 0, 300, 300}, {1, 0, 60, 0, 0, 300, 300}, {3, 60, 60, 0, 0, 300, 300}},
+             Unaccepted::HelicopterSpeedingUp,
+             1},
+        Case{"helicopter speeds up at 4 kt/s at 300 ft",
+             helicopter,
+             {{3, 0, 0, 0, 0, 300, 300}, {20, 0, 80, 0, 0, 300, 300}},
+             Unaccepted::HelicopterSpeedingUp,
+             0},
+        Case{"helicopter stops dead from 149 kt at 500 ft",
+             helicopter,
+             {{5, 149, 149, 0, 0, 500, 500}, {1, 149, 0, 0, 0, 500, 500}, {10, 0, 0, 0, 0, 500, 500}},
+             Unaccepted::HelicopterStop,
+             1},
+        Case{"helicopter stops dead from 149 kt at 500 ft, braking",
+             helicopter,
+             {{5, 149, 149, 0, 0, 500, 500}, {1, 149, 0, 0, 0, 500, 500}, {10, 0, 0, 0, 0, 500, 500}},
+             Unaccepted::HelicopterBraking,
+             1},
+        Case{"helicopter flares to a hover at 6 kt/s",
+             helicopter,
+             {{5, 100, 100, 0, 0, 300, 300}, {17, 100, 0, 0, 0, 300, 200}, {10, 0, 0, 0, 0, 200, 200}},
+             Unaccepted::HelicopterStop,
+             0},
+        Case{"helicopter flares to a hover at 6 kt/s, braking",
+             helicopter,
+             {{5, 100, 100, 0, 0, 300, 300}, {17, 100, 0, 0, 0, 300, 200}, {10, 0, 0, 0, 0, 200, 200}},
+             Unaccepted::HelicopterBraking,
              0},
         // The nose on the ground.
         Case{"taxis 90 deg off its nose", large, {{10, 15, 15, 0, 90}}, Unaccepted::NoseOffTrack, 1},
@@ -137,10 +186,43 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"slides sideways at 5 kt", large, {{10, 5, 5, 0, 70}}, Unaccepted::NoseOffTrack, 1},
         Case{"taxis round a corner at 15 kt", large, {{10, 15, 15, 9, 0}}, Unaccepted::NoseOffTrack, 0},
         Case{"creeps sideways at walking pace", large, {{10, 2, 2, 0, 90}}, Unaccepted::NoseOffTrack, 0},
-        // A helicopter in the air: backward fast, or slowly.
+        // Tail first: only a tug pushing from a stand moves an aircraft backward.
+        Case{"pushed back from its stand at 4 kt, round the tug's turn",
+             large,
+             {{5, 0, 0}, {20, 4, 4, 0, 180}, {10, 4, 4, 4, 160}, {3, 0, 0}},
+             Unaccepted::TailFirst,
+             0,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             false,
+             true},
+        Case{"rolls back tail first at 3 kt on a taxiway",
+             large,
+             {{5, 0, 0}, {10, 3, 3, 0, 180}},
+             Unaccepted::TailFirst,
+             1},
+        Case{"taxis out from its stand, then rolls back at 2 kt",
+             large,
+             {{5, 0, 0}, {20, 10, 10}, {3, 10, 0}, {10, 2, 2, 0, 180}},
+             Unaccepted::TailFirst,
+             1,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             false,
+             true},
+        // A helicopter in the air: backward or sideways fast, or slowly, or crabbing.
         Case{"helicopter backward at 60 kt",
              helicopter,
              {{10, 60, 60, 0, 180, 300, 300}},
+             Unaccepted::HelicopterNoseOffTrack,
+             1},
+        Case{"helicopter sideways at 84 kt",
+             helicopter,
+             {{10, 84, 84, 0, 90, 300, 300}},
              Unaccepted::HelicopterNoseOffTrack,
              1},
         Case{"helicopter sideways at 20 kt",
@@ -153,6 +235,39 @@ INSTANTIATE_TEST_SUITE_P(
              {{10, 80, 80, 0, 40, 300, 300}},
              Unaccepted::HelicopterNoseOffTrack,
              0},
+        // The track at speed on the ground: a swerve off the runway, a fast exit, a corner.
+        Case{"turns 11 deg/s at 144 kt on the ground",
+             heavy,
+             {{5, 144, 144}, {4, 144, 140, 11}},
+             Unaccepted::TurnAtSpeed,
+             1},
+        Case{"S-turns at 4 deg/s at 110 kt on the ground",
+             large,
+             {{5, 110, 110}, {3, 110, 110, 4}, {3, 110, 110, -4}},
+             Unaccepted::TurnAtSpeed,
+             2},
+        Case{"keeps its runway at 140 kt, its track swinging 1 deg/s",
+             large,
+             {{5, 140, 140}, {3, 140, 135, 1}, {3, 135, 130, -1}},
+             Unaccepted::TurnAtSpeed,
+             0},
+        Case{"takes a fast exit at 50 kt", large, {{5, 50, 50}, {10, 50, 45, 2.7}}, Unaccepted::TurnAtSpeed, 0},
+        Case{"taxis round a corner at 20 kt, 9 deg/s",
+             large,
+             {{5, 20, 20}, {10, 20, 20, 9}},
+             Unaccepted::TurnAtSpeed,
+             0},
+        // The landing roll keeps the line it touched down on until it is slow.
+        Case{"lands and drifts off its runway at 140 kt",
+             heavy,
+             {{5, 144, 144, 0, 0, 100, 0}, {2, 144, 140}, {15, 140, 120, 1.8}},
+             Unaccepted::OffLandingLine,
+             1},
+        Case{"lands and rolls out along its runway",
+             heavy,
+             {{5, 144, 144, 0, 0, 100, 0}, {20, 144, 30}, {10, 30, 15, 9}},
+             Unaccepted::OffLandingLine,
+             0},
         // Below the ground.
         Case{"dips 30 ft into the ground",
              large,
@@ -161,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"the ground data a second late on a slope", large, {{5, 20, 20, 0, 0, 0, -2}}, Unaccepted::BelowGround, 0},
         Case{"created 200 ft below the ground", large, {}, Unaccepted::BelowGround, 1, std::nullopt, -200.0},
-        // Lift-offs after a landing.
+        // Lift-offs, after a landing or from a standstill.
         Case{"lands and lifts off again at its landing speed",
              large,
              {{5, 140, 140, 0, 0, 100, 0}, {20, 140, 140}, {3, 140, 140, 0, 0, 0, 60}},
@@ -182,11 +297,99 @@ INSTANTIATE_TEST_SUITE_P(
              {{5, 140, 140, 0, 0, 100, 0}, {15, 140, 15}, {10, 15, 15, 9}, {35, 10, 150}, {3, 150, 150, 0, 0, 0, 60}},
              Unaccepted::LiftOffWithoutRoll,
              0},
+        Case{"stands on a taxiway and rises off it at 15 kt within 6 s",
+             large,
+             {{10, 0, 0}, {6, 0, 15}, {3, 15, 15, 0, 0, 0, 60}},
+             Unaccepted::LiftOffWithoutRoll,
+             1},
+        Case{"takes off from a standstill at 4 kt/s",
+             heavy,
+             {{10, 0, 0}, {38, 0, 150}, {3, 150, 150, 0, 0, 0, 60}},
+             Unaccepted::LiftOffWithoutRoll,
+             0},
+        Case{"a light aircraft touches and goes from 48 to 60 kt",
+             light,
+             {{5, 55, 55, 0, 0, 50, 0}, {4, 55, 48}, {5, 48, 60}, {3, 60, 60, 0, 0, 0, 60}},
+             Unaccepted::LiftOffWithoutRoll,
+             0},
         Case{"a helicopter lifts off again",
              helicopter,
              {{5, 40, 40, 0, 0, 100, 0}, {5, 40, 40}, {3, 40, 40, 0, 0, 0, 60}},
              Unaccepted::LiftOffWithoutRoll,
              0},
+        // Removed on the ground: while it rolls, or once it has stopped.
+        Case{"removed rolling out at 116 kt",
+             heavy,
+             {{5, 140, 140, 0, 0, 100, 0}, {5, 140, 116}},
+             Unaccepted::RemovedWhileRolling,
+             1,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             true},
+        Case{"removed at 15 kt on a taxiway",
+             large,
+             {{10, 15, 15}},
+             Unaccepted::RemovedWhileRolling,
+             1,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             true},
+        Case{"removed once it has rolled out to a stop",
+             heavy,
+             {{5, 140, 140, 0, 0, 100, 0}, {18, 140, 0}, {5, 0, 0}},
+             Unaccepted::RemovedWhileRolling,
+             0,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             true},
+        Case{"removed in the air",
+             large,
+             {{10, 150, 150, 0, 0, 800, 800}},
+             Unaccepted::RemovedWhileRolling,
+             0,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             true},
+        // Standing where no report places it: on its runway, or outside a stand.
+        Case{"stands on the runway it landed on for 544 s",
+             large,
+             {{5, 140, 140, 0, 0, 100, 0}, {18, 140, 0}, {544, 0, 0}},
+             Unaccepted::StandingOnRunway,
+             1},
+        Case{"stands on the runway it landed on for 45 s",
+             large,
+             {{5, 140, 140, 0, 0, 100, 0}, {18, 140, 0}, {45, 0, 0}, {10, 0, 15, 30}},
+             Unaccepted::StandingOnRunway,
+             0},
+        Case{"stands on a taxiway for 19 minutes",
+             SizeCategory::Buzjets,
+             {{10, 15, 15}, {3, 15, 0}, {1140, 0, 0}},
+             Unaccepted::StandingOutsideStand,
+             1},
+        Case{"waits on a taxiway for 5 minutes",
+             large,
+             {{10, 15, 15}, {3, 15, 0}, {300, 0, 0}, {10, 0, 15}},
+             Unaccepted::StandingOutsideStand,
+             0},
+        Case{"stands at its stand for 19 minutes",
+             large,
+             {{1140, 0, 0}},
+             Unaccepted::StandingOutsideStand,
+             0,
+             std::nullopt,
+             0.0,
+             std::nullopt,
+             1.0,
+             false,
+             true},
         // Against its reports: catching up at 1.4 times, or flying twice as fast.
         Case{"flies at 1.4 times its reported 217 kt",
              large,
@@ -232,7 +435,35 @@ INSTANTIATE_TEST_SUITE_P(
              {{30, 240, 240, 0, 0, 3000, 3000}},
              Unaccepted::FasterThanReported,
              0,
-             124.0}),
+             124.0},
+        // A leg between two reports on the ground longer than a taxi between reports is.
+        Case{"taxis two legs of 1.25 nm between reports 150 s apart",
+             large,
+             {{310, 30, 30}},
+             Unaccepted::LongGroundLeg,
+             2,
+             30.0,
+             0.0,
+             std::nullopt,
+             150.0},
+        Case{"taxis at 30 kt reported every 5 s",
+             large,
+             {{310, 30, 30}},
+             Unaccepted::LongGroundLeg,
+             0,
+             30.0,
+             0.0,
+             std::nullopt,
+             5.0},
+        Case{"flies a leg of 4 nm between reports 60 s apart",
+             large,
+             {{130, 240, 240, 0, 0, 3000, 3000}},
+             Unaccepted::LongGroundLeg,
+             0,
+             240.0,
+             0.0,
+             std::nullopt,
+             60.0}),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p)
@@ -241,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A stretch of offending samples is one offence however long it lasts, and two stretches are
-// two; the worst of them is kept with the callsign.
+// two; the worst of them is kept with the callsign, and each offender's count and worst.
 TEST(PilotChecksCounting, CountsStretchesNotSamplesAndKeepsTheWorst) {
   Case c{"two dips",
          large,
@@ -254,6 +485,76 @@ TEST(PilotChecksCounting, CountsStretchesNotSamplesAndKeepsTheWorst) {
   EXPECT_NEAR(checks.worst(Unaccepted::BelowGround)->worst, 40.0, 0.5);
   ASSERT_EQ(checks.first(Unaccepted::BelowGround).size(), 2u);
   EXPECT_NEAR(checks.first(Unaccepted::BelowGround)[0].worst, 10.0, 0.5);
+  const auto& offenders = checks.offenders(Unaccepted::BelowGround);
+  ASSERT_EQ(offenders.size(), 1u);
+  EXPECT_EQ(offenders.at("TEST1").count, 2);
+  EXPECT_NEAR(offenders.at("TEST1").worst, 40.0, 0.5);
+}
+
+// Shows an aircraft flying due north from the start: `shownKt(second)` its speed in each
+// second; its reports, one every `everySeconds`, move north at `reportedKt(second)` from the
+// start, and arrive 30 s before they fall due.
+PilotChecks lf_flyNorth(double seconds, const std::function<double(double)>& shownKt,
+                        const std::function<double(double)>& reportedKt, double everySeconds, double heightFt,
+                        double reportsUntilSeconds = 1e9) {
+  PilotChecks checks(Places{[](double, double) { return std::string("here"); }, {}});
+  const ShownAircraft who{10'500'001, "TEST2", SizeCategory::Large, "test"};
+  constexpr std::int32_t start = 1000;
+  checks.created(start, 7, who, startLat, startLon, heightFt);
+  double reportedNm = 0.0;
+  double shownNm = 0.0;
+  std::int32_t nextReport = start;
+  for (std::int32_t tick = start; tick < start + static_cast<std::int32_t>(seconds * 100); ++tick) {
+    // The reports 30 s ahead of the tick.
+    while (nextReport <= tick + 3000 && (nextReport - start) / 100.0 < reportsUntilSeconds) {
+      const double at = (nextReport - start) / 100.0;
+      checks.reported(who.hexid, nextReport, startLat + reportedNm / 60.0, startLon, reportedKt(at), at, heightFt > 0);
+      const auto step = static_cast<std::int32_t>(everySeconds * 100);
+      for (std::int32_t i = 0; i < step; ++i) reportedNm += reportedKt((nextReport - start + i) / 100.0) / 360000.0;
+      nextReport += step;
+    }
+    shownNm += shownKt((tick - start) / 100.0) / 360000.0;
+    AcPositionData position;
+    position.latitude = startLat + shownNm / 60.0;
+    position.longitude = startLon;
+    position.objectId = 7;
+    checks.shown(tick, 7, who, position, heightFt);
+  }
+  return checks;
+}
+
+// Reports of 120 kt for 200 s, then of 300 kt. Shown late on the slow stretch, an aircraft is
+// judged by that stretch, whatever the reports around the moment say.
+TEST(PilotChecksLegs, JudgeALateAircraftByTheStretchOfReportsItIsOn) {
+  const auto reported = [](double s) { return s < 200.0 ? 120.0 : 300.0; };
+  // In step with its reports: nothing.
+  EXPECT_EQ(lf_flyNorth(380, reported, reported, 2.0, 3000).count(Unaccepted::FasterThanReported), 0);
+  // Creeping at 5 kt for 170 s, it is miles behind them, on the slow stretch, when the fast
+  // reports have arrived: catching up there at 160 kt is within 1.4 times, at 250 kt it is
+  // not, though the reports of the minute around it give 300 kt.
+  const auto late = [](double fastKt) {
+    return [fastKt](double s) { return s < 170.0 ? 5.0 : s < 190.0 ? fastKt : 0.0; };
+  };
+  EXPECT_EQ(lf_flyNorth(290, late(160.0), reported, 2.0, 3000).count(Unaccepted::FasterThanReported), 0);
+  const PilotChecks racing = lf_flyNorth(290, late(250.0), reported, 2.0, 3000);
+  EXPECT_EQ(racing.count(Unaccepted::FasterThanReported), 1) << racing.summary();
+}
+
+// An aircraft standing on a taxiway: its reports place it there while they come, and a feed's
+// pause of up to six minutes is waited out; then it has been forgotten there.
+TEST(PilotChecksStanding, CountsOnlyTheTimeNoReportPlacesItWhereItStands) {
+  const auto taxiThenStand = [](double s) { return s < 10.0 ? 15.0 : 0.0; };
+  struct Standing {
+    double reportsUntilSeconds;
+    std::int64_t expected;
+  };
+  for (const Standing& s : {Standing{1e9, 0}, Standing{500, 0}, Standing{200, 1}, Standing{10, 1}}) {
+    const PilotChecks checks = lf_flyNorth(800, taxiThenStand, taxiThenStand, 5.0, 0.0, s.reportsUntilSeconds);
+    EXPECT_EQ(checks.count(Unaccepted::StandingOutsideStand), s.expected)
+        << "reports until " << s.reportsUntilSeconds << " s\n"
+        << checks.summary();
+    EXPECT_EQ(checks.count(Unaccepted::StandingOnRunway), 0);
+  }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-// Every flight of both recordings in the settings a pilot flies in away from the one the
-// recordings were made for: no park airport, the pilot on the ground at another airport,
-// altitudes off by the pressure of the day, a field high above the sea, and a feed that
-// repeats its last airborne report after a touchdown. The ground lies at the real elevations
-// of the fields the recordings' traffic visits; the reader takes the lines as the program
-// would in that setting. In each, nothing a pilot would not accept is shown.
+// Every flight of each recording, Los Angeles and New York, in the settings a pilot flies in
+// and with what real feeds do: the park airport the recording was made for on its stands (or
+// without stand data), no park airport, the pilot on the ground at another airport,
+// altitudes off by the pressure of the day, a field high above the sea, a feed that repeats
+// old reports, loses an aircraft's ground reports for minutes, sends one off the runway,
+// loses a departure on the ground and finds it in the air, gives helicopters heights below
+// the field; and light aircraft flying touch-and-goes. The ground lies at the real elevations
+// of the fields the traffic visits; the reader takes the lines as the program would in that
+// setting. In each, what a pilot would not accept is what the setting's table in
+// recorded_offenders.cpp names, no more and no worse.
 #include "recorded_traffic_fixture.h"
 
 using namespace traffic_testing;
@@ -11,178 +15,257 @@ using namespace motion_harness;
 
 namespace {
 
-const Field& lf_field(const std::string& code) {
-  for (const Field& field : losAngelesFields())
-    if (field.code == code) return field;
-  throw std::invalid_argument("no field " + code);
+enum class Kind {
+  Park,              // the park airport the recording was made for, as recorded
+  NoPark,            // no park airport: ground reports dropped everywhere
+  PilotAt,           // the pilot on the ground at another field, no park airport
+  Lower,             // altitudes 300 ft lower, no QNH
+  Higher,            // altitudes 300 ft higher, no QNH
+  HighField,         // ground and reports 2,200 ft up
+  StaleRepeats,      // the last airborne report repeated after each touchdown at the park airport
+  LateGround,        // at the park airport the first ground report 60-170 s after the last airborne
+  LateGroundRepeats, // the same with the last airborne report repeated meanwhile
+  GroundAside,       // a fast-rolling ground report 100 m off the runway's line
+  TaxiwayDeparture,  // a departure lost standing on a taxiway, found over a mile away in the air
+  TouchAndGo,        // a light aircraft's touch-and-goes at a field whose ground reports are kept
+  GroundPause,       // ground reports that pause six minutes and resume 1.5 nm on
+  HelicoptersBelow,  // helicopters' reports 500 ft low, below the field, no QNH
+  StaleAwayLast,     // away from a park airport, an arrival's last airborne report repeated
+  StaleAwayOlder,    // the same with an older airborne report repeated
+};
+
+std::string lf_kindName(Kind kind) {
+  switch (kind) {
+  case Kind::Park:
+    return "park";
+  case Kind::NoPark:
+    return "no-park";
+  case Kind::PilotAt:
+    return "pilot-at";
+  case Kind::Lower:
+    return "lower";
+  case Kind::Higher:
+    return "higher";
+  case Kind::HighField:
+    return "high-field";
+  case Kind::StaleRepeats:
+    return "stale-repeats";
+  case Kind::LateGround:
+    return "late-ground";
+  case Kind::LateGroundRepeats:
+    return "late-ground-repeats";
+  case Kind::GroundAside:
+    return "ground-aside";
+  case Kind::TaxiwayDeparture:
+    return "taxiway-departure";
+  case Kind::TouchAndGo:
+    return "touch-and-go";
+  case Kind::GroundPause:
+    return "ground-pause";
+  case Kind::HelicoptersBelow:
+    return "helicopters-below";
+  case Kind::StaleAwayLast:
+    return "stale-away-last";
+  case Kind::StaleAwayOlder:
+    return "stale-away-older";
+  }
+  return "?";
 }
 
-constexpr const char* recordings[] = {"KLAX_20200617_2152.csv", "KLAX_20210125_Test.csv"};
+struct Flight {
+  Kind kind;
+  const Home* home;
+  const char* field = nullptr; // where the pilot is, or the touch-and-goes are flown
+};
 
-std::string lf_recordingName(const std::string& file) { return file.substr(5, 8); }
-
-// The reader of a program whose user is at Los Angeles, with the range of the existing runs.
-ReaderSetting lf_readerAtLosAngeles() {
-  ReaderSetting setting;
-  setting.reference = {laxLat, laxLon};
-  setting.rangeNm = 100.0;
-  return setting;
+// "setting/recording", as the table names it.
+std::string lf_settingName(const Flight& f) {
+  return lf_kindName(f.kind) + (f.field ? std::string("-") + f.field : std::string()) + "/" + f.home->name;
 }
 
-// What the settings may show, each aircraft for a reason its reports give. None of it is a
-// slide, a stop from speed, a wrong turn or a hard touchdown.
-// - N2092L flies touch-and-goes at Santa Monica. Its reports stay at 30 to 57 kt on the runway,
-//   or below what the reader takes for the ground there, and climb again; it lifts off at the
-//   speed it rolled at, with no roll from a standstill before it.
-// - ASA1007 waits long after its pushback; its reports then creep on at 0 to 1 kt, and it taxis
-//   after them at 7 kt, 1 kt over the walking pace the checks allow, for half a minute.
-// - DAL40 lands at Los Angeles behind its reports, which slow from its touchdown speed to 31 kt
-//   within half a mile; braking as hard as a jet can, it still rolls at up to 59 kt where they
-//   had slowed to 25 to 31 kt.
-// - SWA169, with altitudes 300 ft high, reads as in the air over the whole of its landing roll
-//   and is behind its first report on the ground; rolling out on a leg of 33 kt it keeps the
-//   speed it touched down at and brakes as its size can.
-// - N358TV is created 111 ft below the ground at Whiteman and N65831 4 ft below at Fullerton:
-//   the airports file has no field at Whiteman's place and gives Fullerton 7,727 ft, far above
-//   any report there, so no ground is known before the simulator's first ground data.
-const Excused noneExcused{};
+void PrintTo(const Flight& f, std::ostream* os) { *os << lf_settingName(f); }
 
-class RecordedSetting : public RecordedTrafficTest {
+// The field 2,200 ft up, as a pilot finds on the high plains.
+constexpr double highFieldFt = 2200.0;
+// A pilot on the ground sees 10 nm of traffic; a pilot at the park airport who keeps the
+// program's settings, 40 nm.
+constexpr double groundRangeNm = 10.0;
+constexpr double defaultRangeNm = 40.0;
+
+class RecordedSetting : public RecordedTrafficTest, public testing::WithParamInterface<Flight> {
 protected:
-  // Flies every flight of the recording over the ground and expects nothing a pilot would not
-  // accept: every rule of the harness and every pilot check at 0 but for the aircraft named.
-  void flyAndExpectNothingUnaccepted(const Recording& recording, GroundModel ground,
-                                     const Excused& excused = noneExcused, const std::set<std::string>& tooFast = {}) {
-    ASSERT_FALSE(recording.reports.empty());
-    trafficQnh.store(recording.qnh.value_or(1013));
-    MotionHarness h(fake, std::move(ground));
-    h.keepTrack = false;
-    fly(h, recording);
-    expectOnlyExcused(h, excused, tooFast);
+  // The recording as the reader takes it in the flight's setting, over its ground, with the
+  // user and the park airport where the setting puts them.
+  struct Prepared {
+    Recording recording;
+    GroundModel ground;
+    bool changes = false; // the setting changes the recording: it must find aircraft to change
+  };
+
+  Prepared prepare(const Flight& f) {
+    const std::vector<Field>& fields = f.home->fields();
+    const Field& home = fieldOf(fields, f.home->field);
+    userAwayFrom(home);
+    ReaderSetting reader;
+    reader.reference = home.position;
+    reader.rangeNm = 100.0;
+    Prepared p;
+    p.ground.terrain = Terrain(fields);
+    const auto parkAtHome = [&](double elevationFt) {
+      parkAt(home, elevationFt, f.home->stands);
+      reader.parkAirport = home.position;
+      reader.parkElevationFt = elevationFt;
+    };
+    const auto pilotAt = [&](const Field& field, double range) {
+      placeUser(field.position.latitude, field.position.longitude, field.elevationFt, true);
+      COLLISION_USER_GND.set(true);
+      rangeNm.store(range);
+      reader.reference = field.position;
+      reader.rangeNm = range;
+    };
+    // What real feeds do is flown with the pilot at the park airport in the program's own
+    // settings, out of the traffic's way (the pilot's aircraft is no obstacle to it).
+    const auto feedsAtHome = [&] {
+      pilotAt(home, defaultRangeNm);
+      COLLISION_USER_GND.set(false);
+      parkAtHome(home.elevationFt);
+    };
+    const auto read = [&] { return gf_readRecording(recordingPath(f.home->file), reader); };
+    switch (f.kind) {
+    case Kind::Park:
+      parkAtHome(home.elevationFt);
+      p.recording = read();
+      break;
+    case Kind::NoPark:
+      p.recording = read();
+      break;
+    case Kind::PilotAt:
+      pilotAt(fieldOf(fields, f.field), groundRangeNm);
+      p.recording = read();
+      break;
+    case Kind::Lower:
+    case Kind::Higher:
+      // The pressure of the day moves a feed's altitudes that far (10 hPa is about 300 ft),
+      // and no QNH corrects them.
+      parkAtHome(home.elevationFt);
+      reader.altitudeOffsetFt = f.kind == Kind::Lower ? -300.0 : 300.0;
+      reader.weather = false;
+      p.recording = read();
+      break;
+    case Kind::HighField: {
+      const double raisedByFt = highFieldFt - home.elevationFt;
+      parkAtHome(highFieldFt);
+      reader.altitudeOffsetFt = raisedByFt;
+      p.ground.terrain = Terrain(fields).raisedBy(raisedByFt);
+      p.recording = read();
+      break;
+    }
+    case Kind::StaleRepeats:
+      parkAtHome(home.elevationFt);
+      p.recording = gf_withStaleRepeats(read());
+      p.changes = true;
+      break;
+    case Kind::LateGround:
+    case Kind::LateGroundRepeats:
+      feedsAtHome();
+      p.recording = gf_withLateGroundReports(read(), home.position, f.kind == Kind::LateGroundRepeats);
+      p.changes = true;
+      break;
+    case Kind::GroundAside:
+      feedsAtHome();
+      p.recording = gf_withGroundReportAside(read(), 100.0);
+      p.changes = true;
+      break;
+    case Kind::TaxiwayDeparture:
+      feedsAtHome();
+      p.recording = gf_withTaxiwayDepartures(read(), 1.0);
+      p.changes = true;
+      break;
+    case Kind::TouchAndGo: {
+      // The field is the park airport, without stand data, and the pilot stands on it: its
+      // ground reports are kept.
+      const Field& field = fieldOf(fields, f.field);
+      pilotAt(field, groundRangeNm);
+      parkAt(field, field.elevationFt, nullptr);
+      reader.parkAirport = field.position;
+      reader.parkElevationFt = field.elevationFt;
+      p.recording = read();
+      break;
+    }
+    case Kind::GroundPause:
+      feedsAtHome();
+      p.recording = gf_withGroundPauses(read(), 360.0, 1.5);
+      p.changes = true;
+      break;
+    case Kind::HelicoptersBelow:
+      // Pressure altitudes of a low pressure day, no QNH: a helicopter low over the field is
+      // reported below it.
+      feedsAtHome();
+      reader.offsetTypes = {dbaseTables.rotorcraftTypes.begin(), dbaseTables.rotorcraftTypes.end()};
+      reader.typeOffsetFt = -500.0;
+      reader.weather = false;
+      p.recording = read();
+      break;
+    case Kind::StaleAwayLast:
+    case Kind::StaleAwayOlder:
+      pilotAt(home, defaultRangeNm);
+      COLLISION_USER_GND.set(false);
+      p.recording = gf_withStaleRepeatsAway(read(), *p.ground.terrain,
+                                            f.kind == Kind::StaleAwayLast ? StaleOf::Last : StaleOf::Older);
+      p.changes = true;
+      break;
+    }
+    return p;
   }
 };
 
-// a. No park airport: Los Angeles without stand data. Its many arrivals land where the reader
-// drops every report on the ground, and no stand waits for them.
-class NoParkAirport : public RecordedSetting, public testing::WithParamInterface<const char*> {};
-
-TEST_P(NoParkAirport, ArrivalsWithoutGroundReportsShowNothingAPilotWouldNotAccept) {
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam()), lf_readerAtLosAngeles()),
-                                losAngelesGround(), {{Unaccepted::LiftOffWithoutRoll, {"N2092L"}}});
+TEST_P(RecordedSetting, ShowsOnlyTheOffendersItsTableNames) {
+  const Flight& f = GetParam();
+  Prepared p = prepare(f);
+  ASSERT_FALSE(p.recording.reports.empty());
+  // A setting that changes the recording and finds no aircraft to change shows nothing.
+  EXPECT_TRUE(!p.changes || p.recording.changedAircraft > 0) << "the setting found nothing to change";
+  trafficQnh.store(p.recording.qnh.value_or(1013));
+  MotionHarness h(fake, std::move(p.ground));
+  h.keepTrack = false;
+  fly(h, p.recording);
+  expectOnlyKnownOffenders(lf_settingName(f), h);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRecordings, NoParkAirport, testing::ValuesIn(recordings),
-                         [](const auto& info) { return lf_recordingName(info.param); });
-
-// b. The pilot on the ground at another airport the recordings cover, without a park airport:
-// the range is the 10 nm of a pilot on the ground, and the traffic of that airport lands and
-// takes off beside the pilot, its ground reports dropped.
-struct PilotAt {
-  const char* file;
-  const char* field;
-};
-
-void PrintTo(const PilotAt& p, std::ostream* os) { *os << p.file << " at " << p.field; }
-
-class PilotOnTheGround : public RecordedSetting, public testing::WithParamInterface<PilotAt> {};
-
-TEST_P(PilotOnTheGround, AtAnAirportWithoutStandDataShowsNothingAPilotWouldNotAccept) {
-  const Field& field = lf_field(GetParam().field);
-  constexpr double groundRangeNm = 10.0;
-  placeUser(field.position.latitude, field.position.longitude, field.elevationFt, true);
-  COLLISION_USER_GND.set(true);
-  rangeNm.store(groundRangeNm);
-  ReaderSetting setting;
-  setting.reference = field.position;
-  setting.rangeNm = groundRangeNm;
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround(),
-                                {{Unaccepted::BelowGround, {"N65831"}}});
+std::vector<Flight> lf_flights() {
+  std::vector<Flight> flights;
+  const Kind everywhere[] = {Kind::Park,
+                             Kind::NoPark,
+                             Kind::Lower,
+                             Kind::Higher,
+                             Kind::HighField,
+                             Kind::StaleRepeats,
+                             Kind::LateGround,
+                             Kind::LateGroundRepeats,
+                             Kind::TaxiwayDeparture,
+                             Kind::HelicoptersBelow,
+                             Kind::StaleAwayLast,
+                             Kind::StaleAwayOlder};
+  for (const Home* home : {&klax2020, &klax2021, &kjfk2019})
+    for (const Kind kind : everywhere) flights.push_back({kind, home});
+  // The few minutes of 2021 hold no landing roll reported fast on the ground, and no taxi of
+  // a mile and a half.
+  for (const Home* home : {&klax2020, &kjfk2019})
+    for (const Kind kind : {Kind::GroundAside, Kind::GroundPause}) flights.push_back({kind, home});
+  for (const Home* home : {&klax2020, &klax2021})
+    for (const char* field : {"KLGB", "KVNY"}) flights.push_back({Kind::PilotAt, home, field});
+  for (const char* field : {"KJFK", "KTEB"}) flights.push_back({Kind::PilotAt, &kjfk2019, field});
+  flights.push_back({Kind::TouchAndGo, &klax2020, "KSMO"});
+  flights.push_back({Kind::TouchAndGo, &kjfk2019, "KFRG"});
+  return flights;
 }
 
-INSTANTIATE_TEST_SUITE_P(LongBeachAndVanNuys, PilotOnTheGround,
-                         testing::Values(PilotAt{recordings[0], "KLGB"}, PilotAt{recordings[1], "KLGB"},
-                                         PilotAt{recordings[0], "KVNY"}, PilotAt{recordings[1], "KVNY"}),
-                         [](const auto& info) { return lf_recordingName(info.param.file) + "_" + info.param.field; });
-
-// c. Every reported altitude 300 ft lower, and again 300 ft higher, and no QNH to correct them:
-// the pressure of the day moves a feed's altitudes that far (10 hPa is about 300 ft). Los
-// Angeles is the park airport on its stands, and the reader's ground test sees the altitudes
-// as such a feed gives them.
-struct OffBy {
-  const char* file;
-  double feet;
-};
-
-void PrintTo(const OffBy& o, std::ostream* os) { *os << o.file << " " << o.feet << " ft"; }
-
-class AltitudesWithoutQnh : public RecordedSetting, public testing::WithParamInterface<OffBy> {
-protected:
-  AltitudesWithoutQnh() { parkAtLosAngeles(125.0); }
-};
-
-TEST_P(AltitudesWithoutQnh, ShowNothingAPilotWouldNotAccept) {
-  ReaderSetting setting = lf_readerAtLosAngeles();
-  setting.parkAirport = GeoPosition{laxLat, laxLon};
-  setting.parkElevationFt = 125.0;
-  setting.altitudeOffsetFt = GetParam().feet;
-  setting.weather = false;
-  const bool lower = GetParam().feet < 0.0;
-  const Excused excused = lower ? Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
-                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}},
-                                          {Unaccepted::BelowGround, {"N358TV"}}}
-                                : Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
-                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}};
-  flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround(), excused,
-                                lower ? std::set<std::string>{} : std::set<std::string>{"SWA169"});
-}
-
-INSTANTIATE_TEST_SUITE_P(LowerAndHigher, AltitudesWithoutQnh,
-                         testing::Values(OffBy{recordings[0], -300.0}, OffBy{recordings[1], -300.0},
-                                         OffBy{recordings[0], 300.0}, OffBy{recordings[1], 300.0}),
-                         [](const auto& info) {
-                           return lf_recordingName(info.param.file) + (info.param.feet < 0 ? "_lower" : "_higher");
+INSTANTIATE_TEST_SUITE_P(Recordings, RecordedSetting, testing::ValuesIn(lf_flights()),
+                         [](const testing::TestParamInfo<Flight>& info) {
+                           std::string name;
+                           for (const char c : lf_settingName(info.param))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
                          });
-
-// d. A field at 2,200 ft: the ground everywhere and every report raised together, Los Angeles
-// the park airport at 2,200 ft on its stands.
-class HighField : public RecordedSetting, public testing::WithParamInterface<const char*> {
-protected:
-  static constexpr double fieldFt = 2200.0;
-  static constexpr double raisedByFt = fieldFt - 125.0;
-  HighField() { parkAtLosAngeles(fieldFt); }
-};
-
-TEST_P(HighField, ShowsNothingAPilotWouldNotAccept) {
-  ReaderSetting setting = lf_readerAtLosAngeles();
-  setting.parkAirport = GeoPosition{laxLat, laxLon};
-  setting.parkElevationFt = fieldFt;
-  setting.altitudeOffsetFt = raisedByFt;
-  flyAndExpectNothingUnaccepted(
-      gf_readRecording(recordingPath(GetParam()), setting), losAngelesGround(raisedByFt),
-      {{Unaccepted::LiftOffWithoutRoll, {"N2092L"}}, {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}});
-}
-
-INSTANTIATE_TEST_SUITE_P(BothRecordings, HighField, testing::ValuesIn(recordings),
-                         [](const auto& info) { return lf_recordingName(info.param); });
-
-// e. Stale repeats: the last airborne report of each arrival sent again about once a second
-// for a minute after its touchdown, among its ground reports; Los Angeles the park airport on
-// its stands.
-class StaleRepeats : public RecordedSetting, public testing::WithParamInterface<const char*> {
-protected:
-  StaleRepeats() { parkAtLosAngeles(125.0); }
-};
-
-TEST_P(StaleRepeats, AfterTouchdownShowNothingAPilotWouldNotAccept) {
-  ReaderSetting setting = lf_readerAtLosAngeles();
-  setting.parkAirport = GeoPosition{laxLat, laxLon};
-  setting.parkElevationFt = 125.0;
-  flyAndExpectNothingUnaccepted(
-      gf_withStaleRepeats(gf_readRecording(recordingPath(GetParam()), setting)), losAngelesGround(),
-      {{Unaccepted::LiftOffWithoutRoll, {"N2092L"}}, {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}});
-}
-
-INSTANTIATE_TEST_SUITE_P(BothRecordings, StaleRepeats, testing::ValuesIn(recordings),
-                         [](const auto& info) { return lf_recordingName(info.param); });
 
 } // namespace

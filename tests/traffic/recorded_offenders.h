@@ -1,0 +1,42 @@
+#pragma once
+// What the whole-recording settings show that a pilot would not accept, by rule and aircraft,
+// and the table of what each setting is known to show today: the offenders the motion's mends
+// are to take out, each bounded by its count and its worst figure, so that a new fault, in a
+// new aircraft or in one the table names, fails.
+//
+// To see every setting's offenders as a table instead of testing them (after a mend, to
+// shrink the table):
+//   HVM_OFFENDERS=print build/native/tests/hvm_recorded_tests
+// or, with a folder for HVM_OFFENDERS, each setting writes its table there (ctest can run
+// them in parallel; scripts/motion-offenders does it and prints them all).
+#include "motion_harness.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace motion_harness {
+
+struct Offender {
+  std::string check;    // the rule's short name: a pilot check's key, or one of the harness's
+  std::string aircraft; // its name in the harness
+  std::int64_t count = 0;
+  double worst = 0.0; // in the rule's measure
+};
+
+// Every rule an aircraft broke in the harness and the pilot checks, with how often and how
+// badly, by rule and then aircraft. The harness's rules: "too-fast" (the move as a multiple
+// of what its leg allows), "jump" (m), "ground-turn" and "air-turn" (deg/s), "climb", "sink"
+// and "hard-touchdown" (ft/min), "vanish" (s away), "slide" (deg), "altitude-off" (ft).
+std::vector<Offender> gf_offenders(const MotionHarness& h);
+
+// The offenders a setting ("setting/recording") is known to show today; none for a setting
+// the table does not name.
+const std::vector<Offender>& gf_knownOffenders(const std::string& setting);
+
+// With HVM_OFFENDERS set, shows the setting's offenders as a table for the source (printed,
+// or written into the folder HVM_OFFENDERS names) and says so: the setting then expects
+// nothing of them.
+bool gf_offendersShownOnly(const std::string& setting, const std::vector<Offender>& offenders);
+
+} // namespace motion_harness
