@@ -49,7 +49,9 @@ TurnLimit lf_turnLimit(SizeCategory category) {
   case SizeCategory::HighPerf:
     return {30.0, 25.0};
   case SizeCategory::Rotorcraft:
-    return {60.0, 30.0};
+    // On its skids a helicopter does not turn at all, and on its wheels it taxis round as
+    // slowly as an airliner: a turn on the spot is a hover turn, in the air.
+    return {20.0, 30.0};
   }
   return {0.0, 0.0};
 }
@@ -264,8 +266,9 @@ void MotionHarness::lf_violation(std::int32_t now, Broken kind, const std::strin
                                  const std::string& text) {
   ++broken[kind];
   OffenderTally& tally = brokenBy[kind][who];
+  // Ticks within a second of each other are one stretch of it.
   auto [last, added] = lastBroken_.try_emplace({kind, who}, now);
-  if (added || last->second != now - 1) {
+  if (added || now - last->second > rateWindowTicks) {
     if (tally.count++ == 0) tally.worst = figure;
   }
   last->second = now;

@@ -18,7 +18,7 @@
 //     last second), low over the ground no faster than a pilot would sink there, and it
 //     meets the ground no harder than landing gear is built for (fixed limits);
 // Each broken rule is counted by its kind in `broken` (every tick), and by aircraft in
-// `brokenBy` (a stretch of consecutive ticks one offence, with its worst figure: the move as
+// `brokenBy` (ticks within a second of each other one offence, with its worst figure: the move as
 // a multiple of what its speed allows, the jump in metres, the turn in degrees a second, the
 // climb or sink in feet a minute); the first 50 are kept in `violations`, one line each with
 // the tick. What a viewer would see but a real recording
