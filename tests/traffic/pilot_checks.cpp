@@ -179,89 +179,40 @@ double lf_meanHeading(double a, double b) { return std::atan2(std::sin(a) + std:
 
 } // namespace
 
-std::string_view gf_unacceptedName(Unaccepted kind) {
-  switch (kind) {
-  case Unaccepted::SpeedingUp:
-    return "speeding up on the ground (kt/s)";
-  case Unaccepted::Braking:
-    return "braking on the ground (kt/s)";
-  case Unaccepted::StopFromSpeed:
-    return "stop from speed on the ground (kt before)";
-  case Unaccepted::HelicopterSpeedingUp:
-    return "helicopter speeding up (kt/s)";
-  case Unaccepted::HelicopterBraking:
-    return "helicopter braking (kt/s)";
-  case Unaccepted::HelicopterStop:
-    return "helicopter stop from speed (kt before)";
-  case Unaccepted::LiftOffWithoutRoll:
-    return "lift-off without a take-off roll (kt at lift-off)";
-  case Unaccepted::BelowGround:
-    return "below the ground (ft)";
-  case Unaccepted::NoseOffTrack:
-    return "nose against track on the ground (deg)";
-  case Unaccepted::TailFirst:
-    return "tail first on the ground outside a pushback (kt)";
-  case Unaccepted::HelicopterNoseOffTrack:
-    return "helicopter nose off its track in the air (deg)";
-  case Unaccepted::TurnAtSpeed:
-    return "track turning on the ground above 40 kt (deg/s)";
-  case Unaccepted::OffLandingLine:
-    return "off the line it landed on at runway speed (m)";
-  case Unaccepted::FasterThanReported:
-    return "faster than its reports (kt over the limit)";
-  case Unaccepted::LongGroundLeg:
-    return "taxiing a leg longer than a taxi between reports (nm)";
-  case Unaccepted::RemovedWhileRolling:
-    return "removed while rolling (kt)";
-  case Unaccepted::StandingOnRunway:
-    return "standing on the runway it landed on (s)";
-  case Unaccepted::StandingOutsideStand:
-    return "standing outside a stand (s)";
-  }
-  return "?";
-}
+namespace {
 
-std::string_view gf_unacceptedKey(Unaccepted kind) {
-  switch (kind) {
-  case Unaccepted::SpeedingUp:
-    return "speeding-up";
-  case Unaccepted::Braking:
-    return "braking";
-  case Unaccepted::StopFromSpeed:
-    return "stop-from-speed";
-  case Unaccepted::HelicopterSpeedingUp:
-    return "heli-speeding-up";
-  case Unaccepted::HelicopterBraking:
-    return "heli-braking";
-  case Unaccepted::HelicopterStop:
-    return "heli-stop";
-  case Unaccepted::LiftOffWithoutRoll:
-    return "lift-off-without-roll";
-  case Unaccepted::BelowGround:
-    return "below-ground";
-  case Unaccepted::NoseOffTrack:
-    return "nose-off-track";
-  case Unaccepted::TailFirst:
-    return "tail-first";
-  case Unaccepted::HelicopterNoseOffTrack:
-    return "heli-nose-off-track";
-  case Unaccepted::TurnAtSpeed:
-    return "turn-at-speed";
-  case Unaccepted::OffLandingLine:
-    return "off-landing-line";
-  case Unaccepted::FasterThanReported:
-    return "faster-than-reported";
-  case Unaccepted::LongGroundLeg:
-    return "long-ground-leg";
-  case Unaccepted::RemovedWhileRolling:
-    return "removed-while-rolling";
-  case Unaccepted::StandingOnRunway:
-    return "standing-on-runway";
-  case Unaccepted::StandingOutsideStand:
-    return "standing-outside-stand";
-  }
-  return "?";
-}
+// Each rule's short name, as the offender tables write it, and what it measures, in the order
+// of `Unaccepted`.
+struct RuleNames {
+  std::string_view key;
+  std::string_view name;
+};
+constexpr std::array<RuleNames, allUnaccepted.size()> ruleNames{{
+    {"speeding-up", "speeding up on the ground (kt/s)"},
+    {"braking", "braking on the ground (kt/s)"},
+    {"stop-from-speed", "stop from speed on the ground (kt before)"},
+    {"heli-speeding-up", "helicopter speeding up (kt/s)"},
+    {"heli-braking", "helicopter braking (kt/s)"},
+    {"heli-stop", "helicopter stop from speed (kt before)"},
+    {"lift-off-without-roll", "lift-off without a take-off roll (kt at lift-off)"},
+    {"below-ground", "below the ground (ft)"},
+    {"nose-off-track", "nose against track on the ground (deg)"},
+    {"tail-first", "tail first on the ground outside a pushback (kt)"},
+    {"heli-nose-off-track", "helicopter nose off its track in the air (deg)"},
+    {"turn-at-speed", "track turning on the ground above 40 kt (deg/s)"},
+    {"off-landing-line", "off the line it landed on at runway speed (m)"},
+    {"faster-than-reported", "faster than its reports (kt over the limit)"},
+    {"long-ground-leg", "taxiing a leg longer than a taxi between reports (nm)"},
+    {"removed-while-rolling", "removed while rolling (kt)"},
+    {"standing-on-runway", "standing on the runway it landed on (s)"},
+    {"standing-outside-stand", "standing outside a stand (s)"},
+}};
+
+} // namespace
+
+std::string_view gf_unacceptedName(Unaccepted kind) { return ruleNames.at(static_cast<std::size_t>(kind)).name; }
+
+std::string_view gf_unacceptedKey(Unaccepted kind) { return ruleNames.at(static_cast<std::size_t>(kind)).key; }
 
 PilotChecks::PilotChecks(Places places) : places_(std::move(places)) {}
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the whole-recording settings show that a pilot would not accept, by rule and aircraft,
-// and the table of what each setting is known to show today: the offenders the motion's mends
-// are to take out, each bounded by its count and its worst figure, so that a new fault, in a
-// new aircraft or in one the table names, fails.
+// and what each setting is known to show today (recorded_offenders.txt): the offenders the
+// motion's mends are to take out, each bounded by its count and its worst figure, so that a
+// new fault, in a new aircraft or in one the table names, fails.
 //
-// To see every setting's offenders as a table instead of testing them (after a mend, to
-// shrink the table):
+// To see every setting's offenders as the table's rows instead of testing them (after a
+// mend, to shrink the table), scripts/motion-offenders, or by hand
 //   HVM_OFFENDERS=print build/native/tests/hvm_recorded_tests
-// or, with a folder for HVM_OFFENDERS, each setting writes its table there (ctest can run
-// them in parallel; scripts/motion-offenders does it and prints them all).
+// (HVM_OFFENDERS=detail adds what each rule's first and worst offences were; a folder for
+// HVM_OFFENDERS has each setting write its rows there).
 #include "motion_harness.h"
 
 #include <cstdint>
@@ -31,12 +31,12 @@ struct Offender {
 std::vector<Offender> gf_offenders(const MotionHarness& h);
 
 // The offenders a setting ("setting/recording") is known to show today; none for a setting
-// the table does not name.
+// the table does not name. Throws std::runtime_error when the table cannot be read.
 const std::vector<Offender>& gf_knownOffenders(const std::string& setting);
 
-// With HVM_OFFENDERS set, shows the setting's offenders as a table for the source (printed,
-// or written into the folder HVM_OFFENDERS names) and says so: the setting then expects
-// nothing of them.
+// With HVM_OFFENDERS set, shows the setting's offenders as rows of the table (printed, or
+// written into the folder HVM_OFFENDERS names) and says so: the setting then expects nothing
+// of them.
 bool gf_offendersShownOnly(const std::string& setting, const std::vector<Offender>& offenders);
 
 } // namespace motion_harness

@@ -10,6 +10,9 @@
 // recorded_offenders.cpp names, no more and no worse.
 #include "recorded_traffic_fixture.h"
 
+#include <array>
+#include <string_view>
+
 using namespace traffic_testing;
 using namespace motion_harness;
 
@@ -34,43 +37,27 @@ enum class Kind {
   StaleAwayOlder,    // the same with an older airborne report repeated
 };
 
-std::string lf_kindName(Kind kind) {
-  switch (kind) {
-  case Kind::Park:
-    return "park";
-  case Kind::NoPark:
-    return "no-park";
-  case Kind::PilotAt:
-    return "pilot-at";
-  case Kind::Lower:
-    return "lower";
-  case Kind::Higher:
-    return "higher";
-  case Kind::HighField:
-    return "high-field";
-  case Kind::StaleRepeats:
-    return "stale-repeats";
-  case Kind::LateGround:
-    return "late-ground";
-  case Kind::LateGroundRepeats:
-    return "late-ground-repeats";
-  case Kind::GroundAside:
-    return "ground-aside";
-  case Kind::TaxiwayDeparture:
-    return "taxiway-departure";
-  case Kind::TouchAndGo:
-    return "touch-and-go";
-  case Kind::GroundPause:
-    return "ground-pause";
-  case Kind::HelicoptersBelow:
-    return "helicopters-below";
-  case Kind::StaleAwayLast:
-    return "stale-away-last";
-  case Kind::StaleAwayOlder:
-    return "stale-away-older";
-  }
-  return "?";
-}
+// The settings' names, in the order of `Kind`.
+constexpr std::array<std::string_view, 16> kindNames{
+    "park",
+    "no-park",
+    "pilot-at",
+    "lower",
+    "higher",
+    "high-field",
+    "stale-repeats",
+    "late-ground",
+    "late-ground-repeats",
+    "ground-aside",
+    "taxiway-departure",
+    "touch-and-go",
+    "ground-pause",
+    "helicopters-below",
+    "stale-away-last",
+    "stale-away-older",
+};
+
+std::string lf_kindName(Kind kind) { return std::string(kindNames.at(static_cast<std::size_t>(kind))); }
 
 struct Flight {
   Kind kind;
