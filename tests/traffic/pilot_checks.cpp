@@ -340,9 +340,14 @@ void PilotChecks::lf_sampled(std::int32_t tick, Watch& w) {
   if (w.fixesSeen >= 2) {
     const Fix& now = lf_fix(w, 0);
     const Fix& before = lf_fix(w, 1);
-    // Moving off from where it stood: from a stand, only a pushback may move it backward.
+    // Moving off from where it stood: judged as it stood up to now, by the reports due now
+    // (the motion sets off as a report falls due). From a stand, only a pushback may move it
+    // backward.
     if (w.standing &&
         (now.heightFt > onGroundFt || lf_flatNm(before.lat, before.lon, now.lat, now.lon) / sampleHours > standingKt)) {
+      lf_judgeStanding(tick, w);
+      lf_close(w, Unaccepted::StandingOnRunway);
+      lf_close(w, Unaccepted::StandingOutsideStand);
       w.pushback = w.standing->atStand;
       w.standing.reset();
     }
@@ -509,30 +514,46 @@ void PilotChecks::lf_checkLandingLine(std::int32_t tick, Watch& w, double speedK
   });
 }
 
+void PilotChecks::lf_passDue(std::int32_t tick, Watch& w) {
+  const auto reports = reports_.find(w.hexid);
+  if (reports == reports_.end()) return;
+  for (; w.nextDue < reports->second.size() && reports->second[w.nextDue].dueTick <= tick; ++w.nextDue) {
+    const Report& r = reports->second[w.nextDue];
+    if (w.standing && lf_flatNm(w.standing->lat, w.standing->lon, r.lat, r.lon) * metresPerNm <= placedMetres)
+      w.standing->coveredUntil = r.dueTick;
+  }
+}
+
 void PilotChecks::lf_checkStanding(std::int32_t tick, Watch& w, double speedKt) {
   const Fix& now = lf_fix(w, 0);
-  const auto reports = reports_.find(w.hexid);
-  const auto passDue = [&](const std::function<void(const Report&)>& each) {
-    if (reports == reports_.end()) return;
-    for (; w.nextDue < reports->second.size() && reports->second[w.nextDue].dueTick <= tick; ++w.nextDue)
-      each(reports->second[w.nextDue]);
-  };
   if (now.heightFt > onGroundFt || speedKt >= standingKt) {
-    passDue([](const Report&) {});
+    lf_passDue(tick, w);
     lf_close(w, Unaccepted::StandingOnRunway);
     lf_close(w, Unaccepted::StandingOutsideStand);
     return;
   }
   if (!w.standing)
     w.standing = Standing{tick, tick, now.lat, now.lon, places_.atStand && places_.atStand(now.lat, now.lon)};
-  Standing& s = *w.standing;
-  passDue([&](const Report& r) {
-    if (lf_flatNm(s.lat, s.lon, r.lat, r.lon) * metresPerNm <= placedMetres) s.coveredUntil = r.dueTick;
-  });
+  lf_judgeStanding(tick, w);
+}
+
+void PilotChecks::lf_judgeStanding(std::int32_t tick, Watch& w) {
+  lf_passDue(tick, w);
+  const Standing& s = *w.standing;
   if (s.atStand) return;
   const bool onRunway = lf_onLandingLine(w, s.lat, s.lon);
   const Unaccepted kind = onRunway ? Unaccepted::StandingOnRunway : Unaccepted::StandingOutsideStand;
   lf_close(w, onRunway ? Unaccepted::StandingOutsideStand : Unaccepted::StandingOnRunway);
+  // Off a runway, where the last of its reports so far left it standing, it stands as the real
+  // one did (at a gate of an airport without stand data, its transponder off), for as long as
+  // they say nothing else.
+  const auto reports = reports_.find(w.hexid);
+  if (!onRunway && reports != reports_.end() && w.nextDue > 0) {
+    const Report& last = reports->second[w.nextDue - 1];
+    if (!last.airborne && last.groundSpeedKt <= walkingKt &&
+        lf_flatNm(s.lat, s.lon, last.lat, last.lon) * metresPerNm <= placedMetres)
+      return lf_close(w, kind);
+  }
   const std::int32_t unplaced = tick - std::max(s.since, s.coveredUntil);
   if (unplaced <= (onRunway ? runwayStandTicks : outsideStandTicks)) return lf_close(w, kind);
   lf_offend(w, kind, tick, unplaced / 100.0, [&] {

@@ -18,7 +18,8 @@
 //     leg between two reports longer than any taxi between two reports is;
 //   - removed while it rolls: a vanish on the ground, however slow the roll;
 //   - standing on the runway it landed on for more than a minute, or anywhere outside a stand
-//     for longer than a feed pauses, where no report places it there.
+//     for longer than a feed pauses, where no report places it there (off a runway, where its
+//     reports last left it standing, it stands as the real one did).
 // Each rule counts its offences: a stretch of consecutive samples of one aircraft breaking it
 // is one offence, a stop, a lift-off or a removal is one. The first few offences of each rule
 // and its worst are kept for the message, and every offender's count and worst.
@@ -246,6 +247,9 @@ private:
   void lf_checkTurnAtSpeed(std::int32_t tick, Watch& w);
   void lf_checkLandingLine(std::int32_t tick, Watch& w, double speedKt);
   void lf_checkStanding(std::int32_t tick, Watch& w, double speedKt);
+  void lf_judgeStanding(std::int32_t tick, Watch& w);
+  // Takes the reports due by `tick`: those within reach of where it stands place it there.
+  void lf_passDue(std::int32_t tick, Watch& w);
   void lf_checkAgainstReports(std::int32_t tick, Watch& w, double speedKt);
   void lf_followLiftOffs(std::int32_t tick, Watch& w, std::optional<double> speedKt);
   std::optional<std::size_t> lf_followLeg(Watch& w, const std::vector<Report>& reports, std::int32_t tick) const;

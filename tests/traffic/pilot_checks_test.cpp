@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -492,11 +493,11 @@ TEST(PilotChecksCounting, CountsStretchesNotSamplesAndKeepsTheWorst) {
 }
 
 // Shows an aircraft flying due north from the start: `shownKt(second)` its speed in each
-// second; its reports, one every `everySeconds`, move north at `reportedKt(second)` from the
-// start, and arrive 30 s before they fall due.
-PilotChecks lf_flyNorth(double seconds, const std::function<double(double)>& shownKt,
-                        const std::function<double(double)>& reportedKt, double everySeconds, double heightFt,
-                        double reportsUntilSeconds = 1e9) {
+// second; its reports, one every `everySeconds` while `sent(second)`, move north at
+// `reportedKt(second)` from the start, and arrive 30 s before they fall due.
+PilotChecks lf_flyNorth(
+    double seconds, const std::function<double(double)>& shownKt, const std::function<double(double)>& reportedKt,
+    double everySeconds, double heightFt, const std::function<bool(double)>& sent = [](double) { return true; }) {
   PilotChecks checks(Places{[](double, double) { return std::string("here"); }, {}});
   const ShownAircraft who{10'500'001, "TEST2", SizeCategory::Large, "test"};
   constexpr std::int32_t start = 1000;
@@ -506,12 +507,13 @@ PilotChecks lf_flyNorth(double seconds, const std::function<double(double)>& sho
   std::int32_t nextReport = start;
   for (std::int32_t tick = start; tick < start + static_cast<std::int32_t>(seconds * 100); ++tick) {
     // The reports 30 s ahead of the tick.
-    while (nextReport <= tick + 3000 && (nextReport - start) / 100.0 < reportsUntilSeconds) {
+    for (; nextReport <= tick + 3000; nextReport += static_cast<std::int32_t>(everySeconds * 100)) {
       const double at = (nextReport - start) / 100.0;
-      checks.reported(who.hexid, nextReport, startLat + reportedNm / 60.0, startLon, reportedKt(at), at, heightFt > 0);
-      const auto step = static_cast<std::int32_t>(everySeconds * 100);
-      for (std::int32_t i = 0; i < step; ++i) reportedNm += reportedKt((nextReport - start + i) / 100.0) / 360000.0;
-      nextReport += step;
+      if (sent(at))
+        checks.reported(who.hexid, nextReport, startLat + reportedNm / 60.0, startLon, reportedKt(at), at,
+                        heightFt > 0);
+      for (std::int32_t i = 0; i < static_cast<std::int32_t>(everySeconds * 100); ++i)
+        reportedNm += reportedKt((nextReport - start + i) / 100.0) / 360000.0;
     }
     shownNm += shownKt((tick - start) / 100.0) / 360000.0;
     AcPositionData position;
@@ -540,20 +542,37 @@ TEST(PilotChecksLegs, JudgeALateAircraftByTheStretchOfReportsItIsOn) {
   EXPECT_EQ(racing.count(Unaccepted::FasterThanReported), 1) << racing.summary();
 }
 
-// An aircraft standing on a taxiway: its reports place it there while they come, and a feed's
-// pause of up to six minutes is waited out; then it has been forgotten there.
+// An aircraft that taxied 10 s and stands on a taxiway for the rest of 800 s: its reports place
+// it there while they come, and where they end saying it stands, it stands as the real one
+// did; a feed's pause of up to six minutes is waited out, a longer one, or reports that went
+// on without it, leave it forgotten there.
 TEST(PilotChecksStanding, CountsOnlyTheTimeNoReportPlacesItWhereItStands) {
   const auto taxiThenStand = [](double s) { return s < 10.0 ? 15.0 : 0.0; };
+  // Moving on at 15 kt from `s`.
+  const auto movingFrom = [](double from) { return [from](double s) { return s < 10.0 || s >= from ? 15.0 : 0.0; }; };
+  const auto sentUntilAndFrom = [](double until, double from) {
+    return [until, from](double s) { return s < until || s >= from; };
+  };
   struct Standing {
-    double reportsUntilSeconds;
+    const char* what;
+    std::function<double(double)> shownKt;
+    std::function<double(double)> reportedKt;
+    std::function<bool(double)> sent;
     std::int64_t expected;
   };
-  for (const Standing& s : {Standing{1e9, 0}, Standing{500, 0}, Standing{200, 1}, Standing{10, 1}}) {
-    const PilotChecks checks = lf_flyNorth(800, taxiThenStand, taxiThenStand, 5.0, 0.0, s.reportsUntilSeconds);
-    EXPECT_EQ(checks.count(Unaccepted::StandingOutsideStand), s.expected)
-        << "reports until " << s.reportsUntilSeconds << " s\n"
-        << checks.summary();
-    EXPECT_EQ(checks.count(Unaccepted::StandingOnRunway), 0);
+  const std::vector<Standing> cases{
+      {"reported standing throughout", taxiThenStand, taxiThenStand, sentUntilAndFrom(1e9, 1e9), 0},
+      {"reports end standing at 200 s", taxiThenStand, taxiThenStand, sentUntilAndFrom(200, 1e9), 0},
+      {"reports pause 8 min and resume where it stands", movingFrom(680), movingFrom(680), sentUntilAndFrom(200, 680),
+       0},
+      {"reports pause 5 min and resume 1.2 nm on", movingFrom(500), movingFrom(200), sentUntilAndFrom(200, 500), 0},
+      {"reports pause 8 min and resume 1.5 nm on", movingFrom(680), movingFrom(330), sentUntilAndFrom(200, 680), 1},
+      {"reports taxi on without it and end", taxiThenStand, [](double) { return 15.0; }, sentUntilAndFrom(100, 1e9), 1},
+  };
+  for (const Standing& c : cases) {
+    const PilotChecks checks = lf_flyNorth(800, c.shownKt, c.reportedKt, 5.0, 0.0, c.sent);
+    EXPECT_EQ(checks.count(Unaccepted::StandingOutsideStand), c.expected) << c.what << "\n" << checks.summary();
+    EXPECT_EQ(checks.count(Unaccepted::StandingOnRunway), 0) << c.what;
   }
 }
 
