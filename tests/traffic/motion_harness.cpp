@@ -151,6 +151,7 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
   context.rangeNm = 100.0;
   context.parkAirport = GeoPosition{laxLat, laxLon};
   context.parkElevation = parkElevationFt;
+  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
   std::vector<FixtureReport> result;
   std::vector<std::string_view> fields;
   std::string line;
@@ -179,15 +180,18 @@ Recording gf_readRecording(const std::string& path, double parkElevationFt, doub
   return gf_readRecording(path, setting);
 }
 
-Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
+namespace {
+
+Recording lf_readSchedule(const rtstandin::Schedule& schedule, const ReaderSetting& setting) {
   TrafficLineContext context;
   context.reference = setting.reference;
   context.rangeNm = setting.rangeNm;
   context.parkAirport = setting.parkAirport;
   context.parkElevation = setting.parkElevationFt;
+  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
   Recording result;
   std::vector<std::string_view> fields;
-  for (const auto& datagram : rtstandin::readSchedule(path).datagrams) {
+  for (const auto& datagram : schedule.datagrams) {
     if (datagram.kind == rtstandin::DatagramKind::Weather) {
       if (setting.weather && !result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
       continue;
@@ -201,6 +205,16 @@ Recording gf_readRecording(const std::string& path, const ReaderSetting& setting
     if (parsed.outcome == LineOutcome::Accepted) result.reports.push_back({datagram.offsetSeconds, parsed.report});
   }
   return result;
+}
+
+} // namespace
+
+Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
+  return lf_readSchedule(rtstandin::readSchedule(path), setting);
+}
+
+Recording gf_readRecordingText(std::string_view text, const ReaderSetting& setting) {
+  return lf_readSchedule(rtstandin::scheduleFromText(text), setting);
 }
 
 Recording gf_withStaleRepeats(Recording recording, double forSeconds, double everySeconds) {

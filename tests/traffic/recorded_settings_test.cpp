@@ -42,6 +42,9 @@ ReaderSetting lf_readerAtLosAngeles() {
 // - SWA169, with altitudes 300 ft high, reads as in the air over the whole of its landing roll
 //   and is behind its first report on the ground; rolling out on a leg of 33 kt it keeps the
 //   speed it touched down at and brakes as its size can.
+// - N348BE, with altitudes 300 ft high, reads as in the air as it rolls through 87 kt, where
+//   its reports end: it rolls on to the speed a business jet rotates at and climbs away along
+//   its predicted take-off at up to 146 kt.
 // - N358TV is created 111 ft below the ground at Whiteman and N65831 4 ft below at Fullerton:
 //   the airports file has no field at Whiteman's place and gives Fullerton 7,727 ft, far above
 //   any report there, so no ground is known before the simulator's first ground data.
@@ -131,7 +134,7 @@ TEST_P(AltitudesWithoutQnh, ShowNothingAPilotWouldNotAccept) {
                                           {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}},
                                           {Unaccepted::BelowGround, {"N358TV"}}}
                                 : Excused{{Unaccepted::LiftOffWithoutRoll, {"N2092L"}},
-                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40"}}};
+                                          {Unaccepted::FasterThanReported, {"ASA1007", "DAL40", "N348BE"}}};
   flyAndExpectNothingUnaccepted(gf_readRecording(recordingPath(GetParam().file), setting), losAngelesGround(), excused,
                                 lower ? std::set<std::string>{} : std::set<std::string>{"SWA169"});
 }

@@ -57,16 +57,14 @@ TEST_P(RecordedTraffic,
 // for 116 s to 308 s in the air, longer than a prediction lasts. SWA648 goes from its stand
 // when SWA169 parks at the stand beside it, near enough to touch, and comes back once it has
 // pushed back and taxis.
-// Off their reports' altitude still: JBU132's reports in the air give 95 kt, below the speed
-// an airliner of its size rotates at. JBU424, JAL061 and XOJ552 are reported slow on the
-// runway (11 to 48 kt) and next at 92 to 162 kt, 18 to 29 s later: the roll between gathers
-// speed as a jet can on the runway, so they are still behind their reports when these lift
-// them off; they climb short of where their reports leave the ground, and JAL061 is still
-// behind them, lower, in its climb through 9,500 ft.
+// Off its reports' altitude still: JAL061 is reported slow on the runway and next at 162 kt,
+// 29 s later: its roll gathers speed as a jet can and it lifts off at the speed its size
+// rotates at, behind its reports, and is still behind them, lower, in its climb through
+// 9,500 ft.
 INSTANTIATE_TEST_SUITE_P(
     BothRecordings, RecordedTraffic,
-    testing::Values(Case{"KLAX_20200617_2152.csv", {"N6137Q", "N24512", "N65831", "SWA648"}, {"JBU424", "JAL061"}},
-                    Case{"KLAX_20210125_Test.csv", {}, {"JBU132", "XOJ552"}}),
+    testing::Values(Case{"KLAX_20200617_2152.csv", {"N6137Q", "N24512", "N65831", "SWA648"}, {"JAL061"}},
+                    Case{"KLAX_20210125_Test.csv", {}, {}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.file).substr(5, 8); });
 
 } // namespace
