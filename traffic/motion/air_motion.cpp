@@ -97,6 +97,10 @@ constexpr double glideTouchdownNm = 1.0;
 constexpr double glideToward = 30.0 * deg;
 // Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
 constexpr double steepestApproachFpm = 1000.0;
+// A pilot sinks no faster than a steep approach low over the ground; he has eased a faster
+// descent to it by the time he is 500 ft above the ground, so from this height on.
+constexpr double lowDescentFt = 700.0;
+constexpr double lowDescentFpm = 1800.0;
 
 const AirCategoryRow& lf_row(const LiveAircraft& ac) { return gf_airCategoryRow(ac.aircraft.aircraftInfo.category); }
 
@@ -233,8 +237,14 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
   }
   lf_keepAboveGlide(ac, second, t);
   // It sinks no faster than it may climb: a report far below it, or one it is behind, would
-  // otherwise drop it hundreds of feet in a second.
+  // otherwise drop it hundreds of feet in a second. Near the ground no pilot sinks much faster
+  // than a steep approach, whatever the reports do.
   ac.verticalStep = std::max(ac.verticalStep, -verticalStepFt);
+  // The ground it last saw counts, not the height the simulator last answered: at a few
+  // thousand feet a minute that is a hundred feet out of date.
+  const double height =
+      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+  if (height < lowDescentFt) ac.verticalStep = std::max(ac.verticalStep, -lowDescentFpm / 6000.0);
 }
 
 void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
