@@ -184,6 +184,18 @@ std::vector<FixtureReport> lf_read(const char* type, const std::vector<Line>& li
   return reports;
 }
 
+// Flies the reports to their end and half a minute on: the helicopter is shown throughout and
+// breaks no rule. What a pilot saw of it, or nothing where it was not one object.
+std::optional<Seen> lf_fly(MotionHarness& h, const std::vector<FixtureReport>& reports, double groundFt) {
+  h.scheduleFixture(reports, 1000);
+  h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+  EXPECT_EQ(h.created, 1u) << "shown throughout";
+  EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+  EXPECT_EQ(h.track.size(), 1u);
+  if (h.track.size() != 1u) return std::nullopt;
+  return lf_seen(h.track.begin()->second, groundFt, h.ground.cgHeightFt);
+}
+
 TEST_F(Helicopters, AHelicopterSetsDownSlowlyAndLiftsOffClimbing) {
   // It comes in at 80 kt, 500 ft up, slows and descends to a pad, stands there a minute and
   // lifts off climbing at 800 ft/min, gathering speed to 80 kt, reported again 340 ft up. At the park airport its
@@ -234,13 +246,9 @@ TEST_F(Helicopters, AHelicopterSetsDownSlowlyAndLiftsOffClimbing) {
     }
     const auto reports = lf_read("AS50", lines, c.parkAirport ? std::optional<double>(c.groundFt) : std::nullopt);
     ASSERT_FALSE(reports.empty());
-    h.scheduleFixture(reports, 1000);
-    h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
-
-    EXPECT_EQ(h.created, 1u) << "shown throughout";
-    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-    ASSERT_EQ(h.track.size(), 1u);
-    const Seen seen = lf_seen(h.track.begin()->second, c.groundFt, h.ground.cgHeightFt);
+    const std::optional<Seen> flownSeen = lf_fly(h, reports, c.groundFt);
+    ASSERT_TRUE(flownSeen);
+    const Seen& seen = *flownSeen;
     EXPECT_EQ(seen.setDowns, 1) << describe(seen);
     EXPECT_EQ(seen.liftOffs, 1) << describe(seen);
     // It sets down slowly, never skates, and changes speed as a helicopter can.
@@ -279,19 +287,18 @@ TEST_F(Helicopters, AHelicopterFlyingFastReportedLowOrBelowTheGroundFliesOverItN
                          c.groundFt + c.reportedHeightFt, c.kt});
       const auto reports = lf_read("B407", lines, parkAirport ? std::optional<double>(c.groundFt) : std::nullopt);
       ASSERT_FALSE(reports.empty());
-      h.scheduleFixture(reports, 1000);
-      h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
-      EXPECT_EQ(h.created, 1u) << "shown throughout";
-      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-      ASSERT_EQ(h.track.size(), 1u);
-      const Seen seen = lf_seen(h.track.begin()->second, c.groundFt, h.ground.cgHeightFt);
+      const std::optional<Seen> flownSeen = lf_fly(h, reports, c.groundFt);
+      ASSERT_TRUE(flownSeen);
+      const Seen& seen = *flownSeen;
       EXPECT_EQ(seen.setDowns, 0) << describe(seen);
       EXPECT_EQ(seen.fastestOnGroundKt, 0.0) << describe(seen);
       EXPECT_GE(seen.lowestMovingFt, 50.0) << describe(seen);
       EXPECT_LE(seen.hardestChangeKtPerSec, speedChangeKtPerSec) << describe(seen);
       // Where its reports lie above the ground it flies at their height or the least it
       // flies at.
-      if (c.reportedHeightFt > 0.0) EXPECT_LE(seen.highestFt, std::max(c.reportedHeightFt, 100.0) + 30.0);
+      if (c.reportedHeightFt > 0.0) {
+        EXPECT_LE(seen.highestFt, std::max(c.reportedHeightFt, 100.0) + 30.0);
+      }
     }
   }
 }
@@ -321,12 +328,9 @@ TEST_F(Helicopters, AHelicopterOrbitingSlowlyStaysAtTheHeightItIsReportedAt) {
     const auto reports = lf_read("AS50", lines, c.nearParkAirport ? std::optional<double>(groundFt) : std::nullopt);
     ASSERT_EQ(reports.size(), lines.size()) << "every report is taken";
     for (const FixtureReport& r : reports) EXPECT_TRUE(r.report.point.airborne) << "at " << r.offsetSeconds << " s";
-    h.scheduleFixture(reports, 1000);
-    h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
-    EXPECT_EQ(h.created, 1u) << "shown throughout";
-    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-    ASSERT_EQ(h.track.size(), 1u);
-    const Seen seen = lf_seen(h.track.begin()->second, groundFt, h.ground.cgHeightFt);
+    const std::optional<Seen> flownSeen = lf_fly(h, reports, groundFt);
+    ASSERT_TRUE(flownSeen);
+    const Seen& seen = *flownSeen;
     EXPECT_EQ(seen.setDowns, 0) << describe(seen);
     EXPECT_GE(seen.lowestFt, c.heightFt - 60.0) << describe(seen);
     EXPECT_LE(seen.highestFt, c.heightFt + 60.0) << describe(seen);
@@ -354,12 +358,9 @@ TEST_F(Helicopters, ReportsOfAFlyingHelicopterSentAgainUnchangedNeitherStopItNor
         repeated.push_back(repeat);
       }
     }
-    h.scheduleFixture(repeated, 1000);
-    h.runUntil(1000 + static_cast<std::int32_t>(repeated.back().offsetSeconds * 100) + 3000);
-    EXPECT_EQ(h.created, 1u) << "shown throughout";
-    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-    ASSERT_EQ(h.track.size(), 1u);
-    const Seen seen = lf_seen(h.track.begin()->second, 125.0, h.ground.cgHeightFt);
+    const std::optional<Seen> flownSeen = lf_fly(h, repeated, 125.0);
+    ASSERT_TRUE(flownSeen);
+    const Seen& seen = *flownSeen;
     EXPECT_LE(seen.hardestChangeKtPerSec, speedChangeKtPerSec) << describe(seen);
     EXPECT_GE(seen.slowestFlyingKt, kt - 10.0) << describe(seen);
     EXPECT_LE(seen.fastestKt, std::min(kt + 30.0, gf_sizeLimits(SizeCategory::Rotorcraft).topKt) + 1.0)
