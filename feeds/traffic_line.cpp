@@ -16,6 +16,9 @@ constexpr std::array<std::string_view, 5> droppedCategories{"B1", "B2", "B4", "C
 
 // Ground traffic is shown only this close to the park airport.
 constexpr double parkRadiusNm = 5.0;
+// A slow helicopter this little above the park airport's elevation is on the ground: its
+// altitude without the local pressure may be that far off.
+constexpr double helicopterGroundBandFt = 200.0;
 
 enum Field : std::size_t {
   fHexId = 1,
@@ -103,8 +106,9 @@ std::string_view lf_nullAsEmpty(std::string_view text) { return text == "null" ?
 // Close to the park airport's elevation and slow, or simply slow: on the ground. The park
 // airport's elevation says where the ground is only at the park airport: miles away, over
 // another field or the sea, an aircraft low in a circuit would be taken for one on the
-// ground and dropped.
-double lf_groundTest(double altitude, double groundSpeed, const std::optional<double>& parkElevation) {
+// ground and dropped. A helicopter hovers and flies slowly: slow, it is on the ground only
+// near the park airport's elevation; elsewhere live traffic judges it against the ground.
+double lf_groundTest(double altitude, double groundSpeed, const std::optional<double>& parkElevation, bool helicopter) {
   if (!(altitude > 0)) altitude = 0;
   if (altitude > 0 && altitude < 14000) {
     const double elevation = parkElevation.value_or(-1000.0);
@@ -113,7 +117,8 @@ double lf_groundTest(double altitude, double groundSpeed, const std::optional<do
         (d <= 120 && groundSpeed <= 43))
       altitude = 0;
   }
-  if (groundSpeed <= 35) altitude = 0;
+  if (groundSpeed <= 35 && (!helicopter || (parkElevation && altitude - *parkElevation <= helicopterGroundBandFt)))
+    altitude = 0;
   return altitude;
 }
 
@@ -206,7 +211,10 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
   if (!lf_readNumber(f[fAltitude], altitude))
     throw std::runtime_error(fmt::format("altitude {} incorrect, from: {}", f[fAltitude], line));
   const bool nearPark = context.parkAirport && gf_isWithinNm(*context.parkAirport, position, parkRadiusNm);
-  point.altitude = lf_groundTest(altitude, point.groundSpeed, nearPark ? context.parkElevation : std::nullopt);
+  const bool helicopter =
+      point.groundSpeed <= 35 && context.rotorcraftTypes && context.rotorcraftTypes->contains(report.type);
+  point.altitude =
+      lf_groundTest(altitude, point.groundSpeed, nearPark ? context.parkElevation : std::nullopt, helicopter);
   point.airborne = point.altitude > 0;
 
   if (callsign != "null" && callsign.find('@') == std::string_view::npos) report.callsign = callsign;

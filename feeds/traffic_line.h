@@ -3,6 +3,7 @@
 // comma-separated fields, read and filtered into a traffic report. A pure function of
 // the line and the reader's context, so every rule can be checked line by line.
 #include "core/geodesy.h"
+#include "core/refdata/dbase_tables.h"
 #include "feeds/traffic_data.h"
 
 #include <optional>
@@ -18,6 +19,8 @@ struct TrafficLineContext {
   double rangeNm = 0.0;
   std::optional<GeoPosition> parkAirport; // the current park airport, when there is one
   std::optional<double> parkElevation;    // its field elevation in feet, when known
+  // The type codes of helicopters, when known: slow is on the ground for them only near it.
+  const TypeSet* rotorcraftTypes = nullptr;
 };
 
 enum class LineOutcome { Accepted, Dropped, Failed };

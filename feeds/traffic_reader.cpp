@@ -44,7 +44,7 @@ void TrafficReader::setParkElevation(const std::optional<double>& elevationFt) {
 
 TrafficLineContext TrafficReader::context() const {
   std::lock_guard lock(contextMutex);
-  return {reference, rangeNm.load(), parkAirport, parkElevation};
+  return {reference, rangeNm.load(), parkAirport, parkElevation, &dbaseTables.rotorcraftTypes};
 }
 
 void TrafficReader::startCallsignCollection() {

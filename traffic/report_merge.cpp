@@ -96,6 +96,7 @@ void lf_addNewLiveAc(TrafficData& report) {
       (category == SizeCategory::HighPerf && !HIGH_PERF_AIRCRAFT.get()) ||
       (category == SizeCategory::Rotorcraft && !HELICOPTERS.get()))
     return;
+  gf_helicopterInTheAir(category, report.point);
   if (lf_nearParkElevation(report.point.altitude)) return;
   report.coupledCallsign1 = report.callsign;
   report.coupledCallsign2.clear();

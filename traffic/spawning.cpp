@@ -202,9 +202,11 @@ std::optional<double> lf_groundKnownAt(const LiveAircraft& ac, const FeedPoint& 
   const auto consider = [&](double elevation) {
     if (elevation - first.altitude < groundAboveReportFt) ground = std::max(ground.value_or(elevation), elevation);
   };
+  // The park airport's elevation comes with its stands: it holds whatever the report says, one
+  // on the ground at speed (a helicopter's altitude below the field) as well.
   if (!currentParkAirport.code.empty() &&
       gf_distanceNm(at, {currentParkAirport.lat, currentParkAirport.lon}) <= approachRadiusNm)
-    consider(currentParkAirport.alt);
+    ground = currentParkAirport.alt;
   // Within reach of a field only a few minutes of latitude matter: the rest is skipped cheaply.
   constexpr double reachDeg = airportReachNm / 60.0;
   const AirportData* nearest = nullptr;
@@ -314,9 +316,11 @@ void spawnLiveAc(LiveAircraft& ac) {
   if (first.airborne) {
     // Reports may put an aircraft below the ground (an altitude without the local pressure),
     // and the simulator's ground data come only after the creation.
+    // A helicopter is created at the height it moves at, whatever lower its reports say.
     const double cg = info.cgHeightFt > 0.0 ? info.cgHeightFt : createdClearOfGroundFt;
-    if (const auto ground = lf_groundKnownAt(ac, first); ground && ac.altitude < *ground + cg) {
-      ac.altitude = *ground + cg;
+    const double low = info.category == SizeCategory::Rotorcraft ? gf_helicopterLowFt(first.groundSpeed) : 0.0;
+    if (const auto ground = lf_groundKnownAt(ac, first); ground && ac.altitude < *ground + cg + low) {
+      ac.altitude = *ground + cg + low;
       // Until the simulator's own ground data come, it does not sink below that ground
       // either; well above it, no guess of the ground holds it up.
       if (!ac.groundAltitude) ac.groundAltitude = ground;

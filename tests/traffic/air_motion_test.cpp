@@ -5,10 +5,12 @@
 #include "core/refdata/lookups.h"
 #include "feeds/qnh_reader.h"
 #include "traffic/motion/air_motion.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic_fixture.h"
 
 #include <cmath>
+#include <fmt/format.h>
 
 using namespace traffic_testing;
 
@@ -405,27 +407,37 @@ TEST_F(AirMotion, TheTakeOffThrottleFollowsTheSpeed) {
 }
 
 TEST_F(AirMotion, RotationNeedsAirbornePointsAheadAndTheGearComesUpThreeSecondsAfterIt) {
-  // 43 kt on the roll, the points ahead still on the ground: no rotation.
+  // At 150 kt on the roll, the points ahead still on the ground and reported slower than it
+  // rotates at: no rotation.
   LiveAircraft& ground =
-      aircraft("B738", {point(0, 0, 45, 0, 1000), point(0.1, 0, 100, 0, 1500), point(0.2, 0, 150, 0, 2000)});
+      aircraft("B738", {point(0, 0, 120, 0, 1000), point(0.1, 0, 130, 0, 1300), point(0.2, 0, 140, 0, 1600)});
   ground.phase = FlightPhase::Taxi;
   ground.takingOff = true;
-  runTicks(1);
+  ground.movedKt = 150.0;
+  runTicks(100);
   EXPECT_NE(ground.phase, FlightPhase::TakeOff);
 
   traffic.liveList.clear();
   clearSent();
-  // 148 kt on average over 700 ticks; speeds close enough that the leg is not split.
+  // Rolling at 135 kt toward a point in the air reported at 150 kt: it rotates once its own
+  // speed, gaining 5 kt a second, reaches the 145 kt its size rotates at, two seconds on.
   LiveAircraft& ac = aircraft(
-      "B738", {point(0, 0, 146, 0, 1000), point(0.2878, 300, 150, 1500, 1700), point(1.5, 1500, 170, 2000, 3200)});
+      "B738", {point(0, 0, 150, 0, 1000), point(0.6, 300, 150, 1500, 2400), point(1.8, 1500, 170, 2000, 3900)});
   ac.phase = FlightPhase::Taxi;
   ac.takingOff = true;
   ac.aircraft.leverStep = 4;
-  runTicks(1);
+  ac.movedKt = 135.0;
+  std::int32_t rolled = 0;
+  while (ac.phase != FlightPhase::TakeOff && rolled < 300) {
+    runTicks(1);
+    ++rolled;
+  }
   ASSERT_EQ(ac.phase, FlightPhase::TakeOff);
+  EXPECT_NEAR(rolled, 200, 2);
+  EXPECT_GE(*ac.movedKt, gf_sizeLimits(SizeCategory::Large).rotationKt);
   const std::int32_t rotationTicks = ac.aircraft.aircraftInfo.rotationTicks;
-  EXPECT_EQ(ac.takeOffCountdown, rotationTicks - 1);
-  const std::int32_t rotationEnd = gf_tickCounter() + rotationTicks - 2;
+  EXPECT_EQ(ac.takeOffCountdown, rotationTicks);
+  const std::int32_t rotationEnd = gf_tickCounter() + rotationTicks - 1;
   runUntil(rotationEnd + 1);
   EXPECT_EQ(ac.takeOffCountdown, 0);
   EXPECT_NEAR(ac.pitch, ac.aircraft.aircraftInfo.rotationPitch, 0.1 * deg);
@@ -489,36 +501,47 @@ TEST_F(AirMotion, TheTakeOffClimbLevelsOffAtItsReportsAndEndsThere) {
   EXPECT_EQ(ac.takeOffCountdown, 1);
 }
 
-TEST_F(AirMotion, ALightAircraftOrHelicopterWhoseReportsClimbInTheAirLiftsOffWhateverTheirSpeeds) {
-  // A touch-and-go: rolling at 41 kt after the touchdown, the reports climb away at 66 to
-  // 90 kt, one of them with a level vertical speed. A C172 and an R44 lift off; a B738 at
-  // such speeds is not flying, and a light aircraft reported sinking is not climbing away.
+TEST_F(AirMotion, ATouchAndGoLiftsOffAtItsSizesRotationSpeedAHelicopterAtOnce) {
+  // A touch-and-go: rolling after the touchdown, the reports climb away at 66 to 90 kt (120
+  // to 150 kt for the airliner). A helicopter lifts off at once; a C172 at 41 kt and a B738
+  // at 130 kt roll on at full power and lift off once their own speed reaches the speed their
+  // size rotates at, whatever the reports say.
   struct Case {
     const char* type;
+    double rollingKt;
     double secondAltitude, secondVs;
-    bool liftsOff;
+    std::int32_t liftOffWithinTicks;
   };
   const Case cases[] = {
-      {"C172", 175, 384, true},
-      {"R44", 175, 384, true},
-      {"B738", 175, 384, false},
-      {"C172", 0, 0, false},
+      {"R44", 41, 175, 384, 1},
+      {"C172", 41, 175, 384, 500},
+      {"B738", 130, 175, 384, 350},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} toward {} ft", c.type, c.secondAltitude));
     traffic.liveList.clear();
-    LiveAircraft& ac = aircraft(c.type, {point(0, 0, 41, 0, 1000), point(0.1, c.secondAltitude, 66, c.secondVs, 1700),
-                                         point(0.2, 300, 70, 256, 2200), point(0.5, 1400, 90, -256, 3400)});
+    const double speeds = c.rollingKt / 41.0;
+    LiveAircraft& ac = aircraft(c.type, {point(0, 0, c.rollingKt, 0, 1000),
+                                         point(0.1 * speeds, c.secondAltitude, 66 * speeds, c.secondVs, 1700),
+                                         point(0.2 * speeds, 300, 70 * speeds, 256, 2200),
+                                         point(0.5 * speeds, 1400, 90 * speeds, -256, 3400)});
     ac.phase = FlightPhase::Taxi;
     ac.landingRoll = true;
     ac.takingOff = true;
-    runTicks(1);
-    EXPECT_EQ(ac.phase == FlightPhase::TakeOff, c.liftsOff) << c.type << " " << c.secondAltitude;
-    // Climbing from the ground to reach the point ahead (the leg split in the middle, as its
-    // speeds differ) when it falls due.
-    const FeedPoint& ahead = ac.feedPoints.front();
-    if (c.liftsOff) {
-      EXPECT_NEAR(ac.verticalStep, ahead.altitude / (ahead.dueTick - 1000), 1e-9) << c.type;
+    ac.movedKt = c.rollingKt;
+    std::int32_t ticks = 0;
+    double liftOffKt = 0.0;
+    while (ac.phase != FlightPhase::TakeOff && ticks < 1000) {
+      liftOffKt = ac.movedKt.value_or(0.0);
+      runTicks(1);
+      ++ticks;
     }
+    ASSERT_EQ(ac.phase, FlightPhase::TakeOff);
+    EXPECT_LE(ticks, c.liftOffWithinTicks);
+    const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
+    EXPECT_GE(ac.movedKt.value_or(0.0), limits.rotationKt);
+    // Gaining speed as its size can on the way, no faster.
+    EXPECT_LE(ac.movedKt.value_or(0.0) - liftOffKt, limits.speedUpKtPerSec / 100.0 + 1e-9);
   }
 }
 
@@ -582,14 +605,15 @@ TEST_F(AirMotion, TheLandingRollRetractsAtNinetyKnotsAndEndsOffTheRunway) {
 
 TEST_F(AirMotion, ATouchAndGoRotatesFromTheLandingRollWithFullThrottle) {
   LiveAircraft& ac = aircraft(
-      "B738", {point(0, 0, 140, 0, 1000), point(0.2819, 300, 150, 1500, 1700), point(1.5, 1500, 170, 2000, 3200)});
+      "B738", {point(0, 0, 140, 0, 1000), point(0.4, 300, 150, 1500, 2000), point(1.5, 1500, 170, 2000, 3500)});
   ac.phase = FlightPhase::Taxi;
   ac.landingRoll = true;
   ac.takingOff = true;
+  ac.movedKt = 140.0;
   ac.aircraft.leverStep = 0;
   ac.aircraft.flapsStep = 3;
-  runTicks(1);
-  EXPECT_EQ(ac.phase, FlightPhase::TakeOff);
+  runTicks(150);
+  ASSERT_EQ(ac.phase, FlightPhase::TakeOff);
   EXPECT_FALSE(ac.landingRoll);
   EXPECT_EQ(sent(SimEventId::THROTTLE_SET).back(), 16383);
   EXPECT_EQ(sent(SimEventId::SPOILERS_SET).back(), 16383);

@@ -1,8 +1,10 @@
 // An aircraft behind its reports makes up time, but is never shown faster than 1.4 times
-// the speed its reports give, whichever way it came to be behind.
+// the speed its reports give, whichever way it came to be behind; below 10,000 ft no more than
+// a few knots faster, and never faster than its size flies.
 #include "airports/park_airport.h"
 #include "motion_harness.h"
 #include "recorded_traffic_fixture.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic_fixture.h"
 
 #include <cmath>
@@ -108,6 +110,78 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
         }
       }
       EXPECT_LE(fastestRatio, 1.4 + 0.01) << "at tick " << at;
+    }
+  }
+}
+
+TEST_F(CatchUp, BehindItsReportsAnAircraftKeepsCloseToTheirSpeedLowDownAndUnderItsSizesTopSpeed) {
+  // Reported every 5 s flying east, then not for 60 s while it turns onto north, then on
+  // again: its prediction, straight on and slowing as it goes, leaves it far behind. It makes up time, but
+  // below 10,000 ft no more than a few knots faster than its reports say (a 737 at 280 kt was
+  // once shown at 304 to 382 kt at 5,000 ft), and never faster than its size flies: a
+  // helicopter (an R66 reported at 140 kt was shown at 170).
+  struct Case {
+    const char* type;
+    double altitude;
+    double kt;
+    double fastestKt; // shown over any second in the air
+  };
+  const Case cases[] = {
+      {"B738", 4000, 280, 280 + 30},
+      {"B744", 8000, 250, 250 + 30},
+      {"C172", 2500, 110, 110 + 30},
+      {"R44", 1500, 140, gf_sizeLimits(SizeCategory::Rotorcraft).topKt},
+  };
+  for (const bool parkAirport : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(
+          fmt::format("{} at {} ft, {} kt{}", c.type, c.altitude, c.kt, parkAirport ? "" : ", no park airport"));
+      traffic.liveList.clear();
+      clearSent();
+      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      std::vector<FixtureReport> flight;
+      double north = 0.0;
+      double east = 15.0;
+      double track = 90.0;
+      for (int s = 0; s <= 230; ++s) {
+        if (s % 5 == 0 && (s <= 55 || s >= 115)) {
+          Report r;
+          r.callsign = "N140CU";
+          r.type = c.type;
+          r.lat = latNorth(north);
+          r.lon = lonEast(east);
+          r.altitude = c.altitude;
+          r.groundSpeed = c.kt;
+          r.track = track;
+          r.time = 1'700'000'000 + s;
+          flight.push_back({static_cast<double>(s), r.data()});
+        }
+        // Unreported, it turns left onto north at 3 degrees a second.
+        if (s > 55 && s < 115 && track > 0.0) track -= 3.0;
+        north += c.kt / 3600.0 * std::cos(track * degToRad);
+        east += c.kt / 3600.0 * std::sin(track * degToRad);
+      }
+      MotionHarness h(fake);
+      setTick(1000);
+      h.scheduleFixture(flight, 1000);
+      h.runUntil(1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000);
+      EXPECT_EQ(h.created, 1u) << "shown throughout";
+      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+      ASSERT_EQ(h.track.size(), 1u);
+      double fastest = 0.0;
+      std::int32_t at = 0;
+      for (const auto& [a, middle, b] : gf_wholeSeconds(h.track.begin()->second)) {
+        const double kt =
+            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+            3600.0;
+        if (kt > fastest) {
+          fastest = kt;
+          at = b.tick;
+        }
+      }
+      // It did fall behind and make up time: faster than its reports at some second.
+      EXPECT_GT(fastest, c.kt + 5.0) << "never behind";
+      EXPECT_LE(fastest, c.fastestKt + 1.0) << "at tick " << at;
     }
   }
 }

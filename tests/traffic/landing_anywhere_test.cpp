@@ -116,6 +116,7 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
 // What the landing looked like, measured on the simulator's samples.
 struct Landing {
   std::optional<std::int32_t> touchdownTick;
+  GeoPosition touchdownAt;
   double touchdownSinkFpm = 0.0;
   double hardestBrakingKtPerSecond = 0.0;
   std::int32_t stopsFromSpeed = 0;
@@ -147,6 +148,7 @@ Landing lf_measure(const std::vector<Sample>& samples, const GroundModel& ground
     if (!onGround && p.altitude - restFt > 1.0) inAir = true;
     if (onGround && inAir && !m.touchdownTick) {
       m.touchdownTick = samples[i].tick;
+      m.touchdownAt = {p.latitude, p.longitude};
       touchdownHeading = p.heading;
       if (i >= 100) m.touchdownSinkFpm = (samples[i - 100].position.altitude - p.altitude) * 60.0;
     }
@@ -176,20 +178,22 @@ Landing lf_measure(const std::vector<Sample>& samples, const GroundModel& ground
   return m;
 }
 
-class LandingAnywhere : public TrafficTest, public testing::WithParamInterface<Setting> {
+class LandingAnywhereBase : public TrafficTest {
 protected:
-  LandingAnywhere() {
+  LandingAnywhereBase() {
     dbaseTables.aircraftTypes.insert("A321");
     dbaseTables.largeTypes.insert("A321");
     // No QNH: every altitude is as the feed gives it.
     trafficQnh.store(1013);
     anyLiveryAndTheUserAway();
   }
-  ~LandingAnywhere() override {
+  ~LandingAnywhereBase() override {
     currentParkAirport = {};
     trafficQnh.store(1013);
   }
 };
+
+class LandingAnywhere : public LandingAnywhereBase, public testing::WithParamInterface<Setting> {};
 
 TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStopsDeadNorTakesOffAgain) {
   const Setting& s = GetParam();
@@ -236,5 +240,52 @@ INSTANTIATE_TEST_SUITE_P(
                     Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
                     Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false}),
     [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+// Its reports 300 to 500 ft low, the altitudes of a day without the local pressure, the
+// arrival's final approach reads as below the park airport 1 to 2 nm out, where the Traffic
+// Reader takes its reports for the ground at approach speed. It keeps flying down its descent
+// to the runway, at Los Angeles as at a field 2,200 ft up, whether the QNH is known or not:
+// it touches down near the threshold, not short of it (an airliner once landed 2.2 nm short,
+// sliding onto the runway at 139 to 182 kt).
+TEST_F(LandingAnywhereBase, AnApproachWhoseReportsLieBelowTheFieldFliesDownToTheRunway) {
+  struct Case {
+    double groundFt;
+    double offsetFt;
+    std::int32_t qnh;
+  };
+  const Case cases[] = {{laxElevationFt, -300.0, 1013},
+                        {laxElevationFt, -500.0, 1013},
+                        {2200.0, -300.0, 1013},
+                        {laxElevationFt, -300.0, 1024}};
+  // The threshold of the runway: where the unshifted reports are 75 ft over it, 1.24 nm east of
+  // the airport's reference point; a touchdown may lie up to 0.3 nm before it.
+  constexpr double thresholdEastNm = 1.24;
+  constexpr double shortestNm = 0.3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{:.0f} ft low at a field at {:.0f} ft, QNH {}", -c.offsetFt, c.groundFt, c.qnh));
+    traffic.liveList.clear();
+    clearSent();
+    setTick(1000);
+    trafficQnh.store(c.qnh);
+    currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, c.groundFt};
+    GroundModel ground;
+    ground.elevationFt = c.groundFt;
+    MotionHarness h(fake, ground);
+    const Setting s{"low", true, c.groundFt, c.groundFt - laxElevationFt + c.offsetFt, false, false};
+    h.scheduleFixture(lf_arrival(s), 1000);
+    h.runWhile([&] { return h.objectOf(arrivalHexid) == 0; }, 20000);
+    const std::int32_t id = h.objectOf(arrivalHexid);
+    ASSERT_NE(id, 0);
+    h.runWhile([&] { return h.inSimulator(id) && gf_tickCounter() < 1000 + 60000; }, 90000);
+    const Landing m = lf_measure(h.track[id], h.ground);
+    ASSERT_TRUE(m.touchdownTick);
+    const double eastNm = (m.touchdownAt.longitude - laxLon) * 60.0 * std::cos(laxLat * degToRad);
+    EXPECT_LE(eastNm, thresholdEastNm + shortestNm) << "touched down " << eastNm << " nm east of the airport";
+    EXPECT_LE(m.touchdownSinkFpm, hardestTouchdownFpm);
+    EXPECT_EQ(m.stopsFromSpeed, 0);
+    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+    EXPECT_TRUE(h.slides.empty()) << h.slides.size() << " slides";
+  }
+}
 
 } // namespace

@@ -129,13 +129,14 @@ TEST_F(MotionScenario, ADepartureRollsRotatesRaisesTheGearAndClimbsOut) {
   ASSERT_NE(id, 0);
   std::int32_t rotation = 0;
   std::int32_t climbed = 0;
-  std::int32_t predicted = 0; // points predicted once the reports stopped
+  std::int32_t predicted = 0; // points predicted in the climb once the reports stopped
   h.runWhile(
       [&] {
         const LiveAircraft* ac = live(departureHexid);
         if (ac && ac->phase == FlightPhase::TakeOff && rotation == 0) rotation = gf_tickCounter() - 1;
         if (ac && rotation != 0 && ac->phase == FlightPhase::Flying && climbed == 0) climbed = gf_tickCounter() - 1;
-        if (ac && ac->extensionLeft > 0) predicted = std::max(predicted, ac->extensionLeft);
+        if (ac && ac->phase == FlightPhase::Flying && ac->extensionLeft > 0)
+          predicted = std::max(predicted, ac->extensionLeft);
         return h.inSimulator(id);
       },
       60000);
@@ -155,9 +156,10 @@ TEST_F(MotionScenario, ADepartureRollsRotatesRaisesTheGearAndClimbsOut) {
   EXPECT_TRUE(std::is_sorted(throttle.begin(), throttle.end())) << fmt::format("{}", fmt::join(throttle, " "));
   EXPECT_EQ(throttle.back(), 16383);
 
-  // The gear comes up 300 ticks after the rotation ended (`rotation` is the tick it began),
-  // or sooner when the climb-out raises it, and stays up.
-  const std::int32_t rotationEnd = rotation + gf_categoryRow(SizeCategory::Large).rotationTicks - 1;
+  // The gear comes up 300 ticks after the rotation ended (`rotation` is the tick at whose end
+  // it began, once the aircraft had rolled to its rotation speed), or sooner when the
+  // climb-out raises it, and stays up.
+  const std::int32_t rotationEnd = rotation + gf_categoryRow(SizeCategory::Large).rotationTicks;
   const auto gearUp = h.firstEvent(id, SimEventId::GEAR_SET, 0, rotation);
   ASSERT_TRUE(gearUp);
   EXPECT_LE(gearUp->tick, rotationEnd + 300) << "rotation ended at " << rotationEnd;

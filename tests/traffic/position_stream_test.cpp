@@ -80,28 +80,49 @@ TEST_F(PositionStream, ALegFliesAtItsSpeedAndAPassedPointIsFlownToNotJumpedTo) {
   EXPECT_EQ(ac.feedPoints[0].dueTick, 5000);
   EXPECT_NEAR(ac.latStep * 4000, 2.0 / 60.0, 1e-9);
 
-  // The next point was due long ago: it is taken at once and reached at 1.4 times the leg's
-  // speed, 0.1 nm at 180 kt in 143 ticks instead of 200, not in a jump.
-  LiveAircraft& late = lf_flying({lf_point(0, 1, 3000, 180, 0), lf_point(0.1, 1, 3000, 180, 10)}, firstHexid + 1);
-  const double startLat = late.lat;
-  runTicks(1);
-  EXPECT_NEAR((late.lat - startLat) / late.latStep, 1.0, 1e-9);
-  EXPECT_EQ(late.feedPoints.front().dueTick, 1001 + 143);
-  EXPECT_NEAR(late.latStep * 143, 0.1 / 60.0, 1e-9);
+  // The next point was due long ago: it is taken at once and reached faster than the leg's
+  // speed, not in a jump: 0.1 nm at 180 kt in 200 ticks is made in 171 below 10,000 ft (30 kt
+  // faster), in 143 above (1.4 times the speed).
+  struct Case {
+    double altitude;
+    std::int32_t ticks;
+  };
+  for (const Case c : {Case{3000, 171}, Case{15000, 143}}) {
+    SCOPED_TRACE(c.altitude);
+    traffic.liveList.clear();
+    setTick(1000);
+    LiveAircraft& late =
+        lf_flying({lf_point(0, 1, c.altitude, 180, 0), lf_point(0.1, 1, c.altitude, 180, 10)}, firstHexid + 1);
+    const double startLat = late.lat;
+    runTicks(1);
+    EXPECT_NEAR((late.lat - startLat) / late.latStep, 1.0, 1e-9);
+    EXPECT_EQ(late.feedPoints.front().dueTick, 1000 + c.ticks);
+    EXPECT_NEAR(late.latStep * c.ticks, 0.1 / 60.0, 1e-9);
+  }
 }
 
 TEST_F(PositionStream, ALegRunsFromWhereTheAircraftIsWhenItsPointWasMadeDueAtOnce) {
   // Reports that take over from a prediction make the predicted point due at the next tick
   // while the aircraft is still 1 nm short of it; the next report lies 0.05 nm beyond. The
-  // aircraft flies the 1.05 nm it has to go at no more than 1.4 times its 180 kt.
-  setTick(1000);
-  LiveAircraft& ac = lf_flying({lf_point(1, 0, 3000, 180, 1000), lf_point(1.05, 0, 3000, 180, 1100)});
-  ac.lat = latNorth(0);
-  runTicks(1);
-  ASSERT_EQ(ac.feedPoints.size(), 1u);
-  const double nmPerTick = ac.latStep * 60.0;
-  EXPECT_LE(nmPerTick * 360000.0, 1.4 * 180.0 + 0.5);
-  EXPECT_EQ(ac.feedPoints.front().dueTick, 1000 + 1500);
+  // aircraft flies the 1.05 nm it has to go at no more than 30 kt over its 180 kt below
+  // 10,000 ft, 1.4 times them above.
+  struct Case {
+    double altitude;
+    double fastestKt;
+    std::int32_t ticks;
+  };
+  for (const Case c : {Case{3000, 210.0, 1800}, Case{15000, 252.0, 1500}}) {
+    SCOPED_TRACE(c.altitude);
+    traffic.liveList.clear();
+    setTick(1000);
+    LiveAircraft& ac = lf_flying({lf_point(1, 0, c.altitude, 180, 1000), lf_point(1.05, 0, c.altitude, 180, 1100)});
+    ac.lat = latNorth(0);
+    runTicks(1);
+    ASSERT_EQ(ac.feedPoints.size(), 1u);
+    const double nmPerTick = ac.latStep * 60.0;
+    EXPECT_LE(nmPerTick * 360000.0, c.fastestKt + 0.5);
+    EXPECT_EQ(ac.feedPoints.front().dueTick, 1000 + c.ticks);
+  }
 }
 
 TEST_F(PositionStream, AnAircraftInTheAirDropsARepeatedPointAndAHelicopterHovers) {

@@ -1,5 +1,6 @@
 #include "recording_reader.h"
 
+#include "core/refdata/dbase_tables.h"
 #include "feeds/qnh_datagram.h"
 #include "feeds/traffic_line.h"
 #include "recording.h"
@@ -105,6 +106,7 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
   context.rangeNm = 100.0;
   context.parkAirport = GeoPosition{laxLat, laxLon};
   context.parkElevation = parkElevationFt;
+  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
   std::vector<FixtureReport> result;
   std::vector<std::string_view> fields;
   std::string line;
@@ -133,15 +135,18 @@ Recording gf_readRecording(const std::string& path, double parkElevationFt, doub
   return gf_readRecording(path, setting);
 }
 
-Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
+namespace {
+
+Recording lf_readSchedule(const rtstandin::Schedule& schedule, const ReaderSetting& setting) {
   TrafficLineContext context;
   context.reference = setting.reference;
   context.rangeNm = setting.rangeNm;
   context.parkAirport = setting.parkAirport;
   context.parkElevation = setting.parkElevationFt;
+  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
   Recording result;
   std::vector<std::string_view> fields;
-  for (const auto& datagram : rtstandin::readSchedule(path).datagrams) {
+  for (const auto& datagram : schedule.datagrams) {
     if (datagram.kind == rtstandin::DatagramKind::Weather) {
       if (setting.weather && !result.qnh) result.qnh = gf_readQnh(datagram.text).hpa;
       continue;
@@ -156,6 +161,16 @@ Recording gf_readRecording(const std::string& path, const ReaderSetting& setting
     if (parsed.outcome == LineOutcome::Accepted) result.reports.push_back({datagram.offsetSeconds, parsed.report});
   }
   return result;
+}
+
+} // namespace
+
+Recording gf_readRecording(const std::string& path, const ReaderSetting& setting) {
+  return lf_readSchedule(rtstandin::readSchedule(path), setting);
+}
+
+Recording gf_readRecordingText(std::string_view text, const ReaderSetting& setting) {
+  return lf_readSchedule(rtstandin::scheduleFromText(text), setting);
 }
 
 Recording gf_withStaleRepeats(Recording recording, double forSeconds, double everySeconds) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace motion_harness {
@@ -55,6 +56,8 @@ struct ReaderSetting {
   bool weather = true; // the weather line, and with it the QNH
 };
 Recording gf_readRecording(const std::string& path, const ReaderSetting& setting);
+// The same of lines written out, a recording's text.
+Recording gf_readRecordingText(std::string_view text, const ReaderSetting& setting);
 
 // The recording with the last airborne report of each arrival sent again (the same line at a
 // new time) every `everySeconds` for `forSeconds` after its touchdown, its first report on

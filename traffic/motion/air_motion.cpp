@@ -4,13 +4,16 @@
 #include "airports/stands.h"
 #include "core/geodesy.h"
 #include "core/log.h"
+#include "core/settings/parameters.h"
 #include "feeds/qnh_reader.h"
 #include "simlink/command_queues.h"
 #include "simlink/direct_calls.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_marks.h"
+#include "traffic/removal.h"
 #include "traffic/traffic_state.h"
 
 #include <algorithm>
@@ -43,6 +46,9 @@ constexpr double turnBackRateShare = 0.5;
 constexpr double turnBackStep = 15 * deg;
 // Slower than this no aeroplane flies: a report without a speed is turned to at this one.
 constexpr double slowestFlightKt = 40.0;
+// A helicopter reported this slow hovers or creeps: it drifts where its reports go, its nose
+// where it was, and turns round no leg.
+constexpr double slowestTurnBackKt = 10.0;
 constexpr double gravity = 9.80665; // metres per second squared
 constexpr double metresPerSecondPerKt = 1852.0 / 3600.0;
 constexpr double samePlaceDeg = 1e-8;
@@ -60,10 +66,41 @@ bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.cat
 
 // Flaring starts this low above the ground; above it the descent follows the reports.
 constexpr double flareWatchFt = 400.0;
-// A report this far above the ground is of an aircraft that has left it.
-constexpr double wellUpFt = 500.0;
+// A take-off roll runs along the nose: a leg off it by more than this is no runway ahead, and
+// the aircraft lines up first; once it rolls, a leg off by more than the second is no
+// runway ahead either.
+constexpr double rollAlignedRad = 10.0 * deg;
+constexpr double rollKeepsLineRad = 30.0 * deg;
+// Off the nose by more than this, a point in the air is not reached by a take-off roll: an
+// aircraft holding short turns onto the runway before it rolls, but one whose reports go on
+// behind it would turn round over the taxiways after it lifted off.
+constexpr double rollOffNose = 90.0 * deg;
+// Moving, a helicopter keeps this far above the ground for every knot of its speed, up to
+// the height it flies low at: air-taxiing slowly a few feet up, faster higher, and only
+// stopping does it set down. Reports that put it lower (an altitude without the local
+// pressure puts one below the ground) say nothing of how low it is.
+constexpr double lowFlightFtPerKt = 2.5;
+constexpr double lowFlightFt = 100.0;
+// A helicopter climbs and sinks at up to 2,000 ft/min toward the height it is to have.
+constexpr double helicopterClimbFtPerTick = 2000.0 / 6000.0;
+// A report in the air this little above an aeroplane on its take-off roll is that of its
+// lift-off.
+constexpr double liftOffReportFt = 100.0;
+// The gentlest climb an aeroplane makes off the runway, of the steepest its size shows.
+constexpr double weakestClimbShare = 1.0 / 3.0;
+// The lowest glide to the park airport's runways: 2.5 degrees, 265 ft a nautical mile (an
+// approach is flown at 3), down to their touchdown zones, taken this far short of the
+// airport's reference point, which lies about the middle of its runways; it is kept toward
+// an airport this far off the nose.
+constexpr double glideFtPerNm = 265.0;
+constexpr double glideTouchdownNm = 1.0;
+constexpr double glideToward = 30.0 * deg;
 // Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
 constexpr double steepestApproachFpm = 1000.0;
+// A pilot sinks no faster than a steep approach low over the ground; he has eased a faster
+// descent to it by the time he is 500 ft above the ground, so from this height on.
+constexpr double lowDescentFt = 700.0;
+constexpr double lowDescentFpm = 1800.0;
 
 const AirCategoryRow& lf_row(const LiveAircraft& ac) { return gf_airCategoryRow(ac.aircraft.aircraftInfo.category); }
 
@@ -141,10 +178,34 @@ void lf_landingAhead(LiveAircraft& ac, FeedPoint& second, std::int32_t t) {
   lf_gear(ac, 1);
 }
 
+// Coming down toward the park airport, an airliner or a business jet keeps at or above the
+// glide to its runways: reports lower than that, altitudes without the local pressure, would
+// put it on the ground short of them. It never climbs for the glide; below it, it flies level
+// until the glide comes down to it.
+void lf_keepAboveGlide(LiveAircraft& ac, const FeedPoint& second, std::int32_t t) {
+  const SizeCategory size = ac.aircraft.aircraftInfo.category;
+  if (ac.verticalStep >= 0.0 || !lf_parkAirportSet() ||
+      (size != SizeCategory::Large && size != SizeCategory::Heavy && size != SizeCategory::Buzjets))
+    return;
+  const GeoPosition park{currentParkAirport.lat, currentParkAirport.lon};
+  const double distance = gf_distanceNm({second.latitude, second.longitude}, park);
+  if (distance > approachRadiusNm ||
+      std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, park) - ac.heading)) > glideToward)
+    return;
+  const double glideFt = currentParkAirport.alt + ac.aircraft.aircraftInfo.cgHeightFt +
+                         std::max(distance - glideTouchdownNm, 0.0) * glideFtPerNm;
+  if (ac.altitude + ac.verticalStep * t < glideFt) ac.verticalStep = std::min((glideFt - ac.altitude) / t, 0.0);
+}
+
 void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
   FeedPoint& first = ac.feedPoints[0];
   FeedPoint& second = ac.feedPoints[1];
   const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
+  if (lf_rotorcraft(ac)) {
+    ac.verticalStep = std::clamp((gf_helicopterHeightFt(ac, second) - ac.altitude) / t, -helicopterClimbFtPerTick,
+                                 helicopterClimbFtPerTick);
+    return;
+  }
   if (first.airborne && second.airborne) {
     if (ac.onApproach) {
       if (first.altitude == second.altitude && ac.agl <= 1000.0 && first.verticalSpeed + second.verticalSpeed <= 100.0)
@@ -174,9 +235,16 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
   } else {
     groundReportedInFlight(ac);
   }
+  lf_keepAboveGlide(ac, second, t);
   // It sinks no faster than it may climb: a report far below it, or one it is behind, would
-  // otherwise drop it hundreds of feet in a second.
+  // otherwise drop it hundreds of feet in a second. Near the ground no pilot sinks much faster
+  // than a steep approach, whatever the reports do.
   ac.verticalStep = std::max(ac.verticalStep, -verticalStepFt);
+  // The ground it last saw counts, not the height the simulator last answered: at a few
+  // thousand feet a minute that is a hundred feet out of date.
+  const double height =
+      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+  if (height < lowDescentFt) ac.verticalStep = std::max(ac.verticalStep, -lowDescentFpm / 6000.0);
 }
 
 void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
@@ -281,8 +349,10 @@ bool lf_roundOntoLeg(LiveAircraft& ac) {
       ac.phase != FlightPhase::Flying || ac.onApproach || ac.flareStage != 0 || !ac.feedPoints[0].airborne ||
       !second.airborne)
     return false;
-  // At the slower of the speeds reported at its ends, as fast as the leg may be flown.
-  const double speedKt = std::max(std::min(ac.feedPoints[0].groundSpeed, second.groundSpeed), slowestFlightKt);
+  // At the slower of the speeds reported at its ends, as fast as the leg may be flown; one
+  // that hovers or creeps drifts onto it instead.
+  const double speedKt = std::min(ac.feedPoints[0].groundSpeed, second.groundSpeed);
+  if (speedKt <= slowestTurnBackKt) return false;
   const std::vector<FeedPoint> turn = lf_turnBackPoints(ac, second, speedKt, 1.0);
   if (turn.empty()) return false;
   ac.feedPoints.insert(ac.feedPoints.begin() + 1, turn.begin(), turn.end());
@@ -345,64 +415,31 @@ void lf_heightBands(LiveAircraft& ac) {
     lowAltitudeStep(ac);
 }
 
-bool lf_anyOnGroundFromSecond(const LiveAircraft& ac) {
-  return std::any_of(ac.feedPoints.begin() + 1, ac.feedPoints.end(), [](const FeedPoint& p) { return !p.airborne; });
-}
-
-// A light aircraft lifts off far below its size's take-off speed, and on a touch-and-go its
-// reports slow to the forties; a helicopter lifts off at any speed. When the point ahead is
-// reported in the air and climbing, such an aircraft is flying, whatever the speeds say.
-bool lf_liftsOffSlow(const LiveAircraft& ac) {
-  const SizeCategory category = ac.aircraft.aircraftInfo.category;
-  if (category != SizeCategory::Light && category != SizeCategory::Rotorcraft) return false;
-  const FeedPoint& first = ac.feedPoints[0];
-  const FeedPoint& second = ac.feedPoints[1];
-  return second.airborne && (second.verticalSpeed > 0.0 || second.altitude > first.altitude);
-}
-
 // Feet per tick a helicopter lifting off climbs: as its reports climb toward the point ahead,
-// never at the steepest its size may show, which no helicopter climbs off a pad.
-double lf_reportedLiftOffStep(const LiveAircraft& ac) {
+// or up to the height it moves at there, never at the steepest its size may show, which no
+// helicopter climbs off a pad.
+double lf_liftOffStep(const LiveAircraft& ac) {
   const FeedPoint& first = ac.feedPoints[0];
   const FeedPoint& second = ac.feedPoints[1];
   const double reportedTicks = std::max(static_cast<double>(second.dueTick) - first.dueTick, 25.0);
-  const double reported = std::max(second.verticalSpeed / 6000.0, (second.altitude - first.altitude) / reportedTicks);
-  return std::clamp(reported, 0.1, ac.aircraft.aircraftInfo.verticalStepFt);
+  const double height = gf_helicopterHeightFt(ac, second) - ac.altitude;
+  const double reported = std::max({second.verticalSpeed / 6000.0, (second.altitude - first.altitude) / reportedTicks,
+                                    height / std::max(static_cast<double>(gf_ticksToNext(ac)), 25.0)});
+  return std::clamp(reported, 0.1, helicopterClimbFtPerTick);
 }
 
-// The point ahead lies well up in the air: the aircraft on its take-off roll is flying by
-// then, whatever speed its reports give (a speed below its size's take-off speed is the feed's
-// error, or another unit).
-bool lf_wellUpAhead(const LiveAircraft& ac) {
+// Standing or taxiing, an aeroplane lifts off toward a point in the air only from a take-off
+// roll, lined up toward it. Already rolling faster than it taxis, it lifts off at the end of
+// its run and turns in the climb.
+bool lf_rollCannotReach(const LiveAircraft& ac) {
+  const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
   const FeedPoint& second = ac.feedPoints[1];
-  return second.airborne && ac.groundAltitude && second.altitude - *ac.groundAltitude > wellUpFt;
-}
-
-void lf_rotationCheck(LiveAircraft& ac, std::int32_t t) {
-  const double verticalStepFt = ac.aircraft.aircraftInfo.verticalStepFt;
-  if (lf_rotorcraft(ac)) {
-    ac.verticalStep = lf_reportedLiftOffStep(ac);
-    rotate(ac);
-    return;
-  }
-  if (lf_liftsOffSlow(ac) || lf_wellUpAhead(ac)) {
-    ac.verticalStep = std::min(std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t, verticalStepFt);
-    rotate(ac);
-    return;
-  }
-  for (std::size_t i = 1; i < ac.feedPoints.size(); ++i) {
-    if (ac.feedPoints[i].verticalSpeed <= 256.0) {
-      if (!allAboveTakeOffSpeed(ac) || lf_anyOnGroundFromSecond(ac)) return;
-      ac.verticalStep = verticalStepFt;
-      rotate(ac);
-      return;
-    }
-  }
-  if (lf_anyOnGroundFromSecond(ac))
-    ac.verticalStep = verticalStepFt;
-  else
-    ac.verticalStep = std::max(ac.feedPoints[1].altitude - ac.altitude, 0.1) / t;
-  rotate(ac);
+  const double own = ac.movedKt.value_or(0.0);
+  if (!(limits.rotationKt > 0.0) || !second.airborne || own > limits.taxiTopKt) return false;
+  const double off =
+      std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, {second.latitude, second.longitude}) - ac.heading));
+  // Ahead but nearer than its run, it rolls past the place and lifts off a little late.
+  return off > rollOffNose;
 }
 
 void lf_takeOffThrottle(LiveAircraft& ac) {
@@ -419,6 +456,20 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
 }
 
 } // namespace
+
+double gf_helicopterLowFt(double speedKt) { return std::clamp(speedKt * lowFlightFtPerKt, 0.0, lowFlightFt); }
+
+double gf_helicopterHeightFt(const LiveAircraft& ac, const FeedPoint& p) {
+  const double reported = p.airborne ? p.altitude : -1e9;
+  if (!ac.groundAltitude) return p.airborne ? p.altitude : ac.altitude;
+  const double ground = *ac.groundAltitude + ac.aircraft.aircraftInfo.cgHeightFt;
+  return std::max(reported, ground + gf_helicopterLowFt(p.groundSpeed));
+}
+
+void gf_hoverStep(LiveAircraft& ac) {
+  ac.verticalStep = std::clamp((gf_helicopterHeightFt(ac, ac.feedPoints[1]) - ac.altitude) / gf_ticksToNext(ac),
+                               -helicopterClimbFtPerTick, helicopterClimbFtPerTick);
+}
 
 bool gf_flares(const LiveAircraft& ac) {
   if (ac.onGround || ac.agl > flareWatchFt) return false;
@@ -594,14 +645,45 @@ void groundStep(LiveAircraft& ac) {
   if (ac.curve.inUse()) ac.curveParamStep = 1.0 / t;
   const double speed = ac.feedPoints[1].groundSpeed;
   ac.reportedTas = ac.phase == FlightPhase::PushingBack ? -speed : speed;
-  if (ac.takingOff && ac.phase != FlightPhase::TakeOff && (ac.feedPoints[0].groundSpeed >= 43.0 || lf_liftsOffSlow(ac)))
-    lf_rotationCheck(ac, t);
+  // A helicopter does not roll: whatever its reports say, it lifts off to move.
+  if (lf_rotorcraft(ac) && ac.phase != FlightPhase::TakeOff) {
+    ac.verticalStep = lf_liftOffStep(ac);
+    rotate(ac);
+  }
 }
 
-bool allAboveTakeOffSpeed(const LiveAircraft& ac) {
-  const double speed = lf_row(ac).takeOffSpeedKt;
-  return std::all_of(ac.feedPoints.begin() + 1, ac.feedPoints.end(),
-                     [speed](const FeedPoint& p) { return p.groundSpeed >= speed; });
+bool gf_leftForTheAir(LiveAircraft& ac) {
+  if (!lf_rollCannotReach(ac)) return false;
+  if (LOG.get()) gf_log(fmt::format("{} leaves: no take-off roll reaches its reports in the air", gf_acLogText(ac)));
+  removeAircraftFromSim(ac.aircraft);
+  return true;
+}
+
+bool gf_onTakeOffRoll(const LiveAircraft& ac, double track) {
+  if (!ac.takingOff || ac.phase == FlightPhase::TakeOff || ac.feedPoints.empty()) return false;
+  const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
+  const FeedPoint& target = ac.feedPoints.front();
+  if (!(limits.rotationKt > 0.0) || target.extraFlag) return false;
+  // Once it runs faster than it taxis it keeps to the line it rolls on: it turns onto a way
+  // well off its nose only after it has slowed.
+  const double aligned = ac.movedKt.value_or(0.0) > limits.taxiTopKt ? rollKeepsLineRad : rollAlignedRad;
+  return (target.airborne || ac.legTopKt > limits.taxiTopKt) && std::fabs(lf_wrapPi(track - ac.heading)) <= aligned;
+}
+
+void gf_liftOffAtRotationSpeed(LiveAircraft& ac) {
+  const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
+  if (!ac.takingOff || ac.phase == FlightPhase::TakeOff || ac.feedPoints.empty() || !(limits.rotationKt > 0.0)) return;
+  // The point ahead is in the air, or reported on the ground at a speed the aircraft flies at
+  // (its altitude without the local pressure puts it below the field).
+  const FeedPoint& target = ac.feedPoints.front();
+  if ((!target.airborne && target.groundSpeed < limits.rotationKt) || ac.movedKt.value_or(0.0) < limits.rotationKt)
+    return;
+  // Toward the altitude reported ahead by the time it is due there, but never the weak climb
+  // a late aircraft's long leg would give: the climb levels off at that altitude anyway.
+  const double full = ac.aircraft.aircraftInfo.verticalStepFt;
+  const double ticks = std::max(static_cast<double>(target.dueTick) - gf_tickCounter(), 25.0);
+  ac.verticalStep = std::clamp((target.altitude - ac.altitude) / ticks, full * weakestClimbShare, full);
+  rotate(ac);
 }
 
 void startTakeOff(LiveAircraft& ac) {
@@ -624,7 +706,8 @@ void rotate(LiveAircraft& ac) {
   ac.takeOffCountdown = std::max(info.rotationTicks, 1);
   ac.bank = 0.0;
   ac.bankRate = 0.0;
-  ac.pitchRate = (info.rotationPitch - ac.pitch) / ac.takeOffCountdown;
+  // A helicopter lifts off level, with no rotation.
+  ac.pitchRate = lf_rotorcraft(ac) ? 0.0 : (info.rotationPitch - ac.pitch) / ac.takeOffCountdown;
   if (!ac.takingOff) startTakeOff(ac);
   gf_changePhase(ac, FlightPhase::TakeOff);
   ac.headingRate = 0.0;
@@ -648,22 +731,31 @@ void takeOffTick(LiveAircraft& ac) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   ac.takeOffCountdown = std::max(ac.takeOffCountdown - 1, -1000);
   const std::int32_t n = ac.takeOffCountdown;
+  const bool rotorcraft = lf_rotorcraft(ac);
   if (n >= 1) {
     ac.onGround = false;
-    if (ac.pitch > info.rotationPitch) ac.pitch += ac.pitchRate;
+    if (!rotorcraft && ac.pitch > info.rotationPitch) ac.pitch += ac.pitchRate;
     return;
   }
   ac.bank = std::clamp(ac.bank + ac.bankRate, -pi, pi);
-  if (ac.pitch > info.climbPitch) ac.pitch += (info.climbPitch - info.rotationPitch) / info.climbTicks;
+  if (!rotorcraft && ac.pitch > info.climbPitch) ac.pitch += (info.climbPitch - info.rotationPitch) / info.climbTicks;
   if (n == 0) return;
   // The climb levels off at the altitude reported for the point ahead: climbing on at the
-  // full step to the end of a long leg would take it far above its reports.
-  const FeedPoint* target = ac.feedPoints.empty() || !ac.feedPoints.front().airborne ? nullptr : &ac.feedPoints.front();
+  // full step to the end of a long leg would take it far above its reports. A helicopter
+  // levels off at the height it moves at there; an aeroplane not at the report of its
+  // lift-off, just off the runway, which it has only just passed or is still short of.
+  std::optional<double> target;
+  if (!ac.feedPoints.empty() && rotorcraft) {
+    target = gf_helicopterHeightFt(ac, ac.feedPoints.front());
+  } else if (!ac.feedPoints.empty() && ac.feedPoints.front().airborne) {
+    const double reported = ac.feedPoints.front().altitude;
+    if (!ac.groundAltitude || reported > *ac.groundAltitude + info.cgHeightFt + liftOffReportFt) target = reported;
+  }
   // Whatever the step, it never climbs out below the simulator's ground.
   const double floor = ac.groundAltitude ? *ac.groundAltitude + info.cgHeightFt : -1e9;
   const auto climb = [&ac, target, floor](double step) {
     const double next = ac.altitude + step;
-    ac.altitude = target && step > 0.0 ? std::min(next, std::max(ac.altitude, target->altitude)) : next;
+    ac.altitude = target && step > 0.0 ? std::min(next, std::max(ac.altitude, *target)) : next;
     ac.altitude = std::max(ac.altitude, floor);
   };
   if (n >= -99)
@@ -675,11 +767,11 @@ void takeOffTick(LiveAircraft& ac) {
   else {
     if (n == -300) lf_gear(ac, 0);
     climb(ac.verticalStep);
-    if (n < -300 && ac.pitch <= info.climbPitch) {
+    if (n < -300 && (rotorcraft || ac.pitch <= info.climbPitch)) {
       ac.pitchRate = 0.0;
       // Levelled off low down (a circuit, a helicopter), the take-off is over as well, and
       // the aircraft flies level to the point.
-      const bool levelledOff = target && ac.altitude >= target->altitude;
+      const bool levelledOff = target && ac.altitude >= *target;
       if (levelledOff) ac.verticalStep = 0.0;
       if (ac.agl >= 800.0 || levelledOff) {
         gf_setLever(ac.aircraft, lf_lever(ac, 3));

@@ -16,8 +16,30 @@ void flareTick(LiveAircraft& aircraft);
 // descent anywhere else.
 bool gf_flares(const LiveAircraft& aircraft);
 
+// The height a helicopter moving at `speedKt` keeps at least above the ground: a few feet
+// air-taxiing, higher the faster it flies, up to the height it flies low at.
+double gf_helicopterLowFt(double speedKt);
+// Where a helicopter is to be at a point: at the altitude reported there, but never lower over
+// the simulator's ground than it moves at the speed reported there; only slowing to a stop
+// does it set down.
+double gf_helicopterHeightFt(const LiveAircraft& aircraft, const FeedPoint& point);
+// A helicopter in the air whose next point is a hover or a stop climbs or sets down toward
+// its height there.
+void gf_hoverStep(LiveAircraft& aircraft);
+
 // Reports show a taxiing aircraft taking off.
 void startTakeOff(LiveAircraft& aircraft);
+// An aeroplane taking off rolls along `track` (radians) on its take-off roll: the point it
+// rolls to lies in the air or its leg is faster than it taxis, and the way lies along its nose.
+bool gf_onTakeOffRoll(const LiveAircraft& aircraft, double track);
+// An aeroplane on the ground, standing or taxiing, whose next point is in the air behind it,
+// where no take-off roll it lines up for reaches, leaves, to come back in the air where its
+// reports are: it would otherwise rise off a taxiway and turn round. True when it left.
+bool gf_leftForTheAir(LiveAircraft& aircraft);
+// On its take-off roll an aeroplane rotates once its own speed reaches its size's rotation
+// speed with the point ahead in the air, or reported at least that fast; whatever its reports
+// say, never slower.
+void gf_liftOffAtRotationSpeed(LiveAircraft& aircraft);
 
 // The steps of taking a point that the two above are made of.
 void rotate(LiveAircraft& aircraft);
@@ -36,7 +58,6 @@ void steerBank(LiveAircraft& aircraft, double turnRate, double speedKt, std::int
 // Reports resume behind an aircraft in the air: appends the points of a turn from its
 // heading onto a line to the report, ahead of the report itself.
 void gf_appendTurnBack(LiveAircraft& aircraft, const FeedPoint& report);
-bool allAboveTakeOffSpeed(const LiveAircraft& aircraft);
 
 // Per size category; angles in radians.
 struct AirCategoryRow {

@@ -30,6 +30,10 @@ constexpr double curveEnd = 0.999999;
 // time. More would show as a burst of speed, and a point whose time has long passed as a
 // jump to it.
 constexpr double catchUpFactor = 1.4;
+// Below this, in the air, no more than this many knots faster than its leg's speed: an
+// aircraft there is held close to the speeds it is given.
+constexpr double lowCatchUpCeilingFt = 10000.0;
+constexpr double lowCatchUpKt = 30.0;
 // A helicopter near the ground sinks at most this many feet a minute, and this much more
 // for every foot above it: 150 ft/min at the touch, 750 at 30 ft.
 constexpr double setDownFpm = 150.0;
@@ -41,6 +45,8 @@ constexpr double noseLeadsRad = 3.0 * degToRad;
 // With the nose farther off its way than this, a rolling aircraft would slide sideways: it
 // rolls no faster than walking pace until the nose has come round.
 constexpr double noseHoldRad = 30.0 * degToRad;
+// A helicopter lifting off rises this far before it moves off faster than walking pace.
+constexpr double liftOffClearFt = 5.0;
 // In the climb an aeroplane turns at half the rate its size turns at on the ground, as a
 // pilot turns at low height.
 constexpr double climbingTurnShare = 0.5;
@@ -199,6 +205,8 @@ double lf_between(double a, double b) { return std::fabs(std::remainder(a - b, t
 
 void lf_turnBy(LiveAircraft& ac, double target, double rate);
 
+bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft; }
+
 // On its wheels, whatever its phase says: between its touchdown and its next point an
 // aircraft is still "flying", and rolls as any aircraft on the ground does.
 bool lf_onWheels(const LiveAircraft& ac) { return ac.onGround || gf_groundPhase(ac.phase); }
@@ -227,7 +235,10 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // No turn the ground steps plan is made faster than the size turns at walking pace.
   const double tightest = info.turnRate * tightTurnFactor;
   double wanted = asked.kt;
-  if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac)) {
+  // On its take-off roll the nose keeps the line of the runway.
+  const bool roll = lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track);
+  if (roll) phaseTarget.reset();
+  if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac) && !roll) {
     const double off = lf_between(asked.track, ac.heading);
     // Onto its stand the nose settles on the stand's heading, whatever small difference the
     // last metres leave.
@@ -250,6 +261,11 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // Behind its reports, it makes up time no faster than it does in the air; behind reports
   // that creep or stand, no faster than it walks onto a stand.
   wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
+  // On its take-off roll it gathers speed at full power until it rotates, whatever pace its
+  // reports give the runway: it lifts off at the speed its size rotates at, and flies on no
+  // slower.
+  if (ac.movedKt && (roll || (ac.phase == FlightPhase::TakeOff && !lf_rotorcraft(ac))))
+    wanted = std::max(wanted, gf_sizeLimits(info.category).rotationKt);
   return gf_pacedKt(ac, wanted);
 }
 
@@ -271,8 +287,9 @@ void lf_dueNow(LiveAircraft& ac) {
 // Rolling on at `kt` along the steps' way, or, faster than walking pace with the nose far off
 // that way, straight on along the nose while it slows.
 void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
+  const bool roll = gf_onTakeOffRoll(ac, asked.track);
   const bool alongNose = ac.phase != FlightPhase::PushingBack && kt > walkingPaceKt && lf_onWheels(ac) &&
-                         lf_between(asked.track, ac.heading) > noseHoldRad;
+                         (roll || lf_between(asked.track, ac.heading) > noseHoldRad);
   if (asked.kt > 0.0 && !alongNose) {
     const double share = kt / asked.kt;
     ac.lat += ac.latStep * share;
@@ -281,6 +298,8 @@ void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
     if (share > 1.0 && lf_passed(ac, asked.track)) lf_dueNow(ac);
   } else if (kt > 0.0) {
     lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack, kt);
+    // Down the runway it passes abeam the points its reports give it.
+    if (roll && lf_passed(ac, ac.heading)) lf_dueNow(ac);
   }
 }
 
@@ -315,12 +334,36 @@ void lf_flyNoseFirst(LiveAircraft& ac, const Way& asked, double kt, double rate)
   ac.lon += ac.lonStep * share;
 }
 
-// A helicopter faster than walking pace, on the ground as in the air: it air-taxis, and its
-// nose follows its way.
-bool lf_helicopterFlies(const LiveAircraft& ac, const Way& asked) {
+// A helicopter anywhere but on its way into a stand or out of it: it flies or air-taxis.
+bool lf_helicopterFlies(const LiveAircraft& ac) {
   const FlightPhase phase = ac.phase;
-  return ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft && asked.kt > walkingPaceKt &&
-         phase != FlightPhase::Parking && phase != FlightPhase::PushingBack && phase != FlightPhase::PushedBack;
+  return lf_rotorcraft(ac) && phase != FlightPhase::Parking && phase != FlightPhase::PushingBack &&
+         phase != FlightPhase::PushedBack;
+}
+
+// A helicopter changes speed as its size can, in the air as near the ground, and slows in
+// time for a hover or a stop: no report stops it dead or flings it off. Moving, its nose
+// follows its way; hovering, it keeps its heading. The knots it moved at.
+double lf_flyHelicopter(LiveAircraft& ac, const Way& asked) {
+  double wanted = asked.kt;
+  // Lifting off, it rises clear of the ground before it moves off.
+  if (ac.phase == FlightPhase::TakeOff && ac.groundAltitude &&
+      ac.altitude < *ac.groundAltitude + ac.aircraft.aircraftInfo.cgHeightFt + liftOffClearFt)
+    wanted = std::min(wanted, walkingPaceKt);
+  if (!ac.feedPoints.empty()) {
+    const FeedPoint& target = ac.feedPoints.front();
+    wanted = std::min(wanted, gf_arrivalKt(ac, lf_nmTo(ac, target), target.dueTick - gf_tickCounter()));
+  }
+  const double kt = gf_pacedKt(ac, wanted);
+  if (kt > walkingPaceKt) {
+    lf_flyNoseFirst(ac, asked, kt, ac.aircraft.aircraftInfo.turnRate);
+    return kt;
+  }
+  ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
+  const double share = asked.kt > 0.0 ? kt / asked.kt : 0.0;
+  ac.lat += ac.latStep * share;
+  ac.lon += ac.lonStep * share;
+  return kt;
 }
 
 void lf_moveInAir(LiveAircraft& ac) {
@@ -329,15 +372,23 @@ void lf_moveInAir(LiveAircraft& ac) {
   // Through the rotation the speed goes on from the take-off roll's, and about to touch down
   // the aircraft is already slowing to the speed it is reported at on the ground.
   const double kt = gf_paceHeld(ac) && asked.kt > 0.0 ? lf_noseAndPace(ac, asked, std::nullopt, false) : asked.kt;
-  // Just off the ground, its way far off the nose, an aeroplane turns onto it as it climbs.
-  if (ac.phase == FlightPhase::TakeOff && asked.kt > 0.0 && lf_between(asked.track, ac.heading) > noseHoldRad) {
+  // Just off the ground, its way far off the nose, an aeroplane turns onto it as it climbs;
+  // nearer, it goes on along its nose, turning as its steps have it turn, off the runway's
+  // line without a kink.
+  const bool takingOff = ac.phase == FlightPhase::TakeOff && asked.kt > 0.0;
+  if (takingOff && lf_between(asked.track, ac.heading) > noseHoldRad) {
     lf_flyNoseFirst(ac, asked, kt, info.turnRate * climbingTurnShare);
-    return;
+  } else if (takingOff && info.category != SizeCategory::Rotorcraft) {
+    ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
+    lf_moveAlong(ac, ac.heading, kt);
+  } else {
+    ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
+    const double share = asked.kt > 0.0 ? kt / asked.kt : 1.0;
+    ac.lat += ac.latStep * share;
+    ac.lon += ac.lonStep * share;
   }
-  ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
-  const double share = asked.kt > 0.0 ? kt / asked.kt : 1.0;
-  ac.lat += ac.latStep * share;
-  ac.lon += ac.lonStep * share;
+  // Climbing out faster than its steps, it is at its point before the point falls due.
+  if (ac.phase == FlightPhase::TakeOff && kt > asked.kt && lf_passed(ac, asked.track)) lf_dueNow(ac);
 }
 
 // The knots the curve is run at; none when it gives no point.
@@ -388,7 +439,7 @@ void lf_rollOut(LiveAircraft& ac) {
   // Created standing, it sets off from a standstill.
   if (!ac.movedKt) ac.movedKt = 0.0;
   if (*ac.movedKt <= 0.0) return;
-  const double kt = gf_paceHeld(ac) ? gf_rollingOutKt(ac) : 0.0;
+  const double kt = gf_paceHeld(ac) || lf_rotorcraft(ac) ? gf_rollingOutKt(ac) : 0.0;
   // The nose settles on the way it rolls.
   if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(ac.movedTrack, ac.heading) <= noseHoldRad)
     lf_turnBy(ac, ac.movedTrack, lf_noseRate(ac.aircraft.aircraftInfo));
@@ -412,10 +463,13 @@ void lf_moveActive(LiveAircraft& ac) {
     ac.verticalSpeed = ac.reportedVs / 60.0;
     ac.trueAirspeed = ac.feedPoints.front().extraFlag ? 0.0 : ac.reportedTas;
   }
-  if (!ac.feedPoints.front().extraFlag)
+  if (!ac.feedPoints.front().extraFlag) {
     moveOneTick(ac);
-  else
+  } else {
     lf_rollOut(ac);
+    // A helicopter hovering toward a stop still climbs or sets down.
+    if (lf_rotorcraft(ac) && !ac.onGround) lf_verticalMotion(ac);
+  }
   if (!lf_positionFinite(ac)) {
     gf_logWarning(fmt::format("{} position lost: {}, lalo:{:.6f},{:.6f}, alt:{:.0f} ft", "updateLiveAc",
                               gf_acLogText(ac), ac.lat, ac.lon, ac.altitude));
@@ -491,7 +545,15 @@ void takeNextPoint(LiveAircraft& ac) {
     if (!second.extraFlag && lf_samePlace(first, second)) second.extraFlag = true;
     if (!second.extraFlag) ac.groundTargetHeading = gf_initialBearing(lf_at(first), lf_at(second));
   }
-  if (ac.onGround)
+  if (ac.onGround && gf_leftForTheAir(ac)) return;
+  // A helicopter on the ground lifts off to move: its leg is flown, never taxied. Nor is an
+  // aeroplane's leg into the air shaped as a taxi's: its take-off roll runs straight along
+  // its nose.
+  const FeedPoint& next = ac.feedPoints[1];
+  const bool liftsOff = ac.onGround && !next.extraFlag &&
+                        (lf_rotorcraft(ac) ? ac.phase == FlightPhase::Taxi || ac.phase == FlightPhase::Flying
+                                           : next.airborne && ac.takingOff);
+  if (ac.onGround && !liftsOff)
     nextPosGround(ac);
   else
     retimeAirLeg(ac);
@@ -502,6 +564,7 @@ void takeNextPoint(LiveAircraft& ac) {
     ac.latStep = 0.0;
     ac.lonStep = 0.0;
     if (!ac.landingRoll && !ac.takingOff) relaxWindow(ac);
+    if (lf_rotorcraft(ac) && !ac.onGround) gf_hoverStep(ac);
   } else {
     const std::int32_t t = gf_ticksToNext(ac);
     ac.latStep = (second.latitude - ac.lat) / t;
@@ -542,7 +605,17 @@ void gf_holdToCatchUp(LiveAircraft& ac) {
   const bool liftingOff = !first.airborne && second.airborne;
   if (!ac.onGround && !liftingOff && first.groundSpeed > 0.0 && second.groundSpeed > 0.0)
     speed = std::min(first.groundSpeed, second.groundSpeed);
-  const std::int64_t earliest = gf_earliestArrival(gf_legTicks(gf_distanceNm({ac.lat, ac.lon}, lf_at(second)), speed));
+  const double distance = gf_distanceNm({ac.lat, ac.lon}, lf_at(second));
+  std::int64_t earliest = gf_earliestArrival(gf_legTicks(distance, speed));
+  if (!ac.onGround) {
+    // Below 10,000 ft traffic keeps close to the speeds it is given, and nothing flies faster
+    // than its size can, whatever its reports say.
+    double faster = (catchUpFactor - 1.0) * speed;
+    if (ac.altitude < lowCatchUpCeilingFt) faster = std::min(faster, lowCatchUpKt);
+    const double fastest = std::min(speed + faster, gf_sizeLimits(ac.aircraft.aircraftInfo.category).topKt);
+    earliest = std::max<std::int64_t>(earliest, static_cast<std::int64_t>(gf_tickCounter()) +
+                                                    std::max(gf_legTicks(distance, fastest), 0));
+  }
   if (second.dueTick < earliest) second.dueTick = gsl::narrow<std::int32_t>(earliest);
 }
 
@@ -630,8 +703,8 @@ void moveOneTick(LiveAircraft& ac) {
   const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
   if (ac.curve.inUse())
     paced = lf_followCurve(ac);
-  else if (lf_helicopterFlies(ac, asked))
-    lf_flyNoseFirst(ac, asked, asked.kt, ac.aircraft.aircraftInfo.turnRate);
+  else if (lf_helicopterFlies(ac))
+    paced = lf_flyHelicopter(ac, asked);
   else if (lf_onWheels(ac))
     paced = lf_moveOnGround(ac);
   else
@@ -642,6 +715,7 @@ void moveOneTick(LiveAircraft& ac) {
   // Waiting at its first point a new aircraft has not moved yet: it sets off at its own speed.
   if (ac.movedKt || moved.kt > 0.0) ac.movedKt = paced.value_or(moved.kt);
   if (moved.kt > 0.0) ac.movedTrack = moved.track;
+  if (lf_onWheels(ac)) gf_liftOffAtRotationSpeed(ac);
 }
 
 std::optional<CurvePoint> gf_curvePoint(const CurveSegment& c, double s) {

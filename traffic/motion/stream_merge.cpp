@@ -36,6 +36,13 @@ constexpr double nearTheGroundFt = 400.0;
 // a level aircraft shows a step or two either way.
 constexpr double climbingFpm = 200.0;
 constexpr double climbedFt = 50.0;
+// The feed's own rule for the ground: 35 kt or slower; for a helicopter, which hovers and
+// air-taxis that slowly, only this near the simulator's ground (or below it).
+constexpr double helicopterOnGroundKt = 35.0;
+constexpr double helicopterNearGroundFt = 50.0;
+// A helicopter reported faster than this where it was reported before is not hovering: the
+// report is a repeat of the one before, no stop in the air.
+constexpr double hoverKt = 10.0;
 // A landing aircraft that turns back on its runway does so at a taxi's pace, not faster.
 constexpr double backtrackKt = 40.0;
 // A taxi's usual pace: an aircraft on the ground may have covered the way at it, whatever its
@@ -141,14 +148,20 @@ double lf_slowestFlightKt(SizeCategory category) {
 // again.
 void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
   const SizeCategory category = ac.aircraft.aircraftInfo.category;
-  if (!r.airborne || !ac.groundAltitude || category == SizeCategory::Rotorcraft) return;
-  if (r.altitude > *ac.groundAltitude + nearTheGroundFt) return;
-  const bool tooSlowToFly = r.groundSpeed < lf_slowestFlightKt(category);
-  const bool belowTheGround = ac.onGround && r.altitude <= *ac.groundAltitude;
-  const bool climbs =
-      r.verticalSpeed >= climbingFpm || (ac.lastReport.airborne && r.altitude >= ac.lastReport.altitude + climbedFt);
-  const bool staysDown = ac.onGround && ac.arrivedByLanding && !ac.takingOff && !climbs;
-  if (!tooSlowToFly && !belowTheGround && !staysDown) return;
+  if (!r.airborne || !ac.groundAltitude) return;
+  if (category == SizeCategory::Rotorcraft) {
+    // A helicopter flies slowly too: only slow right over the ground, or below it, is it on it.
+    if (r.groundSpeed > helicopterOnGroundKt || r.altitude > *ac.groundAltitude + helicopterNearGroundFt) return;
+  } else if (r.altitude > *ac.groundAltitude + nearTheGroundFt) {
+    return;
+  } else {
+    const bool tooSlowToFly = r.groundSpeed < lf_slowestFlightKt(category);
+    const bool belowTheGround = ac.onGround && r.altitude <= *ac.groundAltitude;
+    const bool climbs =
+        r.verticalSpeed >= climbingFpm || (ac.lastReport.airborne && r.altitude >= ac.lastReport.altitude + climbedFt);
+    const bool staysDown = ac.onGround && ac.arrivedByLanding && !ac.takingOff && !climbs;
+    if (!tooSlowToFly && !belowTheGround && !staysDown) return;
+  }
   r.airborne = false;
   r.altitude = 0.0;
   r.roll.reset();
@@ -179,6 +192,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   auto& points = ac.feedPoints;
   AircraftData& head = ac.aircraft;
   const bool waiting = ac.holding;
+  gf_helicopterInTheAir(head.aircraftInfo.category, r);
   if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
   if (ac.holding && !points.empty()) {
     const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
@@ -223,6 +237,10 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
 }
 
 } // namespace
+
+void gf_helicopterInTheAir(SizeCategory category, FeedPoint& r) {
+  if (category == SizeCategory::Rotorcraft && !r.airborne && r.groundSpeed > helicopterOnGroundKt) r.airborne = true;
+}
 
 bool gf_staleRepeat(const LiveAircraft& ac, const FeedPoint& r) {
   return r.airborne && ac.lastAirborneReport.airborne &&
@@ -391,7 +409,8 @@ bool acceptPoint(LiveAircraft& ac, FeedPoint& r) {
   if (ac.feedPoints.empty()) return true;
   const FeedPoint last = ac.feedPoints.back();
   r.extraFlag = lf_within(r, last, stillTolerance);
-  if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return true;
+  if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft)
+    return !r.extraFlag || std::max(r.groundSpeed, last.groundSpeed) <= hoverKt;
   const bool inAir = ac.aircraft.state == LiveState::Active && !ac.onGround;
   if (r.extraFlag) {
     if (r.airborne || inAir || (ac.takingOff && r.groundSpeed > 0 && last.groundSpeed >= 30.0)) return false;

@@ -12,6 +12,9 @@ void decodeExisting(LiveAircraft& aircraft, const FeedPoint& point);
 // after, when the aircraft has flown on or landed. An aeroplane in flight is never twice at
 // one place; only a helicopter hovers. Such a report is no news of the aircraft at all.
 bool gf_staleRepeat(const LiveAircraft& aircraft, const FeedPoint& report);
+// A helicopter reported on the ground faster than it air-taxis is flying: an altitude without
+// the local pressure, below the field, put it there. The report is made one in the air.
+void gf_helicopterInTheAir(SizeCategory category, FeedPoint& report);
 // True when the report is to be appended to the stream.
 bool checkExtendingSituations(LiveAircraft& aircraft, FeedPoint& report);
 bool checkNewPosDuringLanding(LiveAircraft& aircraft, FeedPoint& report);

@@ -1,0 +1,262 @@
+// Departures as a pilot watches them: an aeroplane leaves the ground only at the end of a
+// take-off roll, straight along its nose, at the speed its size rotates at, whatever its
+// reports say of the runway; where no such roll reaches its reports in the air it leaves, to
+// come back where they are, instead of rising off a taxiway.
+#include "airports/park_airport.h"
+#include "feeds/qnh_reader.h"
+#include "motion_harness.h"
+#include "traffic/motion/ground_pace.h"
+#include "traffic_fixture.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+// A field of the world, its reference point and elevation (feet).
+struct Airfield {
+  const char* code;
+  double lat;
+  double lon;
+  double elevationFt;
+};
+constexpr Airfield losAngeles{"KLAX", laxLat, laxLon, 125.0};
+constexpr Airfield denver{"KDEN", 39.8617, -104.6731, 5431.0};
+constexpr Airfield smallField{"KCMA", 34.2137, -119.0943, 1000.0};
+
+// What a pilot saw of one lift-off: the speed over the last second on the wheels, and how far
+// the heading swung over the run from 10 kt slower to the lift-off.
+struct LiftOff {
+  std::int32_t tick = 0;
+  double kt = 0.0;
+  double runTurnDeg = 0.0;
+  bool fromRoll = false; // it was 10 kt slower on the ground within the minute before
+};
+
+double lf_secondKt(const Sample& a, const Sample& b) {
+  return gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+         3600.0;
+}
+
+// Every lift-off of an object's track: a second on the ground followed by one that ends in the
+// air, judged second by second.
+std::vector<LiftOff> lf_liftOffs(const std::vector<Sample>& samples) {
+  std::vector<LiftOff> found;
+  struct OnGround {
+    double kt;
+    double heading;
+  };
+  std::vector<OnGround> run;
+  for (std::size_t i = 100; i < samples.size(); i += 100) {
+    const Sample& a = samples[i - 100];
+    const Sample& b = samples[i];
+    if (b.tick - a.tick != 100) {
+      run.clear();
+      continue;
+    }
+    const double kt = lf_secondKt(a, b);
+    if (a.onGround && b.onGround) {
+      run.push_back({kt, b.position.heading});
+      continue;
+    }
+    if (a.onGround && !b.onGround && !run.empty()) {
+      LiftOff off{b.tick, run.back().kt, 0.0, false};
+      for (auto s = run.rbegin(); s != run.rend() && s - run.rbegin() < 60; ++s) {
+        off.runTurnDeg =
+            std::max(off.runTurnDeg, std::fabs(std::remainder(s->heading - b.position.heading, twoPi)) * radToDeg);
+        if (s->kt <= off.kt - 10.0) {
+          off.fromRoll = true;
+          break;
+        }
+      }
+      found.push_back(off);
+    }
+    run.clear();
+  }
+  return found;
+}
+
+std::string lf_describe(const std::vector<LiftOff>& offs) {
+  std::vector<std::string> lines;
+  for (const LiftOff& o : offs)
+    lines.push_back(fmt::format("at tick {} at {:.0f} kt, run turning {:.0f} deg{}", o.tick, o.kt, o.runTurnDeg,
+                                o.fromRoll ? "" : ", no roll"));
+  return fmt::format("{}", fmt::join(lines, "; "));
+}
+
+class TakeOffRoll : public TrafficTest {
+protected:
+  TakeOffRoll() {
+    dbaseTables.aircraftTypes.insert("B789");
+    dbaseTables.heavyTypes.insert("B789");
+    anyLiveryAndTheUserAway();
+    trafficQnh.store(1013);
+  }
+  ~TakeOffRoll() override {
+    currentParkAirport = {};
+    trafficQnh.store(1013);
+  }
+
+  // A harness over the field's flat ground, the field the park airport, whose ground reports
+  // the program keeps.
+  MotionHarness atField(const Airfield& field) {
+    traffic.liveList.clear();
+    clearSent();
+    setTick(1000);
+    currentParkAirport = {field.code, field.code, field.lat, field.lon, field.elevationFt};
+    GroundModel ground;
+    ground.elevationFt = field.elevationFt;
+    return MotionHarness(fake, ground);
+  }
+
+  // A report of the departure at `seconds`, `northNm` and `eastNm` from the field's reference
+  // point, `heightFt` above the field (on the ground at 0).
+  static FixtureReport report(const Airfield& field, const char* type, double seconds, double northNm, double eastNm,
+                              double heightFt, double kt, double track, double fpm = 0.0) {
+    Report r;
+    r.callsign = "DEP101";
+    r.type = type;
+    r.lat = field.lat + northNm / 60.0;
+    r.lon = field.lon + eastNm / (60.0 * std::cos(field.lat * degToRad));
+    r.altitude = heightFt > 0.0 ? field.elevationFt + heightFt : 0.0;
+    r.groundSpeed = kt;
+    r.track = track;
+    r.verticalSpeed = fpm;
+    r.time = 1'700'000'000 + seconds;
+    return {seconds, r.data()};
+  }
+
+  // Climbing away from `fromNorth`, `fromEast` along `track` at `kt`, 1,500 ft/min from
+  // `heightFt`, a report every 5 s for a minute from `seconds` on.
+  static void climbOut(std::vector<FixtureReport>& reports, const Airfield& field, const char* type, double seconds,
+                       double fromNorth, double fromEast, double heightFt, double kt, double track) {
+    for (int i = 0; i <= 12; ++i) {
+      const double nm = kt / 3600.0 * 5.0 * i;
+      reports.push_back(report(field, type, seconds + 5.0 * i, fromNorth + nm * std::cos(track * degToRad),
+                               fromEast + nm * std::sin(track * degToRad), heightFt + 125.0 * i, kt, track, 1500));
+    }
+  }
+
+  static std::string violations(const MotionHarness& h) { return fmt::format("{}", fmt::join(h.violations, "\n")); }
+};
+
+TEST_F(TakeOffRoll, ADepartureStandingOnATaxiwayWhoseNextReportIsInTheAirLiftsOffOnlyFromARoll) {
+  // It stands a minute, heading east; its next report is 475 ft up, 0.8 to 1.5 nm away,
+  // climbing away. Behind it, no roll it could line up for reaches it: it leaves, and comes
+  // back in the air where its reports are. Ahead, or to the side where it lines up first, it
+  // rolls and lifts off at its size's rotation speed, and climbs after its reports, late as
+  // it is.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    Airfield field;
+    double bearingDeg; // of the report in the air from where it stands
+    double nm;
+    double kt; // climbing away
+    bool rolls;
+  };
+  const Case cases[] = {
+      {"B738", SizeCategory::Large, losAngeles, 270.0, 1.3, 160.0, false},
+      {"B789", SizeCategory::Heavy, denver, 320.0, 1.5, 170.0, false},
+      {"C172", SizeCategory::Light, smallField, 200.0, 0.8, 70.0, false},
+      {"B738", SizeCategory::Large, denver, 90.0, 1.3, 160.0, true},
+      {"B789", SizeCategory::Heavy, losAngeles, 85.0, 1.5, 170.0, true},
+      // Holding short at right angles to the runway: it lines up, then rolls.
+      {"C172", SizeCategory::Light, smallField, 170.0, 0.8, 70.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}, the report in the air {:.1f} nm away on {:.0f} deg", c.type, c.field.code, c.nm,
+                             c.bearingDeg));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    for (int s = 0; s <= 60; s += 5) reports.push_back(report(c.field, c.type, s, 0.0, 0.0, 0.0, 0.0, 90.0));
+    const double north = c.nm * std::cos(c.bearingDeg * degToRad);
+    const double east = c.nm * std::sin(c.bearingDeg * degToRad);
+    climbOut(reports, c.field, c.type, 66.0, north, east, 475.0, c.kt, c.bearingDeg);
+    h.scheduleFixture(reports, 1000);
+    const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000;
+    h.runUntil(lastDue);
+
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+    std::vector<LiftOff> offs;
+    for (const auto& [id, samples] : h.track) {
+      const auto seen = lf_liftOffs(samples);
+      offs.insert(offs.end(), seen.begin(), seen.end());
+    }
+    const double rotationKt = gf_sizeLimits(c.size).rotationKt;
+    for (const LiftOff& o : offs) {
+      EXPECT_GE(o.kt, rotationKt - 5.0) << lf_describe(offs);
+      EXPECT_TRUE(o.fromRoll) << lf_describe(offs);
+      EXPECT_LE(o.runTurnDeg, 15.0) << lf_describe(offs);
+    }
+    ASSERT_FALSE(h.track.empty());
+    const Sample& last = std::prev(h.track.end())->second.back();
+    EXPECT_FALSE(last.onGround) << "in the air at the end";
+    // In the air it is where its reports put it, or, late, at the altitude they give there.
+    EXPECT_TRUE(h.altitudeOffs.empty()) << h.altitudeOffs.size() << " stretches off its reports' altitude";
+    if (c.rolls) {
+      EXPECT_EQ(offs.size(), 1u) << lf_describe(offs);
+      EXPECT_EQ(h.created, 1u) << "shown throughout";
+    } else {
+      EXPECT_TRUE(offs.empty()) << lf_describe(offs);
+      EXPECT_EQ(h.created, 2u) << "it left and came back";
+      const TrafficData& lastReport = reports.back().report;
+      EXPECT_LT(gf_distanceNm({last.position.latitude, last.position.longitude},
+                              {lastReport.point.latitude, lastReport.point.longitude}),
+                0.5);
+      EXPECT_NEAR(last.position.altitude, lastReport.point.altitude, 300.0);
+    }
+  }
+}
+
+TEST_F(TakeOffRoll, ReportsThatPauseOnTheRunwayAndResumeInTheAirLeaveTheRunwayAtTheEndOfARoll) {
+  // Lined up, standing on the runway; its reports pause and resume 0.8 to 1.8 nm down the
+  // runway's line, 300 to 500 ft up, where the aircraft came in as long as the real one took
+  // to roll and climb there. It rolls at full power, lifts off at its size's rotation speed
+  // before the place its first report in the air gives, and climbs after them.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    Airfield field;
+    double pauseSeconds;
+    double nm;
+    double heightFt;
+    double kt;
+  };
+  const Case cases[] = {
+      {"B789", SizeCategory::Heavy, losAngeles, 60.0, 1.8, 500.0, 170.0},
+      {"B738", SizeCategory::Large, denver, 50.0, 1.45, 500.0, 155.0},
+      {"C172", SizeCategory::Light, smallField, 50.0, 0.8, 300.0, 70.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}", c.type, c.field.code));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    for (int s = 0; s <= 60; s += 5) reports.push_back(report(c.field, c.type, s, 0.0, 0.0, 0.0, 0.0, 270.0));
+    climbOut(reports, c.field, c.type, 60.0 + c.pauseSeconds, 0.0, -c.nm, c.heightFt, c.kt, 270.0);
+    h.scheduleFixture(reports, 1000);
+    const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000;
+    h.runUntil(lastDue);
+
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    const auto offs = lf_liftOffs(samples);
+    ASSERT_EQ(offs.size(), 1u) << lf_describe(offs);
+    EXPECT_GE(offs.front().kt, gf_sizeLimits(c.size).rotationKt - 5.0) << lf_describe(offs);
+    EXPECT_TRUE(offs.front().fromRoll) << lf_describe(offs);
+    EXPECT_LE(offs.front().runTurnDeg, 15.0) << lf_describe(offs);
+    // Where the reports first put it in the air, it is in the air.
+    const auto inAir = std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return !s.onGround; });
+    ASSERT_NE(inAir, samples.end());
+    EXPECT_LT(gf_distanceNm({c.field.lat, c.field.lon}, {inAir->position.latitude, inAir->position.longitude}), c.nm);
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+    EXPECT_TRUE(h.altitudeOffs.empty()) << h.altitudeOffs.size() << " stretches off its reports' altitude";
+  }
+}
+
+} // namespace
