@@ -76,13 +76,12 @@ struct AircraftInfoData {
   std::string registration;
   bool coupledSearchDone = false;
   double halfSpanNm = 0.0;
-  double cgHeightFt = 0.0;    // 0 until the simulator reports it
-  double groundPitch = 0.0;   // radians, 0 until the simulator reports it
-  double rotationPitch = 0.0; // radians, negative nose up
-  double climbPitch = 0.0;    // radians, negative nose up
-  double turnRate = 0.0;      // radians per tick
-  double currentTurnRate = 0.0;
-  double verticalStepFt = 0.0; // feet per tick
+  double cgHeightFt = 0.0;      // 0 until the simulator reports it
+  double groundPitch = 0.0;     // radians, 0 until the simulator reports it
+  double rotationPitch = 0.0;   // radians, negative nose up
+  double climbPitch = 0.0;      // radians, negative nose up
+  double currentTurnRate = 0.0; // radians per tick, for the leg being flown
+  double verticalStepFt = 0.0;  // feet per tick
   double standSpeedKt = 0.0;
   std::uint32_t hexid = 0; // at most 10000: a static aircraft
   SizeCategory category = SizeCategory::Large;
@@ -240,7 +239,6 @@ struct LiveAircraft {
 
 // Per-category constants; angles in radians.
 struct CategoryRow {
-  double turnRate; // radians per tick
   std::int32_t flareTicks;
   std::int32_t touchdownTicks;
   std::int32_t rotationTicks;

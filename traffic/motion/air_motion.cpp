@@ -8,6 +8,7 @@
 #include "simlink/command_queues.h"
 #include "simlink/direct_calls.h"
 #include "traffic/aircraft_controls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_marks.h"
@@ -97,7 +98,7 @@ double lf_airspeedKt(const LiveAircraft& ac, double groundKt) { return std::max(
 // The fastest an aircraft turns at this speed, radians per tick: a coordinated turn, tan(bank) =
 // v x rate / g, banked no steeper than its size allows, and no faster than its size turns.
 double lf_fastestTurn(const LiveAircraft& ac, double speedKt) {
-  const double ceiling = ac.aircraft.aircraftInfo.turnRate;
+  const double ceiling = gf_groundTurnRate(ac.aircraft.aircraftInfo.category);
   const double metresPerSecond = lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt;
   if (!(metresPerSecond > 0.0)) return ceiling;
   const double banked = gravity * std::tan(lf_row(ac).largestBank) / metresPerSecond / 100.0;

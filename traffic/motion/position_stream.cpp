@@ -216,7 +216,8 @@ void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
 // How fast the nose turns onto the way the aircraft rolls: at least at its size's ground turn
 // rate, at most as tightly as it turns at walking pace.
 double lf_noseRate(const AircraftInfoData& info) {
-  return std::min(std::max(info.currentTurnRate, info.turnRate), info.turnRate * tightTurnFactor);
+  const double rate = gf_groundTurnRate(info.category);
+  return std::min(std::max(info.currentTurnRate, rate), rate * tightTurnFactor);
 }
 
 // This tick's nose and the knots to roll at, for an aircraft that the steps move `asked` and
@@ -225,7 +226,7 @@ double lf_noseRate(const AircraftInfoData& info) {
 double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> phaseTarget, bool onCurve) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   // No turn the ground steps plan is made faster than the size turns at walking pace.
-  const double tightest = info.turnRate * tightTurnFactor;
+  const double tightest = gf_groundTurnRate(info.category) * tightTurnFactor;
   double wanted = asked.kt;
   if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac)) {
     const double off = lf_between(asked.track, ac.heading);
@@ -331,7 +332,7 @@ void lf_moveInAir(LiveAircraft& ac) {
   const double kt = gf_paceHeld(ac) && asked.kt > 0.0 ? lf_noseAndPace(ac, asked, std::nullopt, false) : asked.kt;
   // Just off the ground, its way far off the nose, an aeroplane turns onto it as it climbs.
   if (ac.phase == FlightPhase::TakeOff && asked.kt > 0.0 && lf_between(asked.track, ac.heading) > noseHoldRad) {
-    lf_flyNoseFirst(ac, asked, kt, info.turnRate * climbingTurnShare);
+    lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(info.category) * climbingTurnShare);
     return;
   }
   ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
@@ -358,7 +359,7 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
     }
     // The curve is not run faster than the nose can follow its direction.
     const auto before = gf_curvePoint(ac.curve, from);
-    const double rate = ac.aircraft.aircraftInfo.turnRate * tightTurnFactor;
+    const double rate = gf_groundTurnRate(ac.aircraft.aircraftInfo.category) * tightTurnFactor;
     if (point && before && rate > 0.0 && lf_onWheels(ac)) {
       const double turn = lf_between(point->heading, before->heading);
       if (turn > rate && *kt > 0.0) {
@@ -631,7 +632,7 @@ void moveOneTick(LiveAircraft& ac) {
   if (ac.curve.inUse())
     paced = lf_followCurve(ac);
   else if (lf_helicopterFlies(ac, asked))
-    lf_flyNoseFirst(ac, asked, asked.kt, ac.aircraft.aircraftInfo.turnRate);
+    lf_flyNoseFirst(ac, asked, asked.kt, gf_groundTurnRate(ac.aircraft.aircraftInfo.category));
   else if (lf_onWheels(ac))
     paced = lf_moveOnGround(ac);
   else
