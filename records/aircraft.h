@@ -148,6 +148,9 @@ struct LiveAircraft {
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;
+  // When the first report at the place of its last report fell due: reports that stand still
+  // repeat it, and a pause in them is measured from there.
+  std::int32_t placeReportedSince = 0;
   // The last report was dropped for a speed jump; the next one that agrees with it shows
   // that the speed really changed and becomes the new baseline.
   bool speedDropPending = false;
