@@ -17,12 +17,12 @@ namespace {
 constexpr double lf_radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 const std::array<CategoryRow, sizeCategoryCount> categoryTables{{
-    {lf_radians(0.15), 250, 250, 100, 200, lf_radians(-9), lf_radians(-15), 0.5, 5},
-    {lf_radians(0.1), 300, 300, 200, 250, lf_radians(-8), lf_radians(-18), 0.75, 4.5},
-    {lf_radians(0.07), 400, 350, 200, 300, lf_radians(-6), lf_radians(-16.5), 0.6, 4},
-    {lf_radians(0.05), 450, 450, 250, 400, lf_radians(-5), lf_radians(-12.5), 0.5, 3},
-    {lf_radians(0.1), 150, 150, 100, 200, lf_radians(-6), lf_radians(-20), 1.0, 4.5},
-    {lf_radians(0.2), 100, 100, 100, 100, lf_radians(-20), lf_radians(-30), 0.75, 5},
+    {250, 250, 100, 200, lf_radians(-9), lf_radians(-15), 0.5, 5},
+    {300, 300, 200, 250, lf_radians(-8), lf_radians(-18), 0.75, 4.5},
+    {400, 350, 200, 300, lf_radians(-6), lf_radians(-16.5), 0.6, 4},
+    {450, 450, 250, 400, lf_radians(-5), lf_radians(-12.5), 0.5, 3},
+    {150, 150, 100, 200, lf_radians(-6), lf_radians(-20), 1.0, 4.5},
+    {100, 100, 100, 100, lf_radians(-20), lf_radians(-30), 0.75, 5},
 }};
 
 // The simulator link's thread prints names too: the maps are built once, thread-safely.
@@ -75,7 +75,6 @@ AircraftInfoData::AircraftInfoData(const AircraftHead& head)
   climbTicks = row.climbTicks;
   rotationPitch = gf_jitter(row.rotationPitch, 2.5);
   climbPitch = gf_jitter(row.climbPitch, 5);
-  turnRate = row.turnRate;
 }
 
 AircraftData::AircraftData(AircraftInfoData info, std::int32_t standNumber_, double standLat_, double standLon_,
@@ -85,7 +84,7 @@ AircraftData::AircraftData(AircraftInfoData info, std::int32_t standNumber_, dou
 
 LiveAircraft::LiveAircraft(const FeedPoint& firstReport, AircraftInfoData info, double reportTime)
     : aircraft(std::move(info), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime), lastReport(firstReport),
-      newestReportDue(firstReport.dueTick) {
+      newestReportDue(firstReport.dueTick), placeReportedSince(firstReport.dueTick) {
   feedPoints.push_back(firstReport);
 }
 

@@ -76,13 +76,12 @@ struct AircraftInfoData {
   std::string registration;
   bool coupledSearchDone = false;
   double halfSpanNm = 0.0;
-  double cgHeightFt = 0.0;    // 0 until the simulator reports it
-  double groundPitch = 0.0;   // radians, 0 until the simulator reports it
-  double rotationPitch = 0.0; // radians, negative nose up
-  double climbPitch = 0.0;    // radians, negative nose up
-  double turnRate = 0.0;      // radians per tick
-  double currentTurnRate = 0.0;
-  double verticalStepFt = 0.0; // feet per tick
+  double cgHeightFt = 0.0;      // 0 until the simulator reports it
+  double groundPitch = 0.0;     // radians, 0 until the simulator reports it
+  double rotationPitch = 0.0;   // radians, negative nose up
+  double climbPitch = 0.0;      // radians, negative nose up
+  double currentTurnRate = 0.0; // radians per tick, for the leg being flown
+  double verticalStepFt = 0.0;  // feet per tick
   double standSpeedKt = 0.0;
   std::uint32_t hexid = 0; // at most 10000: a static aircraft
   SizeCategory category = SizeCategory::Large;
@@ -149,6 +148,9 @@ struct LiveAircraft {
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;
+  // When the first report at the place of its last report fell due: reports that stand still
+  // repeat it, and a pause in them is measured from there.
+  std::int32_t placeReportedSince = 0;
   // The last report was dropped for a speed jump; the next one that agrees with it shows
   // that the speed really changed and becomes the new baseline.
   bool speedDropPending = false;
@@ -240,7 +242,6 @@ struct LiveAircraft {
 
 // Per-category constants; angles in radians.
 struct CategoryRow {
-  double turnRate; // radians per tick
   std::int32_t flareTicks;
   std::int32_t touchdownTicks;
   std::int32_t rotationTicks;

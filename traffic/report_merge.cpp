@@ -3,6 +3,7 @@
 #include "airports/park_airport.h"
 #include "core/refdata/lookups.h"
 #include "core/settings/parameters.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/respawn.h"
 #include "traffic/motion/stream_merge.h"
 #include "traffic/traffic_state.h"
@@ -103,7 +104,7 @@ void lf_addNewLiveAc(TrafficData& report) {
   report.headFlag = false;
   AircraftInfoData info(report);
   info.hexid = report.hexId;
-  info.currentTurnRate = info.turnRate;
+  info.currentTurnRate = gf_groundTurnRate(info.category);
   const CategoryRow& row = gf_categoryRow(info.category);
   info.verticalStepFt = row.verticalStepFt;
   info.standSpeedKt = row.standSpeedKt;

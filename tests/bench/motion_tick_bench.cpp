@@ -14,6 +14,7 @@
 #include "simlink/result_queue.h"
 #include "simlink/sim_calls.h"
 #include "traffic/livery_calls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/traffic_state.h"
 #include "traffic/traffic_tick.h"
 
@@ -101,7 +102,7 @@ void lf_fillTraffic(std::int32_t tick) {
     r.hexId = hexid;
     AircraftInfoData info(r);
     info.hexid = hexid;
-    info.currentTurnRate = info.turnRate;
+    info.currentTurnRate = gf_groundTurnRate(info.category);
     info.verticalStepFt = 0.6;
     info.standSpeedKt = 4;
     info.cgHeightFt = 8;

@@ -51,7 +51,7 @@ protected:
     info.category = gf_aircraftCategory(type);
     const CategoryRow& row = gf_categoryRow(info.category);
     info.verticalStepFt = row.verticalStepFt;
-    info.turnRate = row.turnRate;
+    info.currentTurnRate = gf_groundTurnRate(info.category);
     info.rotationTicks = row.rotationTicks;
     info.climbTicks = row.climbTicks;
     info.flareTicks = row.flareTicks;

@@ -42,7 +42,6 @@ TEST_F(AircraftRecords, InfoTakesSizeAndHandlingFromTheType) {
   EXPECT_DOUBLE_EQ(a320.halfSpanNm, 0.0097);
   EXPECT_EQ(a320.flareTicks, 400);
   EXPECT_EQ(a320.touchdownTicks, 350);
-  EXPECT_NEAR(degrees(a320.turnRate), 0.07, 1e-12);
   EXPECT_EQ(a320.callsign, "KLM123");
   EXPECT_EQ(a320.origin, "EHAM");
   EXPECT_EQ(a320.hexid, 0u);
@@ -54,7 +53,6 @@ TEST_F(AircraftRecords, InfoTakesSizeAndHandlingFromTheType) {
   EXPECT_EQ(unknown.category, SizeCategory::Light);
   EXPECT_DOUBLE_EQ(unknown.halfSpanNm, 0.001);
   EXPECT_EQ(unknown.flareTicks, 250);
-  EXPECT_NEAR(degrees(unknown.turnRate), 0.15, 1e-12);
 }
 
 TEST_F(AircraftRecords, PitchesVaryOnlyByTheSignOfTheirJitter) {

@@ -86,8 +86,7 @@ protected:
     info.airline = "AAL";
     info.category = SizeCategory::Large;
     info.halfSpanNm = 0.02;
-    info.turnRate = gf_categoryRow(SizeCategory::Large).turnRate;
-    info.currentTurnRate = info.turnRate;
+    info.currentTurnRate = gf_groundTurnRate(SizeCategory::Large);
     info.standSpeedKt = gf_categoryRow(SizeCategory::Large).standSpeedKt;
     traffic.liveList.emplace_back(d.point, std::move(info), r.time);
     LiveAircraft& ac = traffic.liveList.back();

@@ -155,7 +155,7 @@ TEST_F(GroundMotion, ALegIsTimedByItsSpeedWithinTheWindowUnlessPredicted) {
   retimeGroundLeg(ac);
   EXPECT_EQ(ac.maxEarlyTicks, 2000);
   EXPECT_EQ(ac.maxLateTicks, 2000);
-  const double rate = ac.aircraft.aircraftInfo.turnRate;
+  const double rate = gf_groundTurnRate(SizeCategory::Large);
   // m = round(120 / rate / 100) = 982 ticks; r = 1944 / 982 would make it 1.98 times the
   // size's rate; a turn this sharp without a curve is made at the tightest, 2.5 times.
   EXPECT_NEAR(ac.aircraft.aircraftInfo.currentTurnRate, rate * 2.5, 1e-12);

@@ -260,8 +260,7 @@ TEST_F(GroundPaceTick, AnAircraftOnItsWheelsOrJustOffThemNeverMovesTailFirst) {
     LiveAircraft ac;
     AircraftInfoData& info = ac.aircraft.aircraftInfo;
     info.category = c.category;
-    info.turnRate = gf_categoryRow(c.category).turnRate;
-    info.currentTurnRate = info.turnRate;
+    info.currentTurnRate = gf_groundTurnRate(c.category);
     // Climbing out toward a point high above: the take-off goes on through the ticks run.
     info.rotationPitch = -6.0 * degToRad;
     info.climbPitch = -16.0 * degToRad;

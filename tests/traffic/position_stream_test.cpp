@@ -273,10 +273,11 @@ TEST_F(PositionStream, AlongACurveTheAircraftStopsShortOfItsEndAndPushesBackTail
     ac.curve.originLon = -118.0;
     ac.curve.startParam = 0.0;
     ac.curve.endParam = 1.0;
-    ac.curve.controlNorth = 50.0;
+    // A short curve, run at a taxi's pace.
+    ac.curve.controlNorth = 0.02;
     ac.curve.controlEast = 0.0;
-    ac.curve.endNorth = 50.0;
-    ac.curve.endEast = 50.0;
+    ac.curve.endNorth = 0.02;
+    ac.curve.endEast = 0.02;
     ac.curveParamStep = 0.3;
     ac.heading = phase == FlightPhase::PushingBack ? std::numbers::pi : 0.0;
     ac.lat = 34.0;
@@ -289,7 +290,7 @@ TEST_F(PositionStream, AlongACurveTheAircraftStopsShortOfItsEndAndPushesBackTail
     EXPECT_LT(std::fabs(std::remainder(ac.heading - expected, twoPi)),
               std::fabs(std::remainder(ac.heading - ac.aircraft.aircraftInfo.currentTurnRate - expected, twoPi)) +
                   1e-12);
-    for (int i = 0; i < 5; ++i) moveOneTick(ac);
+    for (int i = 0; i < 2000 && ac.curveParam < 0.999999; ++i) moveOneTick(ac);
     EXPECT_DOUBLE_EQ(ac.curveParam, 0.999999);
     const auto end = gf_curvePoint(ac.curve, 0.999999);
     EXPECT_DOUBLE_EQ(ac.lat, end->lat);

@@ -192,7 +192,7 @@ TEST_F(ReportMerge, NewAircraftNeedAKnownTypeAndAWantedCategory) {
     EXPECT_EQ(ac.aircraft.aircraftInfo.hexid, firstHexid);
     EXPECT_EQ(ac.aircraft.state, LiveState::Buffer);
     EXPECT_EQ(ac.phase, FlightPhase::Birth);
-    EXPECT_EQ(ac.aircraft.aircraftInfo.currentTurnRate, ac.aircraft.aircraftInfo.turnRate);
+    EXPECT_EQ(ac.aircraft.aircraftInfo.currentTurnRate, gf_groundTurnRate(SizeCategory::Large));
     EXPECT_EQ(ac.aircraft.aircraftInfo.verticalStepFt, 0.6);
     EXPECT_EQ(ac.aircraft.aircraftInfo.standSpeedKt, 4);
   }

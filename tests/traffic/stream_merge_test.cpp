@@ -35,10 +35,13 @@ protected:
     return p;
   }
 
+  // Its last report the last of the points.
   LiveAircraft& taxiing(std::vector<FeedPoint> points) {
     setTick(1000);
     LiveAircraft& ac = active(firstHexid, 300, 0.0);
     ac.feedPoints.assign(points.begin(), points.end());
+    ac.lastReport = points.back();
+    ac.placeReportedSince = points.back().dueTick;
     ac.lat = points.front().latitude;
     ac.lon = points.front().longitude;
     ac.onGround = true;
@@ -83,14 +86,16 @@ TEST_F(StreamMerge, StillPointsSoonAfterTheLastMoveAreCutWhenTheAircraftMovesOn)
 
 TEST_F(StreamMerge, AHoldingAircraftResumesWhereItCouldHaveGotAndIsRemovedWhenItReappearsFarAway) {
   // Beyond the holding threshold a report continues the stream when the aircraft could have
-  // got there since its last report at 1.5 times the higher of the two reported speeds, and
-  // at least at a taxi's 15 kt: the wait itself may have begun long after that report.
+  // got there since its reports stood there at 1.5 times the higher of the two reported
+  // speeds, and at least at a taxi's 15 kt: the wait itself may have begun long after the
+  // first report of that place, and the place may have been reported again and again.
   struct Case {
     double metres;
     std::int32_t pauseSeconds;     // from the last report's due tick to the report's
     std::int32_t holdAfterSeconds; // from the last report's due tick to the hold's start
     double reportKt, lastReportKt;
     bool removed;
+    std::int32_t repeatedSeconds = 0; // the place reported for this long before the last report
   };
   const Case cases[] = {
       {200, 35, 0, 10, 0, false},     // within the threshold
@@ -101,12 +106,17 @@ TEST_F(StreamMerge, AHoldingAircraftResumesWhereItCouldHaveGotAndIsRemovedWhenIt
       {900, 60, 0, 0, 20, false},     // it stopped there after a report at 20 kt
       {900, 60, 0, 0, 0, true},       // never reported moving: a taxi's pace reaches 694 m
       {1389, 117, 80, 23, 23, false}, // 0.75 nm at 23 kt: reachable over the whole pause
+      // The place reported for 47 s, then nothing for 40 s; the aircraft got there late: 0.75
+      // nm at 23 kt is reachable over the 87 s since the first report there.
+      {1389, 40, 60, 23, 0, false, 47},
+      {1389, 40, 60, 23, 0, true}, // reported there once, 40 s before: it is not
   };
   for (const Case c : cases) {
     traffic.liveList.clear();
     LiveAircraft& ac = taxiing({at(0, 0, 0, 1000)});
     const std::int32_t lastDue = 20000 - c.pauseSeconds * 100;
     ac.lastReport = at(0, 0, c.lastReportKt, lastDue);
+    ac.placeReportedSince = lastDue - c.repeatedSeconds * 100;
     ac.holding = true;
     ac.holdStartTick = lastDue + c.holdAfterSeconds * 100;
     ac.extensionLeft = 1;

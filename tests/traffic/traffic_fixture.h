@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 #include "traffic/flight_plans.h"
 #include "traffic/livery_calls.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/traffic_state.h"
 #include "traffic/traffic_tick.h"
 
@@ -101,7 +102,7 @@ inline LiveAircraft& buffered(Report first, double secondNorthNm = 1.0, std::int
   TrafficData a = first.data();
   AircraftInfoData info(a);
   info.hexid = first.hexid;
-  info.currentTurnRate = info.turnRate;
+  info.currentTurnRate = gf_groundTurnRate(info.category);
   traffic.liveList.emplace_back(a.point, std::move(info), first.time);
   LiveAircraft& ac = traffic.liveList.back();
   Report second = first;

@@ -134,7 +134,7 @@ double lf_airspeedKt(const LiveAircraft& ac, double groundKt) { return std::max(
 // The fastest an aircraft turns at this speed, radians per tick: a coordinated turn, tan(bank) =
 // v x rate / g, banked no steeper than its size allows, and no faster than its size turns.
 double lf_fastestTurn(const LiveAircraft& ac, double speedKt) {
-  const double ceiling = ac.aircraft.aircraftInfo.turnRate;
+  const double ceiling = gf_groundTurnRate(ac.aircraft.aircraftInfo.category);
   const double metresPerSecond = lf_airspeedKt(ac, speedKt) * metresPerSecondPerKt;
   if (!(metresPerSecond > 0.0)) return ceiling;
   const double banked = gravity * std::tan(lf_row(ac).largestBank) / metresPerSecond / 100.0;

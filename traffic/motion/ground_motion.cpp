@@ -250,8 +250,8 @@ bool lf_arcIntoLeg(LiveAircraft& ac) {
   const FeedPoint& next = points[1];
   const Flat flat{ac.lat, ac.lon};
   const Metres target = flat.of(next.latitude, next.longitude);
-  const double rate = ac.aircraft.aircraftInfo.turnRate * 100.0; // radians per second
-  const double speed = legSpeed(ac) * metresPerNm / 3600.0;      // metres per second
+  const double rate = gf_groundTurnRate(ac.aircraft.aircraftInfo.category) * 100.0; // radians per second
+  const double speed = legSpeed(ac) * metresPerNm / 3600.0;                         // metres per second
   if (!(rate > 0.0) || !(speed > 0.0)) return false;
   // At its size's own rate when the leg leaves room for it, else tighter.
   double radius = 0.0;
@@ -294,7 +294,7 @@ bool lf_arcIntoLeg(LiveAircraft& ac) {
 
 // Ticks the nose takes to turn `turnDeg` nearly on the spot.
 std::int32_t lf_spotTurnTicks(const AircraftInfoData& info, double turnDeg) {
-  const double rate = info.turnRate * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor);
+  const double rate = gf_groundTurnRate(info.category) * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor);
   return lf_checkedTicks(turnDeg * degToRad / rate) + 50;
 }
 
@@ -306,7 +306,6 @@ bool lf_turnOnTheSpot(LiveAircraft& ac, double bearing, double turnDeg) {
   FeedPoint& first = points[0];
   const FeedPoint& next = points[1];
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
-  if (!(info.turnRate > 0.0)) return false;
   const std::int32_t ticks = lf_spotTurnTicks(info, turnDeg);
   const double nextMetres = gf_distanceNm(lf_at(ac), lf_at(next)) * metresPerNm;
   const double crawlMetres = std::min(crawlKt * metresPerNm / 360000.0 * ticks, nextMetres / 2.0);
@@ -354,7 +353,8 @@ bool lf_curveFollowable(const LiveAircraft& ac) {
   if (std::fabs(lf_turnTo(ac.heading, lf_bearing(control))) > curveSetOffMax) return false;
   const double metres = lf_length(control) + lf_length(lf_minus(end, control));
   const double seconds = metres / (*ac.movedKt * metresPerNm / 3600.0);
-  const double tightest = ac.aircraft.aircraftInfo.turnRate * tightTurnFactor * 100.0; // radians per second
+  const double tightest =
+      gf_groundTurnRate(ac.aircraft.aircraftInfo.category) * tightTurnFactor * 100.0; // radians per second
   return lf_curveTurnRate(control, end, seconds) <= tightest;
 }
 
@@ -435,7 +435,8 @@ void lf_retimeDrive(LiveAircraft& ac, std::int32_t ticks) {
 // ground turn rate; up to a tight turn at walking pace.
 void lf_noseKeepsUp(LiveAircraft& ac, double turnDeg) {
   AircraftInfoData& info = ac.aircraft.aircraftInfo;
-  const double tightest = std::max(info.turnRate * tightTurnFactor, info.currentTurnRate);
+  const double rate = gf_groundTurnRate(info.category);
+  const double tightest = std::max(rate * tightTurnFactor, info.currentTurnRate);
   if (ac.curve.inUse()) {
     const CurveSegment& c = ac.curve;
     const double ticks = std::max<double>(static_cast<double>(ac.feedPoints[1].dueTick) - gf_tickCounter(), 25.0);
@@ -443,8 +444,7 @@ void lf_noseKeepsUp(LiveAircraft& ac, double turnDeg) {
         lf_curveTurnRate({c.controlEast, c.controlNorth}, {c.endEast, c.endNorth}, ticks) * curveRateMargin;
     info.currentTurnRate = std::min(std::max(info.currentTurnRate, needed), tightest);
   } else if (ac.groundTurnPending && turnDeg > arcMinTurnDeg) {
-    const double rate = info.turnRate * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor);
-    info.currentTurnRate = std::max(info.currentTurnRate, rate);
+    info.currentTurnRate = std::max(info.currentTurnRate, rate * std::clamp(turnDeg / 30.0, 1.0, tightTurnFactor));
   }
 }
 
@@ -458,7 +458,7 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
     lf_retime(ac, c < 26 ? 25 : lf_checkedTicks(static_cast<double>(c)));
     return;
   }
-  info.currentTurnRate = info.turnRate;
+  info.currentTurnRate = gf_groundTurnRate(info.category);
   const double d = gf_distanceNm(lf_at(first), lf_at(second));
   const double speed = legSpeed(ac);
   std::int32_t ticks = lf_ticksOr25(lf_legTicks(d, speed));
@@ -475,7 +475,7 @@ void lf_retimeGroundLeg(LiveAircraft& ac) {
       ac.maxLateTicks = static_cast<std::int32_t>(std::min<std::int64_t>(behind, maxCurveLate));
   }
   // A turn too sharp for an arc takes the nose's time, however short the way.
-  if (!ac.curve.inUse() && ac.groundTurnPending && ac.groundTurn > spotTurnMinDeg && info.turnRate > 0.0)
+  if (!ac.curve.inUse() && ac.groundTurnPending && ac.groundTurn > spotTurnMinDeg)
     ticks = std::max(ticks, lf_spotTurnTicks(info, ac.groundTurn));
   if (!ac.curve.inUse() && !ac.groundTurnPending) {
     lf_retimeDrive(ac, ticks);
@@ -547,8 +547,7 @@ std::vector<FeedPoint> lf_pathIntoStand(LiveAircraft& ac, const StandPosition& s
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   const double speed = info.standSpeedKt;
   if (!(speed > 0.0)) throw UnusableValue("no speed for the leg");
-  const double rate = info.turnRate; // radians per tick
-  if (!(rate > 0.0)) throw UnusableValue("no turn rate");
+  const double rate = gf_groundTurnRate(info.category); // radians per tick
   const bool here = ac.feedPoints.size() == 1;
   const Flat flat{from.latitude, from.longitude};
   const Metres stand = flat.of(s.lat, s.lon);

@@ -15,9 +15,9 @@ namespace {
 // on the runway at 0.2 to 0.3 g (4 to 6 kt a second), light aircraft on small wheels and
 // short runways a little softer. Airliners taxi at up to 30 kt on long straight taxiways and
 // rotate at 130 to 170 kt; top speeds are cruise speeds with a strong tailwind, a helicopter's
-// far below an aeroplane's. A full turn on the ground is one at the size's ground turn
-// rate. The rows follow `SizeCategory`.
-const std::array<SizeLimits, sizeCategoryCount> limitsTable{{
+// far below an aeroplane's. A full turn on the ground takes an airliner about a minute at a
+// taxi's pace, a light single a third of that. The rows follow `SizeCategory`.
+constexpr std::array<SizeLimits, sizeCategoryCount> limitsTable{{
     // taxi, rotation, top, speed-up, braking, full turn
     {20.0, 60.0, 250.0, 4.0, 5.0, 24.0},  // Light
     {25.0, 120.0, 520.0, 5.0, 6.0, 36.0}, // Buzjets
@@ -28,6 +28,13 @@ const std::array<SizeLimits, sizeCategoryCount> limitsTable{{
 }};
 
 constexpr double ticksPerSecond = 100.0;
+
+// The ground turn rates the motion reads on every tick, worked out once.
+constexpr std::array<double, sizeCategoryCount> groundTurnRates = [] {
+  std::array<double, sizeCategoryCount> rates{};
+  for (std::size_t i = 0; i < rates.size(); ++i) rates[i] = twoPi / (limitsTable[i].fullTurnSec * ticksPerSecond);
+  return rates;
+}();
 // Lower than this over the ground on its way to a point reported on the ground, an aircraft
 // is about to touch down: it slows as it does on the runway. Higher up, slowing that hard
 // would leave it in the air far below the speed it flies at.
@@ -59,6 +66,10 @@ bool gf_groundPhase(FlightPhase phase) {
 
 const SizeLimits& gf_sizeLimits(SizeCategory category) {
   return limitsTable.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
+}
+
+double gf_groundTurnRate(SizeCategory category) {
+  return groundTurnRates.at(static_cast<std::size_t>(static_cast<std::int32_t>(category)));
 }
 
 bool gf_paceHeld(const LiveAircraft& ac) {

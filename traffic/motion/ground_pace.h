@@ -27,6 +27,9 @@ struct SizeLimits {
 };
 // Throws std::out_of_range for a category outside 0..5.
 const SizeLimits& gf_sizeLimits(SizeCategory category);
+// Radians per tick the size turns on the ground: a full circle in its `fullTurnSec`. Tighter
+// turns, at walking pace, go up to `tightTurnFactor` times as fast.
+double gf_groundTurnRate(SizeCategory category);
 
 // The speed shown is held to the size's pace on the wheels, through the take-off until it is
 // done (a take-off roll whose reports run ahead would otherwise burst into the climb-out), and

@@ -224,7 +224,8 @@ void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
 // How fast the nose turns onto the way the aircraft rolls: at least at its size's ground turn
 // rate, at most as tightly as it turns at walking pace.
 double lf_noseRate(const AircraftInfoData& info) {
-  return std::min(std::max(info.currentTurnRate, info.turnRate), info.turnRate * tightTurnFactor);
+  const double rate = gf_groundTurnRate(info.category);
+  return std::min(std::max(info.currentTurnRate, rate), rate * tightTurnFactor);
 }
 
 // This tick's nose and the knots to roll at, for an aircraft that the steps move `asked` and
@@ -233,7 +234,7 @@ double lf_noseRate(const AircraftInfoData& info) {
 double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> phaseTarget, bool onCurve) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
   // No turn the ground steps plan is made faster than the size turns at walking pace.
-  const double tightest = info.turnRate * tightTurnFactor;
+  const double tightest = gf_groundTurnRate(info.category) * tightTurnFactor;
   double wanted = asked.kt;
   // On its take-off roll the nose keeps the line of the runway.
   const bool roll = lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track);
@@ -356,7 +357,7 @@ double lf_flyHelicopter(LiveAircraft& ac, const Way& asked) {
   }
   const double kt = gf_pacedKt(ac, wanted);
   if (kt > walkingPaceKt) {
-    lf_flyNoseFirst(ac, asked, kt, ac.aircraft.aircraftInfo.turnRate);
+    lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(ac.aircraft.aircraftInfo.category));
     return kt;
   }
   ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
@@ -377,7 +378,7 @@ void lf_moveInAir(LiveAircraft& ac) {
   // line without a kink.
   const bool takingOff = ac.phase == FlightPhase::TakeOff && asked.kt > 0.0;
   if (takingOff && lf_between(asked.track, ac.heading) > noseHoldRad) {
-    lf_flyNoseFirst(ac, asked, kt, info.turnRate * climbingTurnShare);
+    lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(info.category) * climbingTurnShare);
   } else if (takingOff && info.category != SizeCategory::Rotorcraft) {
     ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
     lf_moveAlong(ac, ac.heading, kt);
@@ -409,7 +410,7 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
     }
     // The curve is not run faster than the nose can follow its direction.
     const auto before = gf_curvePoint(ac.curve, from);
-    const double rate = ac.aircraft.aircraftInfo.turnRate * tightTurnFactor;
+    const double rate = gf_groundTurnRate(ac.aircraft.aircraftInfo.category) * tightTurnFactor;
     if (point && before && rate > 0.0 && lf_onWheels(ac)) {
       const double turn = lf_between(point->heading, before->heading);
       if (turn > rate && *kt > 0.0) {

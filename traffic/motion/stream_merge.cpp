@@ -71,10 +71,12 @@ bool lf_reachable(double distanceNm, double speedKt, std::int64_t ticks) {
 
 // Whether a waiting aircraft could have got to the report's place since its reports paused:
 // from its last report, at the higher of the two reported speeds and at least at a taxi's
-// pace: a waiting aircraft's own speed is 0, and a report's speed is a moment's.
+// pace: a waiting aircraft's own speed is 0, and a report's speed is a moment's. The pause
+// runs from the first report of the place its reports stood at, however long they repeated
+// it, or from the start of its wait, when it stood there sooner.
 bool lf_reachableAfterPause(const LiveAircraft& ac, const FeedPoint& r, double distanceNm) {
   const FeedPoint& last = ac.lastReport;
-  const std::int64_t since = std::min<std::int64_t>(last.dueTick, ac.holdStartTick);
+  const std::int64_t since = std::min<std::int64_t>(ac.placeReportedSince, ac.holdStartTick);
   return lf_reachable(distanceNm, std::max({r.groundSpeed, last.groundSpeed, taxiPaceKt}),
                       static_cast<std::int64_t>(r.dueTick) - since);
 }
@@ -184,6 +186,7 @@ void lf_goAround(LiveAircraft& ac) {
 }
 
 void lf_noteReport(LiveAircraft& ac, const FeedPoint& r) {
+  if (!lf_within(r, ac.lastReport, nearbyTolerance)) ac.placeReportedSince = r.dueTick;
   ac.lastReport = r;
   if (r.airborne) ac.lastAirborneReport = r;
 }
