@@ -6,7 +6,7 @@
 //
 // To see every setting's offenders as the table's rows instead of testing them (after a
 // mend, to shrink the table), scripts/motion-offenders, or by hand
-//   HVM_OFFENDERS=print build/native/tests/hvm_recorded_tests
+//   HVM_OFFENDERS=print scripts/wine-run build/win64/tests/hvm_recorded_tests.exe
 // (HVM_OFFENDERS=detail adds what each rule's first and worst offences were; a folder for
 // HVM_OFFENDERS has each setting write its rows there).
 #include "motion_harness.h"
