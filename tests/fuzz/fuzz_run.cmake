@@ -1,4 +1,5 @@
 # One fuzzer's run as a test, started as `cmake -D... -P fuzz_run.cmake`:
+#   NAME         the fuzzer's name, as in targets/list.cmake
 #   FUZZER       the fuzzer program
 #   REGRESSIONS  its folder of inputs that once failed, kept in the repository (may not exist)
 #   SEEDS        its seeds, made from the repository by the build
@@ -21,6 +22,10 @@ else()
   list(APPEND limits -timeout=60)
 endif()
 
+# The fuzzer works in a folder of this name, the same on every machine: the program sees
+# the folder's name, and a name drawn anew would lead the same seed to other inputs.
+set(ENV{HVM_FUZZ_FOLDER} "/tmp/hvm-fuzz-${NAME}")
+
 set(regression_inputs)
 if(IS_DIRECTORY "${REGRESSIONS}")
   file(GLOB regression_inputs LIST_DIRECTORIES false "${REGRESSIONS}/*")
@@ -34,6 +39,9 @@ if(regression_inputs)
 endif()
 
 if(DURATION)
+  # A long run explores at random anyway: in a folder of its own, so that it does not hold
+  # the fixed one (and another checkout's suite) for its whole length.
+  unset(ENV{HVM_FUZZ_FOLDER})
   file(MAKE_DIRECTORY "${WORK}" "${REGRESSIONS}")
   execute_process(COMMAND "${FUZZER}" -max_total_time=${DURATION} ${limits} "-artifact_prefix=${REGRESSIONS}/"
                           "${WORK}" "${REGRESSIONS}" "${SEEDS}" RESULT_VARIABLE failed)
