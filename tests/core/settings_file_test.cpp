@@ -486,6 +486,44 @@ TEST(SettingsFile, ReadIntParameterForTheWindowPosition) {
   EXPECT_FALSE(gf_loadSettingsDocument(document));
 }
 
+// Content the program does not know, nested thousands deep, is kept, and a save writes it
+// back about as long as it was read: indented, each save would have added megabytes of
+// tabs, and a start would have taken minutes.
+TEST(SettingsFile, DeeplyNestedUnknownContentIsKeptWithoutGrowing) {
+  constexpr int depth = 5000;
+  std::string nested;
+  for (int i = 0; i < depth; ++i) nested += "<a>";
+  nested += "deepest";
+  for (int i = 0; i < depth; ++i) nested += "</a>";
+  const std::string entries = "<parameter name=\"PROGRAM_VERSION\" value=\"11.0.3\"/>"
+                              "<parameter name=\"RANGE\" value=\"65\"/>";
+  // Inside the settings, and beside them.
+  for (const auto& text :
+       {"<parameters>" + entries + nested + "</parameters>", "<parameters>" + entries + "</parameters>" + nested}) {
+    SettingsFolder settings;
+    LogCapture log;
+    writeFile(settings.file(), text);
+    gf_loadParameters();
+    EXPECT_EQ(RANGE.get(), 65);
+    // Every setting the file lacked, a few KB, is added.
+    const auto saved = readFile(settings.file()).size();
+    EXPECT_LT(saved, text.size() + 4096);
+    RANGE.set(80);
+    ASSERT_TRUE(gf_saveIntParameter(RANGE));
+    EXPECT_LT(readFile(settings.file()).size(), saved + 64);
+
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(settings.file().c_str()));
+    auto node = document.child("parameters").child("a");
+    if (!node) node = document.child("a");
+    int levels = 0;
+    for (; node.child("a"); node = node.child("a")) ++levels;
+    EXPECT_EQ(levels + 1, depth);
+    EXPECT_STREQ(node.child_value(), "deepest");
+    EXPECT_EQ(entryValue(settings.file(), "RANGE"), "80");
+  }
+}
+
 TEST(SettingsFile, AppendXmlParameter) {
   pugi::xml_document document;
   EXPECT_TRUE(gf_appendXmlParameter(document, "a", "1"));
