@@ -60,7 +60,7 @@ struct Conversion {
   std::int32_t (*map)(std::int32_t);
 };
 
-void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
+void lf_convertOldSettings(const std::set<std::string>& namesRead) {
   const Conversion conversions[] = {
       {CUSTOM_MAX_PARK, MAX_PARK_SEL, lf_quantizeCount},
       {MAX_LIVE, MAX_LIVE_SEL, lf_quantizeCount},
@@ -70,9 +70,9 @@ void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
       {AIRPORT_HEIGHT, AIRP_HEIGHT, lf_quantizeHeight},
   };
   for (const auto& c : conversions) {
-    // An old setting the file did not hold has only its default: converting that would
-    // put a default over the user's current value of the new setting.
-    if (!namesInFile.contains(c.old.name)) continue;
+    // An old setting the file did not give a value has only its default: converting that
+    // would put a default over the user's current value of the new setting.
+    if (!namesRead.contains(c.old.name)) continue;
     c.successor.set(c.successor.clamp(c.map(c.old.get())));
     gf_saveIntParameter(c.successor);
     // Gone from the file, the old setting holds its default, as the next load reads it.
@@ -120,7 +120,7 @@ void gf_setRange(std::int32_t nm) {
   rangeMetres.store(gf_rangeMetres(nm));
 }
 
-void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
+void gf_updateSettingsVersion(const std::set<std::string>& namesRead) {
   const auto running = gf_runningVersion();
   const auto runningText = gf_versionText(running);
   const auto storedText = PROGRAM_VERSION.get();
@@ -140,7 +140,7 @@ void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
   // The drop-down settings came with 11.0.2. In a file of that version or a later one the
   // old settings were put there by the loader, with their defaults: converting them would
   // put those defaults over what the user chose in the drop-downs.
-  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesInFile);
+  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesRead);
 
   std::error_code error;
   std::filesystem::remove(installerFile, error);
