@@ -294,6 +294,7 @@ void lf_writeNewDocument(pugi::xml_document& document) {
   for (auto* p : plainTexts)
     if (!gf_isFolderParameter(p->name)) lf_appendDefault(root, *p);
   for (auto* p : shownTexts) lf_appendDefault(root, *p);
+  NEWEST_PROGRAM_VERSION.set(NEWEST_PROGRAM_VERSION.defaultValue);
 }
 
 // --- a loaded document ---
@@ -309,8 +310,8 @@ template <typename Parameter> bool lf_readOrAppend(pugi::xml_document& document,
   return read;
 }
 
-// The folder entries are in the file only while they hold something. One that holds
-// nothing goes, every entry of its name: with only the first gone, the next
+// The folder entries and the newest version are in the file only while they hold something.
+// One that holds nothing goes, every entry of its name: with only the first gone, the next
 // load would read the one after it.
 bool lf_readOptionalEntry(pugi::xml_document& document, StringParameter& parameter) {
   const bool read = lf_readEntry(lf_findEntry(document, parameter.name), parameter);
@@ -337,6 +338,7 @@ void lf_readDocument(pugi::xml_document& document, std::set<std::string>& namesR
   for (auto* p : plainTexts)
     note(gf_isFolderParameter(p->name) ? lf_readOptionalEntry(document, *p) : lf_readOrAppend(document, *p), p->name);
   for (auto* p : shownTexts) note(lf_readOrAppend(document, *p), p->name);
+  note(lf_readOptionalEntry(document, NEWEST_PROGRAM_VERSION), NEWEST_PROGRAM_VERSION.name);
 }
 
 void lf_readParameterFile(std::set<std::string>& namesRead) {
