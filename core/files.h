@@ -18,7 +18,9 @@ class xml_document;
 std::filesystem::path gf_pathFromText(std::string_view utf8);
 std::string gf_pathText(const std::filesystem::path& path);
 
-// The document's text as it is saved: a tab for each level, a line for each element.
+// The document's text as it is saved: a tab for each level, a line for each element. A
+// document nested deeper than any the program makes is saved without indentation, so that it
+// stays about as long as it was read.
 std::string gf_xmlDocumentText(const pugi::xml_document& document);
 // Writes the document next to the path and replaces the old file in one step, so an
 // interrupted save never leaves a half-written file. Logs "'{}' saved" or "could not save to '{}'".
