@@ -91,6 +91,9 @@ TEST_F(LinkClient, TheOpenReplyAcceptsOnlyTheInstalledVersion) {
       {"Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v6", "E:\\Sims\\P3D V6", 5, ""},
       {"KittyHawk", "C:\\Prepar3D v5", 5, "78: KittyHawk, (MSFS) not being P3D connects ... ?"},
       {"Sun\xE2\x84\xA2Rise", "C:\\Prepar3D v5", 5, "78: SunRise, (MSFS) not being P3D connects ... ?"},
+      // White space is kept as blanks: the name stays one line in the log and the status line.
+      {"Lockheed Martin\r\nPrepar3D\tv6", "D:\\P3D", 5,
+       "78: wrong P3D version 'Lockheed Martin  Prepar3D v6 (5.4.9.28482)' connects ... ?)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string(" ") + c.installPath);
