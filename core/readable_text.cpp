@@ -2,7 +2,6 @@
 
 #include "core/ansi_text.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 namespace {
@@ -25,8 +24,6 @@ std::size_t lf_sequenceLength(std::string_view text, std::size_t at) {
   if (lead == 0xF4 && byte(1) >= 0x90) return 0;
   return length;
 }
-
-bool lf_isPlain(char c) { return c >= 0x20 && c <= 0x7E; }
 
 // The line feeds at positions below `keepBefore` or from `keepFrom` on stay as they are;
 // every other one is escaped with the rest.
@@ -91,13 +88,4 @@ std::string gf_readableLine(std::string_view line) {
 std::vector<std::string> gf_readableLines(std::vector<std::string> lines) {
   for (auto& line : lines) line = lf_readable(line, line.size(), 0);
   return lines;
-}
-
-bool gf_isPlainText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return lf_isPlain(c); });
-}
-
-void gf_makePlain(std::string& text) {
-  for (char& c : text)
-    if (!lf_isPlain(c)) c = '?';
 }

@@ -27,11 +27,3 @@ std::string gf_readableText(std::string_view text, TextEncoding origin);
 std::string gf_readableLine(std::string_view line);
 // Each line of a report made readable, keeping the line feeds the program wrote into it.
 std::vector<std::string> gf_readableLines(std::vector<std::string> lines);
-
-// Names from outside that go on to the simulator, into files and into the log (a callsign, a
-// registration, a type code) keep to printable ASCII: the same text in every code page, never
-// cut short by a NUL, never breaking a line.
-bool gf_isPlainText(std::string_view text);
-// Every byte outside printable ASCII (a control byte, a NUL, a byte of any other encoding)
-// becomes '?'; the text keeps its length.
-void gf_makePlain(std::string& text);

@@ -1,6 +1,6 @@
 #include "feeds/traffic_line.h"
 
-#include "core/readable_text.h"
+#include "core/plain_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "simlink/frame_sender.h"
 
 #include "core/log.h"
-#include "core/readable_text.h"
+#include "core/plain_text.h"
 #include "core/shell/status_line.h"
 #include "core/time.h"
 #include "simlink/command_queues.h"
