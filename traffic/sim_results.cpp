@@ -271,15 +271,15 @@ void lf_staticCgData(const SimResultData& result) {
 }
 
 // A refusal of the title counts toward the uncreatable titles; a creation that failed for
-// another reason (a callsign too long for the tail number, an object never identified) says
-// nothing about the title, and only ends the creation.
+// another reason (no callsign, an object never identified) says nothing about the title, and
+// only ends the creation.
 void lf_creationFailed(const AircraftData& ac, const SimResultData& result) {
   if (gf_titleUncreatable(result)) {
     gf_reportCreateFailure(ac);
     return;
   }
   const char* why =
-      gf_createFailure(result) == CreateFailure::callsignTooLong ? "callsign too long" : "not identified by the sim";
+      gf_createFailure(result) == CreateFailure::noCallsign ? "no callsign" : "not identified by the sim";
   gf_log(fmt::format("{} creation given up: {}", gf_acLogText(ac), why));
 }
 
