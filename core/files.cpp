@@ -133,9 +133,18 @@ private:
 
 std::string gf_xmlDocumentText(const pugi::xml_document& document) {
   std::string text;
+  gf_appendXmlDocumentText(document, text);
+  return text;
+}
+
+void gf_appendXmlDocumentText(const pugi::xml_document& document, std::string& text) {
   TextWriter writer(text);
   document.save(writer);
-  return text;
+}
+
+void gf_appendXmlElementText(pugi::xml_node element, unsigned depth, std::string& text) {
+  TextWriter writer(text);
+  element.print(writer, "\t", pugi::format_default, pugi::encoding_auto, depth);
 }
 
 bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
