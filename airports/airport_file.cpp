@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -222,26 +224,59 @@ bool lf_documentText(std::string& text, const AirportFileData& data, AirportFile
   return true;
 }
 
-// What writing a generated file leaves on its thread for the next one: a document in which
-// each part of a file is made, printed and removed again, and the file's text. An airports
-// scan writes a thousand files of hundreds of stands each; made as whole documents and texts
-// of their own, their memory went back to the system after every file and was faulted in
-// again for the next, which took most of the writing's time.
+// What writing a generated file leaves for the next one: a document in which each part of a
+// file is made, printed and removed again, and the file's text. An airports scan writes a
+// thousand files of hundreds of stands each; made as whole documents and texts of their own,
+// their memory went back to the system after every file and was faulted in again for the
+// next, which took most of the writing's time.
 struct GeneratedFileWriter {
   pugi::xml_document parts;
   std::string text;
 };
 
-GeneratedFileWriter& lf_generatedFileWriter() {
-  thread_local GeneratedFileWriter writer;
-  return writer;
-}
+// The writers kept between files: as many as files were written at once.
+struct GeneratedFileWriters {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<GeneratedFileWriter>> idle;
+};
 
-// The text of a generated file into the thread's text, as its whole document prints: the
+GeneratedFileWriters generatedFileWriters;
+
+// A kept writer for the making and writing of one file, kept again at its end.
+class GeneratedFileLease {
+public:
+  GeneratedFileLease() {
+    {
+      std::lock_guard lock(generatedFileWriters.mutex);
+      if (!generatedFileWriters.idle.empty()) {
+        writer_ = std::move(generatedFileWriters.idle.back());
+        generatedFileWriters.idle.pop_back();
+      }
+    }
+    if (!writer_) writer_ = std::make_unique<GeneratedFileWriter>();
+  }
+  GeneratedFileLease(const GeneratedFileLease&) = delete;
+  GeneratedFileLease& operator=(const GeneratedFileLease&) = delete;
+  ~GeneratedFileLease() {
+    try {
+      std::lock_guard lock(generatedFileWriters.mutex);
+      generatedFileWriters.idle.push_back(std::move(writer_));
+    } catch (const std::exception&) {
+      // Not kept: the next file makes a writer of its own.
+    }
+  }
+  GeneratedFileWriter& writer() { return *writer_; }
+
+private:
+  std::unique_ptr<GeneratedFileWriter> writer_;
+};
+
+// The text of a generated file into the writer's text, as its whole document prints: the
 // header, then each stand's element on its own. False when its meta block or header cannot
 // be made.
-template <typename Stand> bool lf_makeGeneratedText(const AirportFileData& data, std::span<const Stand> stands) {
-  auto& [parts, text] = lf_generatedFileWriter();
+template <typename Stand>
+bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& data, std::span<const Stand> stands) {
+  auto& [parts, text] = writer;
   // Without stands, its parkpositions is an empty element of the document's own form.
   if (stands.empty()) return lf_documentText(text, data, AirportFileMode::Generated, stands);
   text.clear();
@@ -369,9 +404,11 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
 }
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
-  if (mode == AirportFileMode::Generated)
-    return lf_makeGeneratedText(data, std::span<const StandData>(data.stands)) &&
-           lf_writeText(lf_generatedFileWriter().text, path);
+  if (mode == AirportFileMode::Generated) {
+    GeneratedFileLease lease;
+    return lf_makeGeneratedText(lease.writer(), data, std::span<const StandData>(data.stands)) &&
+           lf_writeText(lease.writer().text, path);
+  }
   const auto text = gf_airportFileText(data, mode);
   return text && lf_writeText(*text, path);
 }
@@ -379,8 +416,9 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
   const std::span<const StandData> stands(data.stands);
   if (mode == AirportFileMode::Generated) {
-    if (!lf_makeGeneratedText(data, stands)) return std::nullopt;
-    return lf_generatedFileWriter().text;
+    GeneratedFileLease lease;
+    if (!lf_makeGeneratedText(lease.writer(), data, stands)) return std::nullopt;
+    return lease.writer().text;
   }
   std::string text;
   if (!lf_documentText(text, data, mode, stands)) return std::nullopt;
@@ -390,7 +428,8 @@ std::optional<std::string> gf_airportFileText(const AirportFileData& data, Airpo
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
                                   const std::filesystem::path& path) {
   // The airports scan's own files are remakeable (see gf_writeRemakeableFile).
-  return lf_makeGeneratedText(data, stands) && gf_writeRemakeableFile(path, lf_generatedFileWriter().text);
+  GeneratedFileLease lease;
+  return lf_makeGeneratedText(lease.writer(), data, stands) && gf_writeRemakeableFile(path, lease.writer().text);
 }
 
 OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }
