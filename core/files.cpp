@@ -156,10 +156,19 @@ bool lf_deeperThan(const pugi::xml_document& document, int levels) {
 
 std::string gf_xmlDocumentText(const pugi::xml_document& document) {
   std::string text;
+  gf_appendXmlDocumentText(document, text);
+  return text;
+}
+
+void gf_appendXmlDocumentText(const pugi::xml_document& document, std::string& text) {
   TextWriter writer(text);
   // A deep document is written without indentation, about as long as it was read.
   document.save(writer, "\t", lf_deeperThan(document, deepestIndented) ? pugi::format_raw : pugi::format_default);
-  return text;
+}
+
+void gf_appendXmlElementText(pugi::xml_node element, unsigned depth, std::string& text) {
+  TextWriter writer(text);
+  element.print(writer, "\t", pugi::format_default, pugi::encoding_auto, depth);
 }
 
 bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
