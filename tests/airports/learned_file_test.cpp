@@ -378,10 +378,7 @@ TEST(LearnedFile, EveryDamagedFileKeepsACopyOfItsOwn) {
     ASSERT_TRUE(saved.load_file(learnedPath().c_str())) << visit.keptAs;
     EXPECT_TRUE(saved.select_node(fmt::format("//opt[@day='{}']", visit.day).c_str())) << visit.keptAs;
   }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(gf_pathText(entry.path().filename()));
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0-2.xml", "EHAM0-3.xml", "EHAM0.xml"}));
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"EHAM.xml", "EHAM0-2.xml", "EHAM0-3.xml", "EHAM0.xml"}));
   for (const auto& visit : visits) EXPECT_EQ(readFile(folder / visit.keptAs), visit.damaged) << visit.keptAs;
   ASSERT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
@@ -431,11 +428,7 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
     gf_saveLearnedAirport();
     EXPECT_TRUE(learnedWriter.finish().empty());
   }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(learnedPath().parent_path()))
-    files.push_back(gf_pathText(entry.path().filename()));
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0.xml"}));
+  EXPECT_EQ(namesIn(learnedPath().parent_path()), (std::vector<std::string>{"EHAM.xml", "EHAM0.xml"}));
   EXPECT_EQ(readFile(learnedPath().parent_path() / "EHAM0.xml"), "<weeks of learning, not readable today");
 
   EXPECT_EQ(readEham(), "");
@@ -832,12 +825,6 @@ TEST(LearnedFile, ADamagedFileReadAgainIsKeptOnce) {
   parkFile();
   const auto folder = learnedPath().parent_path();
   fs::create_directories(folder);
-  const auto namesIn = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(gf_pathText(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   // Names that are no copies of the file hold its bytes.
   for (const auto* name : {"EHAM00.xml", "EHAM0-x.xml", "EHAM0-2.txt", "EHAM0-.xml"})
     writeFile(folder / name, "<damaged");
@@ -855,8 +842,8 @@ TEST(LearnedFile, ADamagedFileReadAgainIsKeptOnce) {
   fs::rename(folder / "EHAM0.xml", folder / "EHAM0-7.xml");
   visit("<damaged");
   visit("<damaged otherwise");
-  EXPECT_EQ(namesIn(), (std::vector<std::string>{"EHAM.xml", "EHAM0-.xml", "EHAM0-2.txt", "EHAM0-2.xml", "EHAM0-7.xml",
-                                                 "EHAM0-x.xml", "EHAM00.xml"}));
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"EHAM.xml", "EHAM0-.xml", "EHAM0-2.txt", "EHAM0-2.xml",
+                                                       "EHAM0-7.xml", "EHAM0-x.xml", "EHAM00.xml"}));
   EXPECT_EQ(readFile(folder / "EHAM0-2.xml"), "<damaged otherwise");
   EXPECT_EQ(readFile(folder / "EHAM0-7.xml"), "<damaged");
 }
