@@ -54,4 +54,12 @@ struct RangeGuard {
   }
 };
 
+// What a learned-file test runs in: the airport world, and the settings and ranges a learned
+// file changes put back after it.
+struct LearnedFileWorld {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
+};
+
 } // namespace airports_testing

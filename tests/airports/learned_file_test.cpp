@@ -711,9 +711,7 @@ TEST(LearnedFile, AnotherAirportNameIsShown) {
 // preceded, the user's entries after the program's; what stood before an option that is not
 // written goes before the next. Saved again, the file stays as it is.
 TEST(LearnedFile, NotesOfTheUsersOwnAreWrittenBack) {
-  AirportWorld world;
-  AirportSettingsGuard settings;
-  RangeGuard range;
+  LearnedFileWorld world;
   LogCapture log;
   PARK_FAKE.set(false);
   parkFile();
@@ -818,9 +816,7 @@ TEST(LearnedFile, NotesOfTheUsersOwnAreWrittenBack) {
 // read again, is kept aside once; another one has a copy of its own, and the same bytes are
 // found beside it too, whatever the name of the copy that holds them.
 TEST(LearnedFile, ADamagedFileReadAgainIsKeptOnce) {
-  AirportWorld world;
-  AirportSettingsGuard settings;
-  RangeGuard range;
+  LearnedFileWorld world;
   LogCapture log;
   parkFile();
   const auto folder = learnedPath().parent_path();
