@@ -73,3 +73,32 @@ private:
   double latitude_ = std::numeric_limits<double>::quiet_NaN();
   double cosine_ = std::numeric_limits<double>::quiet_NaN();
 };
+
+// A direction in radians clockwise from north, in [0, 2 pi): set, or taken from an offset
+// north and east whose arc tangent is worked out only when the direction is first asked. The
+// motion measures every move, and asks the direction of few.
+class LazyTrack {
+public:
+  LazyTrack() = default;
+  LazyTrack(double radians) : radians_(radians) {}
+  static LazyTrack of(double north, double east) {
+    LazyTrack track;
+    track.north_ = north;
+    track.east_ = east;
+    track.pending_ = true;
+    return track;
+  }
+  double radians() const {
+    if (pending_) {
+      radians_ = gf_wrapTwoPi(std::atan2(east_, north_));
+      pending_ = false;
+    }
+    return radians_;
+  }
+
+private:
+  double north_ = 0.0;
+  double east_ = 0.0;
+  mutable double radians_ = 0.0;
+  mutable bool pending_ = false;
+};

@@ -188,7 +188,7 @@ struct LiveAircraft {
   // The speed and direction of the last tick's move (knots, radians): on the ground the next
   // tick's speed goes on from them. None before the aircraft first moves.
   std::optional<double> movedKt;
-  double movedTrack = 0.0;
+  LazyTrack movedTrack;
   // The faster of the speeds reported at the two ends of the leg being flown and the pace
   // their places and times give, knots.
   double legTopKt = 0.0;

@@ -267,7 +267,9 @@ void lf_noteGroundSlope(LiveAircraft& ac, double groundFt) {
     if (nm < slopeBaseNm) return;
     const double ftPerNm = (groundFt - before.groundFt) / nm;
     ac.groundSlopeFtPerNm = std::fabs(ftPerNm) <= steepestFtPerNm ? ftPerNm : 0.0;
-    ac.groundSlopeTrack = gf_initialBearing({before.lat, before.lon}, {fix.lat, fix.lon});
+    // Flat ground, the way it was measured along does not matter.
+    if (ac.groundSlopeFtPerNm != 0.0)
+      ac.groundSlopeTrack = gf_initialBearing({before.lat, before.lon}, {fix.lat, fix.lon});
   }
   ac.lastGroundFix = fix;
 }

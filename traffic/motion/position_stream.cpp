@@ -183,21 +183,15 @@ double lf_legTopKt(const FeedPoint& from, const FeedPoint& to) {
 // The speed and direction of a move: knots, and radians clockwise from north. The direction
 // of a move's offset is worked out when it is first asked: flying on, an aircraft needs only
 // the speed of its steps.
-class Way {
-public:
-  Way(double kt, double track) : kt(kt), track_(track) {}
-  explicit Way(const Offset& offset) : kt(offset.nm() * ticksPerHour), offset_(offset) {}
+struct Way {
+  Way(double kt, double track) : kt(kt), direction(track) {}
+  explicit Way(const Offset& offset)
+      : kt(offset.nm() * ticksPerHour), direction(LazyTrack::of(offset.north, offset.east)) {}
 
-  double track() const {
-    if (!track_) track_ = lf_wrapTwoPi(std::atan2(offset_.east, offset_.north));
-    return *track_;
-  }
+  double track() const { return direction.radians(); }
 
   double kt = 0.0;
-
-private:
-  Offset offset_;
-  mutable std::optional<double> track_;
+  LazyTrack direction;
 };
 
 // The way of a move by `dLat`, `dLon` degrees in one tick from a latitude whose cosine is
@@ -288,7 +282,7 @@ void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
     // Faster than its steps, it is at its point before the point falls due.
     if (share > 1.0 && lf_passed(ac, asked.track())) lf_dueNow(ac);
   } else if (kt > 0.0) {
-    lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack, kt);
+    lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack.radians(), kt);
   }
 }
 
@@ -397,9 +391,10 @@ void lf_rollOut(LiveAircraft& ac) {
   if (*ac.movedKt <= 0.0) return;
   const double kt = gf_paceHeld(ac) ? gf_rollingOutKt(ac) : 0.0;
   // The nose settles on the way it rolls.
-  if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(ac.movedTrack, ac.heading) <= noseHoldRad)
-    lf_turnBy(ac, ac.movedTrack, lf_noseRate(ac.aircraft.aircraftInfo));
-  lf_moveAlong(ac, ac.movedTrack, kt);
+  const double track = ac.movedTrack.radians();
+  if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(track, ac.heading) <= noseHoldRad)
+    lf_turnBy(ac, track, lf_noseRate(ac.aircraft.aircraftInfo));
+  lf_moveAlong(ac, track, kt);
   lf_normalisePosition(ac);
   ac.movedKt = kt;
 }
@@ -649,7 +644,7 @@ void moveOneTick(LiveAircraft& ac) {
   const Way moved = lf_wayOf(cosFrom, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
   // Waiting at its first point a new aircraft has not moved yet: it sets off at its own speed.
   if (ac.movedKt || moved.kt > 0.0) ac.movedKt = paced.value_or(moved.kt);
-  if (moved.kt > 0.0) ac.movedTrack = moved.track();
+  if (moved.kt > 0.0) ac.movedTrack = moved.direction;
 }
 
 std::optional<CurvePoint> gf_curvePoint(const CurveSegment& c, double s) {
