@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -164,13 +166,13 @@ bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t hi
   return error == std::errc{} && end == text.data() + text.size() && value >= lowest && value <= highest;
 }
 
-void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
-                   AirportFileMode mode) {
+pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
+                             AirportFileMode mode) {
   auto parkpos = parkpositions.append_child("parkpos");
   lf_appendAttribute(parkpos, "id", stand.name);
   if (mode == AirportFileMode::Generated) {
     lf_writeFullStand(parkpos, lf_fullStand(stand));
-    return;
+    return parkpos;
   }
   // A handmade file is read as a park airport file, so each of its stands needs its
   // position, whatever else changed.
@@ -183,22 +185,27 @@ void lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const A
   lf_writeOptions(parkpos, stand);
   if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
     for (const auto& text : kept->second) lf_appendKept(parkpos, text);
+  return parkpos;
 }
 
 // The scenery's stands of a generated file, in full.
-void lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand, const AirportFileData&, AirportFileMode) {
+pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand, const AirportFileData&,
+                             AirportFileMode) {
   auto parkpos = parkpositions.append_child("parkpos");
   lf_appendAttribute(parkpos, "id", stand.name);
   lf_writeFullStand(parkpos, lf_fullStand(stand));
+  return parkpos;
 }
 
+// The file's text made as one document, into `text`; false when its meta block or header
+// cannot be made.
 template <typename Stand>
-std::optional<std::string> lf_fileText(const AirportFileData& data, AirportFileMode mode,
-                                       std::span<const Stand> stands) {
+bool lf_documentText(std::string& text, const AirportFileData& data, AirportFileMode mode,
+                     std::span<const Stand> stands) {
   pugi::xml_document document;
-  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, stands.size())) return std::nullopt;
+  if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, stands.size())) return false;
   auto parkpositions = document.append_child("parkpositions");
-  if (!parkpositions) return std::nullopt;
+  if (!parkpositions) return false;
   const bool learned = mode == AirportFileMode::Learned;
   if (learned) lf_appendAttributes(parkpositions, data.parkpositionsAttributes);
   // Kept stands must read back as themselves: one that matched no stand goes before the
@@ -212,13 +219,87 @@ std::optional<std::string> lf_fileText(const AirportFileData& data, AirportFileM
   appendKept(false);
   for (const auto& stand : stands) lf_writeStand(parkpositions, stand, data, mode);
   appendKept(true);
-  return gf_xmlDocumentText(document);
+  text.clear();
+  gf_appendXmlDocumentText(document, text);
+  return true;
 }
 
-bool lf_writeText(const std::optional<std::string>& text, const std::filesystem::path& path) {
-  return text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-           file.write(text->data(), static_cast<std::streamsize>(text->size()));
-         });
+// What writing a generated file leaves for the next one: a document in which each part of a
+// file is made, printed and removed again, and the file's text. An airports scan writes a
+// thousand files of hundreds of stands each; made as whole documents and texts of their own,
+// their memory went back to the system after every file and was faulted in again for the
+// next, which took most of the writing's time.
+struct GeneratedFileWriter {
+  pugi::xml_document parts;
+  std::string text;
+};
+
+// The writers kept between files: as many as files were written at once.
+struct GeneratedFileWriters {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<GeneratedFileWriter>> idle;
+};
+
+GeneratedFileWriters generatedFileWriters;
+
+// A kept writer for the making and writing of one file, kept again at its end.
+class GeneratedFileLease {
+public:
+  GeneratedFileLease() {
+    {
+      std::lock_guard lock(generatedFileWriters.mutex);
+      if (!generatedFileWriters.idle.empty()) {
+        writer_ = std::move(generatedFileWriters.idle.back());
+        generatedFileWriters.idle.pop_back();
+      }
+    }
+    if (!writer_) writer_ = std::make_unique<GeneratedFileWriter>();
+  }
+  GeneratedFileLease(const GeneratedFileLease&) = delete;
+  GeneratedFileLease& operator=(const GeneratedFileLease&) = delete;
+  ~GeneratedFileLease() {
+    try {
+      std::lock_guard lock(generatedFileWriters.mutex);
+      generatedFileWriters.idle.push_back(std::move(writer_));
+    } catch (const std::exception&) {
+      // Not kept: the next file makes a writer of its own.
+    }
+  }
+  GeneratedFileWriter& writer() { return *writer_; }
+
+private:
+  std::unique_ptr<GeneratedFileWriter> writer_;
+};
+
+// The text of a generated file into the writer's text, as its whole document prints: the
+// header, then each stand's element on its own. False when its meta block or header cannot
+// be made.
+template <typename Stand>
+bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& data, std::span<const Stand> stands) {
+  auto& [parts, text] = writer;
+  // Without stands, its parkpositions is an empty element of the document's own form.
+  if (stands.empty()) return lf_documentText(text, data, AirportFileMode::Generated, stands);
+  text.clear();
+  // What an exception left there would be printed with the header.
+  parts.remove_children();
+  if (!gf_writeMetaBlock(parts) || !lf_writeAirportHeader(parts, data, AirportFileMode::Generated, stands.size()))
+    return false;
+  gf_appendXmlDocumentText(parts, text);
+  parts.remove_children();
+  text += "<parkpositions>\n";
+  for (const auto& stand : stands) {
+    const auto parkpos = lf_writeStand(parts, stand, data, AirportFileMode::Generated);
+    gf_appendXmlElementText(parkpos, 1, text);
+    parts.remove_child(parkpos);
+  }
+  text += "</parkpositions>\n";
+  return true;
+}
+
+bool lf_writeText(std::string_view text, const std::filesystem::path& path) {
+  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  });
 }
 
 // The attributes of a `parkpos` element that the program reads and writes itself.
@@ -323,18 +404,32 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings() {
 }
 
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode) {
-  return lf_writeText(gf_airportFileText(data, mode), path);
+  if (mode == AirportFileMode::Generated) {
+    GeneratedFileLease lease;
+    return lf_makeGeneratedText(lease.writer(), data, std::span<const StandData>(data.stands)) &&
+           lf_writeText(lease.writer().text, path);
+  }
+  const auto text = gf_airportFileText(data, mode);
+  return text && lf_writeText(*text, path);
 }
 
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
-  return lf_fileText(data, mode, std::span<const StandData>(data.stands));
+  const std::span<const StandData> stands(data.stands);
+  if (mode == AirportFileMode::Generated) {
+    GeneratedFileLease lease;
+    if (!lf_makeGeneratedText(lease.writer(), data, stands)) return std::nullopt;
+    return lease.writer().text;
+  }
+  std::string text;
+  if (!lf_documentText(text, data, mode, stands)) return std::nullopt;
+  return text;
 }
 
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,
                                   const std::filesystem::path& path) {
   // The airports scan's own files are remakeable (see gf_writeRemakeableFile).
-  const auto text = lf_fileText(data, AirportFileMode::Generated, stands);
-  return text && gf_writeRemakeableFile(path, *text);
+  GeneratedFileLease lease;
+  return lf_makeGeneratedText(lease.writer(), data, stands) && gf_writeRemakeableFile(path, lease.writer().text);
 }
 
 OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }

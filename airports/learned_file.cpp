@@ -1,5 +1,6 @@
 #include "airports/learned_file.h"
 
+#include "airports/learned_notes.h"
 #include "airports/stand_file_reader.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -16,7 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fmt/format.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -107,6 +112,110 @@ void lf_applySettings(const StandFileHead& head) {
   lf_applyMaxFit(head);
 }
 
+// An element as it goes back into the file when nothing takes it: as the format has it, each
+// attribute given once. Given twice, it reads as its first one, and so it is written.
+std::string lf_keptText(pugi::xml_node element) {
+  pugi::xml_document copy;
+  const auto copyAttributes = [](pugi::xml_node from, pugi::xml_node to) {
+    for (const auto attribute : from.attributes())
+      if (!to.attribute(attribute.name())) to.append_copy(attribute);
+  };
+  auto kept = copy.append_child(element.name());
+  copyAttributes(element, kept);
+  for (const auto opt : element.children("opt")) copyAttributes(opt, kept.append_child("opt"));
+  return gf_elementText(kept);
+}
+
+// The notes of one stand's element, each before the option it preceded as the options find
+// their places; those of an option that is not written go before the next.
+class StandNoteTaker {
+public:
+  StandNoteTaker(std::vector<StandNote>& notes, pugi::xml_node element) : notes_(notes), element_(element) {
+    for (auto& text : gf_notesBefore(element)) notes_.push_back({StandNote::Place::BeforeStand, 0, std::move(text)});
+  }
+  void beforeOption(pugi::xml_node opt, std::int32_t number) { lf_take(opt, StandNote::Place::BeforeOption, number); }
+  void beforeKeptOption(pugi::xml_node opt, std::int32_t index) {
+    lf_take(opt, StandNote::Place::BeforeKeptOption, index);
+  }
+  void carry(pugi::xml_node opt) {
+    for (auto& text : gf_notesBefore(opt)) carried_.push_back(std::move(text));
+  }
+  void end() {
+    for (auto& text : gf_notesAtEnd(element_)) carried_.push_back(std::move(text));
+    for (auto& text : carried_) notes_.push_back({StandNote::Place::End, 0, std::move(text)});
+    carried_.clear();
+  }
+
+private:
+  void lf_take(pugi::xml_node opt, StandNote::Place place, std::int32_t index) {
+    carry(opt);
+    for (auto& text : carried_) notes_.push_back({place, index, std::move(text)});
+    carried_.clear();
+  }
+
+  std::vector<StandNote>& notes_;
+  pugi::xml_node element_;
+  std::vector<std::string> carried_;
+};
+
+// A stand element that no stand takes goes back into the file as it was, with its notes.
+void lf_keepStand(pugi::xml_node element, ParkLearnedFile& learned) {
+  const auto place = learned.keptParkpos.size();
+  learned.keptParkpos.push_back(lf_keptText(element));
+  std::vector<StandNote> notes;
+  StandNoteTaker taker(notes, element);
+  std::int32_t ordinal = 0;
+  for (const auto opt : element.children("opt")) taker.beforeOption(opt, ++ordinal);
+  taker.end();
+  if (!notes.empty()) learned.notes.keptStands[place] = std::move(notes);
+}
+
+// A stand's place and radius as the file keeps them: the writer writes them with 6 and 1
+// decimals, and a stand must read back as it read, or it would be lost at the second save.
+struct WrittenPlace {
+  double lat = 0.0;
+  double lon = 0.0;
+  double radius = 0.0;
+};
+
+WrittenPlace lf_writtenPlace(pugi::xml_node element) {
+  const auto written = [&](const char* name, int decimals) {
+    return std::strtod(fmt::format("{:.{}f}", element.attribute(name).as_double(), decimals).c_str(), nullptr);
+  };
+  return {written("latitude", 6), written("longitude", 6), written("radius", 1)};
+}
+
+// Reads the element of a stand of the learned file's own (manual, or of a handmade file) into
+// a stand appended to the list, with what goes back into the file with it; false when it
+// holds no stand (gf_readParkpos).
+bool lf_readStand(pugi::xml_node element, const std::string& id, std::int32_t base, StandList& stands,
+                  ParkLearnedFile& learned) {
+  const auto place = lf_writtenPlace(element);
+  if (place.lat == 0.0 && place.lon == 0.0) return false;
+  std::vector<std::string> kept;
+  if (!gf_readParkpos(element, id, base, stands, &kept)) return false;
+  auto& stand = stands.back();
+  stand.extraAttributes = gf_firstAttributes(stand.extraAttributes);
+  for (auto& [number, attributes] : stand.optionAttributes) attributes = gf_firstAttributes(attributes);
+  // The options it kept are those that read as their text; the others are its options, in order.
+  std::vector<StandNote> notes;
+  StandNoteTaker taker(notes, element);
+  std::size_t next = 0;
+  std::int32_t number = 0;
+  for (const auto opt : element.children("opt")) {
+    if (next < kept.size() && kept[next] == gf_elementText(opt)) {
+      kept[next] = lf_keptText(opt);
+      taker.beforeKeptOption(opt, static_cast<std::int32_t>(next++));
+    } else {
+      taker.beforeOption(opt, ++number);
+    }
+  }
+  taker.end();
+  if (!kept.empty()) learned.keptOptions[id] = std::move(kept);
+  if (!notes.empty()) learned.notes.stands[id] = std::move(notes);
+  return true;
+}
+
 // The uses of one stand's options (day, reality, registration, airline and type), each
 // with the half-hours of all its options: a new option is the same use as one recorded when
 // it meets their union. A use is kept by the place in the list of the first option that
@@ -185,7 +294,7 @@ struct Merge {
   std::unordered_map<std::string, std::size_t> byName;
   std::unordered_map<std::size_t, UseTable> uses;
 
-  void keep(pugi::xml_node element) { learned.keptParkpos.push_back(gf_elementText(element)); }
+  void keep(pugi::xml_node element) { lf_keepStand(element, learned); }
 
   // Only the radius change stays behind: the rest of the element is merged and goes back
   // into the file with its stand. Kept apart, it reads back as itself, whatever the stand's
@@ -195,21 +304,25 @@ struct Merge {
     auto parkpos = change.append_child("parkpos");
     for (const auto attribute : element.attributes()) {
       const std::string_view name = attribute.name();
-      if (name == "id" || name == "radius_change" || name == "radius") parkpos.append_copy(attribute);
+      if ((name == "id" || name == "radius_change" || name == "radius") && !parkpos.attribute(attribute.name()))
+        parkpos.append_copy(attribute);
     }
     learned.keptParkpos.push_back(gf_elementText(parkpos));
   }
 
-  void keepOption(const std::string& name, pugi::xml_node opt) {
+  // The place among the stand's kept options that the option takes.
+  std::int32_t keepOption(const std::string& name, pugi::xml_node opt) {
     gf_logWarning(fmt::format("learned stand {}: option of {} kept as it is, unused: day '{}', hh '{}'", name,
                               opt.attribute("reg").value(), opt.attribute("day").value(), opt.attribute("hh").value()));
-    learned.keptOptions[name].push_back(gf_elementText(opt));
+    auto& kept = learned.keptOptions[name];
+    kept.push_back(lf_keptText(opt));
+    return static_cast<std::int32_t>(kept.size() - 1);
   }
 
   // Attributes of the user's own go back with the stand. Another element of the same stand
   // that gives one of them another value is not read whole.
   void addAttributes(StandData& stand, pugi::xml_node element) {
-    for (auto& attribute : gf_unknownAttributes(element)) {
+    for (auto& attribute : gf_firstAttributes(gf_unknownAttributes(element))) {
       const auto same = std::find_if(stand.extraAttributes.begin(), stand.extraAttributes.end(),
                                      [&](const auto& a) { return a.first == attribute.first; });
       if (same == stand.extraAttributes.end())
@@ -228,28 +341,27 @@ struct Merge {
       keep(element);
       return;
     }
-    const double lat = element.attribute("latitude").as_double();
-    const double lon = element.attribute("longitude").as_double();
-    const double radius = element.attribute("radius").as_double();
-    std::vector<std::string> keptOptions;
-    if ((std::abs(lat) <= 0.0001 && std::abs(lon) <= 0.0001) || radius == 0.0 ||
-        !gf_readParkpos(element, id, 0, stands, &keptOptions)) {
+    const auto place = lf_writtenPlace(element);
+    if ((std::abs(place.lat) <= 0.0001 && std::abs(place.lon) <= 0.0001) || place.radius == 0.0 ||
+        !lf_readStand(element, id, 0, stands, learned)) {
       gf_logWarning(fmt::format("manually created standid {} misses correct attributes in {}", id, gf_pathText(path)));
       keep(element);
       return;
     }
     stands.back().manual = true;
     byName.emplace(id, stands.size() - 1);
-    if (!keptOptions.empty()) learned.keptOptions[id] = std::move(keptOptions);
   }
 
   void mergeStand(std::size_t index, pugi::xml_node element) {
     auto& stand = stands[index];
+    // A manual stand is written in full: what changes it becomes its own value, and a radius
+    // the file keeps as none would leave no stand at the next read.
     if (element.attribute("radius_change").as_bool()) {
       const double metres = element.attribute("radius").as_double();
-      if (std::isfinite(metres) && metres >= 0.0 && metres <= maxStandRadiusMetres) {
+      if (std::isfinite(metres) && metres >= 0.0 && metres <= maxStandRadiusMetres &&
+          !(stand.manual && lf_writtenPlace(element).radius == 0.0)) {
         stand.radius = metres / metresPerNm;
-        stand.radius_change = true;
+        stand.radius_change = !stand.manual;
       } else {
         gf_logWarning(fmt::format("learned stand {} in {}: radius out of range", stand.name, gf_pathText(path)));
         keepRadiusChange(element);
@@ -257,7 +369,7 @@ struct Merge {
     }
     if (element.attribute("cargo_change").as_bool()) {
       stand.cargo = element.attribute("cargo").as_bool();
-      stand.cargo_change = true;
+      stand.cargo_change = !stand.manual;
     }
     addAttributes(stand, element);
     auto& known = usesOf(index);
@@ -266,25 +378,35 @@ struct Merge {
     // or twice as much when the stand comes again.
     const auto needed = stand.options.size() + static_cast<std::size_t>(std::distance(element.begin(), element.end()));
     if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
+    StandNoteTaker notes(learned.notes.stands[stand.name], element);
     AttributeList unknown;
     for (const auto opt : element.children("opt")) {
       if (!gf_appendOption(stand.options, opt, number, 0, &unknown)) {
-        keepOption(stand.name, opt);
+        notes.beforeKeptOption(opt, keepOption(stand.name, opt));
         continue;
       }
       const auto added = stand.options.size() - 1;
       auto& hours = known.hoursOf(added);
       if ((hours & stand.options[added].hours) != 0) {
         // A use recorded already: one that carries attributes of the user's own stays in
-        // the file as it is.
-        if (!unknown.empty()) learned.keptOptions[stand.name].push_back(gf_elementText(opt));
+        // the file as it is; what stood before one that does not goes with the next.
+        if (!unknown.empty()) {
+          auto& kept = learned.keptOptions[stand.name];
+          kept.push_back(lf_keptText(opt));
+          notes.beforeKeptOption(opt, static_cast<std::int32_t>(kept.size() - 1));
+        } else {
+          notes.carry(opt);
+        }
         stand.options.pop_back();
         continue;
       }
-      if (!unknown.empty()) stand.optionAttributes.emplace_back(number, std::move(unknown));
+      notes.beforeOption(opt, number);
+      if (!unknown.empty()) stand.optionAttributes.emplace_back(number, gf_firstAttributes(unknown));
       hours |= stand.options[added].hours;
       ++number;
     }
+    notes.end();
+    if (learned.notes.stands[stand.name].empty()) learned.notes.stands.erase(stand.name);
   }
 
   void run(const StandFileDocument& standFile) {
@@ -315,13 +437,9 @@ void lf_readHandmade(const StandFileDocument& standFile, StandList& stands, Park
     std::string id = element.attribute("id").value();
     if (!ids.insert(id).second)
       throw hvm::UserErrorException(94, fmt::format("Parking position {} appears more than once?", id));
-    std::vector<std::string> keptOptions;
     // A stand without a place or with values out of range is no stand to park on, but it
     // stays in the file for the user to mend.
-    if (!gf_readParkpos(element, id, 1, stands, &keptOptions))
-      learned.keptParkpos.push_back(gf_elementText(element));
-    else if (!keptOptions.empty())
-      learned.keptOptions[id] = std::move(keptOptions);
+    if (!lf_readStand(element, id, 1, stands, learned)) lf_keepStand(element, learned);
   });
 }
 
@@ -343,7 +461,11 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
   auto unread = gf_unreadStandElements(standFile);
   for (const auto attribute : gf_standListElement(standFile).attributes())
     learned.parkpositionsAttributes.emplace_back(attribute.name(), attribute.value());
-  if (const auto handmade = gf_getStringParameter(head, "handmade")) {
+  learned.parkpositionsAttributes = gf_firstAttributes(learned.parkpositionsAttributes);
+  const auto handmade = gf_getStringParameter(head, "handmade");
+  gf_readHeadNotes(standFile, info.publisher, handmade.has_value(), learned.notes);
+  learned.notes.listEnd = gf_notesAtEnd(gf_standListElement(standFile));
+  if (handmade) {
     parkFileHandmade = true;
     lf_readHandmade(standFile, stands, learned);
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
@@ -372,14 +494,55 @@ void lf_readLearnedFile(const fs::path& path, const ParkAirportFileInfo& info, S
   lf_readLearned(path, standFile, head, info, stands, learned);
 }
 
+// The bytes of a file; none when it cannot be read.
+std::optional<std::string> lf_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad() || !file.is_open()) return std::nullopt;
+  return bytes;
+}
+
+// A copy kept before of the same bytes (EHAM0.xml, EHAM0-2.xml, ...): the program stopped
+// before it could save what it read of the file, and reads the same file again.
+std::optional<fs::path> lf_sameCopy(const fs::path& path, const fs::path& first) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  const auto stem = first.stem().native();
+  const auto extension = first.extension().native();
+  std::optional<std::string> bytes;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const auto& name = entry.path();
+    if (name.extension().native() != extension) continue;
+    const auto nameStem = name.stem().native();
+    // The first name, or the first name with "-" and a number before its extension.
+    const bool copyName =
+        nameStem == stem ||
+        (nameStem.size() > stem.size() + 1 && nameStem.starts_with(stem) && nameStem[stem.size()] == '-' &&
+         std::all_of(nameStem.begin() + static_cast<std::ptrdiff_t>(stem.size()) + 1, nameStem.end(),
+                     [](auto c) { return c >= '0' && c <= '9'; }));
+    if (!copyName || !entry.is_regular_file(error) || entry.file_size(error) != size || error) continue;
+    if (!bytes) bytes = lf_bytes(path);
+    if (bytes && bytes == lf_bytes(name)) return name;
+  }
+  return std::nullopt;
+}
+
 // A learned file that could not be read whole is kept for the user to mend as the copy with
 // "0" before its extension (EHAM0.xml), so that learning goes on in the file itself: the
 // next save replaces it with what was read of it and what is learned now. A copy kept
-// before may hold what exists nowhere else: a later one goes beside it (EHAM0-2.xml, ...).
+// before may hold what exists nowhere else: a later one goes beside it (EHAM0-2.xml, ...),
+// unless one holds the same bytes already.
 void lf_keepAside(const fs::path& path, ParkLearnedFile& learned) {
   if (learned.state == LearnedFileState::Merged || !fs::exists(path)) return;
   auto first = path;
   first.replace_filename(path.stem().concat("0").concat(path.extension().native()));
+  if (const auto same = lf_sameCopy(path, first)) {
+    learned.state = LearnedFileState::KeptAside;
+    gf_log(fmt::format("'{}' could not be read whole and is kept already as '{}', what is learned goes on in '{}'",
+                       gf_pathText(path), gf_pathText(*same), gf_pathText(path)));
+    return;
+  }
   const auto copy = gf_freeNameBeside(first);
   try {
     gf_copyFileOver(path, copy);

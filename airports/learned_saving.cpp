@@ -1,5 +1,6 @@
 #include "airports/park_airport.h"
 
+#include "airports/learned_notes.h"
 #include "airports/learned_writer.h"
 #include "airports/quality.h"
 #include "core/files.h"
@@ -52,7 +53,7 @@ void lf_fillFileData(AirportFileData& data) {
     const bool withOptions = std::any_of(stand.options.begin(), stand.options.end(), saved);
     const bool keptOptions = parkLearnedFile.keptOptions.contains(stand.name);
     if (!parkFileHandmade && !stand.manual && !withOptions && !stand.radius_change && !stand.cargo_change &&
-        !keptOptions && stand.extraAttributes.empty())
+        !keptOptions && stand.extraAttributes.empty() && !parkLearnedFile.notes.stands.contains(stand.name))
       continue;
     // What the file shows of the stand, without the stays and marks of live traffic: the
     // snapshot is taken inside a tick, so it copies no more than it must.
@@ -88,6 +89,7 @@ void lf_fillFileData(AirportFileData& data) {
 
 void gf_takeLearnedSnapshot(LearnedSnapshot& into) {
   lf_fillFileData(into.data);
+  into.notes = parkLearnedFile.notes;
   into.path = parkLearnedFile.path;
   into.notMerged = parkLearnedFile.state == LearnedFileState::NotMerged;
   into.updates = standUpdateCount;
@@ -108,7 +110,10 @@ bool gf_writeLearnedSnapshot(const LearnedSnapshot& snapshot) {
     if (snapshot.notMerged)
       throw std::runtime_error(fmt::format("'{}' could not be read whole nor kept aside", gf_pathText(path)));
     fs::create_directories(path.parent_path());
-    saved = gf_writeAirportFile(snapshot.data, path, AirportFileMode::Learned);
+    const auto text = gf_learnedFileText(snapshot.data, snapshot.notes);
+    saved = text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
+              file.write(text->data(), static_cast<std::streamsize>(text->size()));
+            });
   } catch (const std::exception& e) {
     gf_log(fmt::format("{}: {}", "gf_saveLearnedAirport", e.what()));
   }

@@ -7,6 +7,7 @@
 // hand-over, retry() or finish(). The thread runs while there is something to write; when it
 // cannot be started, what waits is kept like a snapshot that could not be written.
 #include "airports/airport_file.h"
+#include "airports/learned_notes.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 struct LearnedSnapshot {
   AirportFileData data;
+  LearnedNotes notes;         // what the user wrote into the file beside what the program reads
   std::filesystem::path path; // the airport's learned file
   // The learned file could be neither read whole nor kept aside: it must not be replaced.
   bool notMerged = false;

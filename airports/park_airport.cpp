@@ -225,7 +225,7 @@ std::string gf_readApf(const std::string& name, ParkAirportFileInfo& info, Quali
   // this stay goes on from it, or the next save would leave it out: that save takes the
   // waiting one's place in the writer. So it does when the file could not be kept aside.
   const auto unsaved = parkLearnedFile.path.empty() ? std::nullopt : learnedWriter.waitingFor(parkLearnedFile.path);
-  const auto unsavedText = unsaved ? gf_airportFileText(unsaved->data, AirportFileMode::Learned) : std::nullopt;
+  const auto unsavedText = unsaved ? gf_learnedFileText(unsaved->data, unsaved->notes) : std::nullopt;
   const bool learnedExists = !parkLearnedFile.path.empty() && fs::exists(parkLearnedFile.path);
   if (unsavedText || learnedExists) {
     if (unsavedText)

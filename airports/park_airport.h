@@ -5,6 +5,7 @@
 // the display state (and core/shell/requests.h: parkAirportLoaded, learnedParamChanged).
 #include "airports/airport_file.h"
 #include "airports/airport_list.h"
+#include "airports/learned_notes.h"
 #include "airports/stands.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ struct ParkLearnedFile {
   std::unordered_map<std::string, std::vector<std::string>> keptOptions = {};
   // The attributes of its `parkpositions`, written back likewise.
   AttributeList parkpositionsAttributes = {};
+  // Its comments, text and the entries of the user's own, written back likewise.
+  LearnedNotes notes = {};
 };
 
 extern ParkAirportFileInfo parkAirportFileInfo;

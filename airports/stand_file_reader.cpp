@@ -6,16 +6,14 @@
 
 namespace {
 
-// An entry of /meta/info or /parameters/parameter: the XPath [@name='..'] matches an element
-// when any of its `name` attributes holds the name, and the lookups read its first `value`.
+// An entry of /meta/info or /parameters/parameter: pugixml's XPath [@name='..'] looks at the
+// first `name` attribute of an element only, and the lookups read its first `value`.
 void lf_addEntry(StandFileHead::Entries& entries, pugi::xml_node element) {
-  const auto value = element.attribute("value");
-  for (const auto attribute : element.attributes()) {
-    if (std::string_view(attribute.name()) != "name") continue;
-    const std::string_view name = attribute.value();
-    if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
-      entries.emplace_back(name, value);
-  }
+  const auto nameAttribute = element.attribute("name");
+  if (!nameAttribute) return;
+  const std::string_view name = nameAttribute.value();
+  if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; }))
+    entries.emplace_back(name, element.attribute("value"));
 }
 
 // The element children of a node.
@@ -47,13 +45,14 @@ std::string StandFileHead::description() const {
 
 StandFileDocument gf_loadStandFile(const std::filesystem::path& path) {
   StandFileDocument file;
-  file.status = file.document.load_file(path.c_str()).status;
+  file.status = file.document.load_file(path.c_str(), standFileParsing).status;
   return file;
 }
 
 StandFileDocument gf_standFileOfText(std::string_view text) {
   StandFileDocument file;
-  file.status = file.document.load_string(std::string(text.substr(0, text.find('\0'))).c_str()).status;
+  file.status =
+      file.document.load_string(std::string(text.substr(0, text.find('\0'))).c_str(), standFileParsing).status;
   return file;
 }
 
@@ -91,13 +90,38 @@ UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
   const auto note = [&](auto words) {
     if (unread.count++ == 0) unread.first = words();
   };
+  // An attribute given twice reads as its first one; the file written again holds only that.
+  const auto givenTwice = [&](pugi::xml_node element, auto where) {
+    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+      for (auto b = element.first_attribute(); b != a; b = b.next_attribute())
+        if (std::string_view(a.name()) == b.name()) {
+          note([&] { return fmt::format("{} given twice in {}", a.name(), where()); });
+          return;
+        }
+  };
   const auto list = gf_standListElement(file);
   lf_forEachElement(file.document, [&](pugi::xml_node top) {
     const std::string_view name = top.name();
-    if (name == "meta" || name == "parameters" || top == list) return;
-    note([&] {
-      return name == "parkpositions" ? std::string("a second parkpositions")
-                                     : fmt::format("{} beside parkpositions", name);
+    const bool head = name == "meta" || name == "parameters";
+    if (!head && top != list) {
+      note([&] {
+        return name == "parkpositions" ? std::string("a second parkpositions")
+                                       : fmt::format("{} beside parkpositions", name);
+      });
+      return;
+    }
+    givenTwice(top, [&] { return std::string(name); });
+    if (!head) return;
+    const std::string_view entryName = name == "meta" ? "info" : "parameter";
+    lf_forEachElement(top, [&](pugi::xml_node entry) {
+      if (entry.name() != entryName) {
+        note([&] { return fmt::format("{} in {}", entry.name(), name); });
+        return;
+      }
+      const auto where = [&] { return fmt::format("{} {}", entryName, entry.attribute("name").value()); };
+      givenTwice(entry, where);
+      lf_forEachElement(
+          entry, [&](pugi::xml_node inner) { note([&] { return fmt::format("{} in {}", inner.name(), where()); }); });
     });
   });
   lf_forEachElement(list, [&](pugi::xml_node parkpos) {
@@ -106,11 +130,13 @@ UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
       return;
     }
     const auto id = [&] { return parkpos.attribute("id").value(); };
+    givenTwice(parkpos, [&] { return fmt::format("parkpos {}", id()); });
     lf_forEachElement(parkpos, [&](pugi::xml_node opt) {
       if (std::string_view(opt.name()) != "opt") {
         note([&] { return fmt::format("{} in parkpos {}", opt.name(), id()); });
         return;
       }
+      givenTwice(opt, [&] { return fmt::format("an opt of parkpos {}", id()); });
       lf_forEachElement(opt, [&](pugi::xml_node inner) {
         note([&] { return fmt::format("{} in an opt of parkpos {}", inner.name(), id()); });
       });

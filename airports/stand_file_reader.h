@@ -22,8 +22,11 @@ struct StandFileDocument {
   pugi::xml_parse_status status = pugi::status_ok;
 };
 
+// pugixml's default parsing with the comments kept: a learned file is written again with them.
+inline constexpr unsigned standFileParsing = pugi::parse_default | pugi::parse_comments;
+
 // The file as pugixml's load_file loads it: read into a buffer the document owns and parsed
-// there with the default options and encoding detection.
+// there with standFileParsing and encoding detection.
 StandFileDocument gf_loadStandFile(const std::filesystem::path& path);
 // A text in memory, as pugixml's load_string takes it.
 StandFileDocument gf_standFileOfText(std::string_view text);
@@ -54,8 +57,10 @@ void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(p
 
 // Elements of a loaded file where stands or options could be that the readers pass over: a
 // top-level element other than `meta`, `parameters` and the first `parkpositions`; a child of
-// that one other than `parkpos`; a child of a `parkpos` other than `opt`; a child of an `opt`.
-// A file with any is not read whole.
+// `meta` other than `info`, of `parameters` other than `parameter`, of that `parkpositions`
+// other than `parkpos`, of a `parkpos` other than `opt`; a child of an `info`, `parameter` or
+// `opt`. And elements read that give an attribute twice, which is no XML: the readers take
+// the first, as the document's lookups do. A file with any is not read whole.
 struct UnreadElements {
   std::size_t count = 0;
   std::string first; // the first of them, for the log ("Parkpos in parkpositions")

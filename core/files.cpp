@@ -129,13 +129,46 @@ private:
   std::string& text_;
 };
 
+// Every level of an element is a tab more in front of its lines: content nested thousands
+// deep, as a file may hold that the program keeps but never made, would grow with the square
+// of its depth at every save. Nothing the program writes lies deeper than this.
+constexpr int deepestIndented = 8;
+
+bool lf_deeperThan(const pugi::xml_document& document, int levels) {
+  int depth = 0;
+  for (auto node = document.first_child(); node;) {
+    if (depth > levels) return true;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (!node.next_sibling() && depth > 0) {
+      node = node.parent();
+      --depth;
+    }
+    node = node.next_sibling();
+  }
+  return false;
+}
+
 } // namespace
 
 std::string gf_xmlDocumentText(const pugi::xml_document& document) {
   std::string text;
-  TextWriter writer(text);
-  document.save(writer);
+  gf_appendXmlDocumentText(document, text);
   return text;
+}
+
+void gf_appendXmlDocumentText(const pugi::xml_document& document, std::string& text) {
+  TextWriter writer(text);
+  // A deep document is written without indentation, about as long as it was read.
+  document.save(writer, "\t", lf_deeperThan(document, deepestIndented) ? pugi::format_raw : pugi::format_default);
+}
+
+void gf_appendXmlElementText(pugi::xml_node element, unsigned depth, std::string& text) {
+  TextWriter writer(text);
+  element.print(writer, "\t", pugi::format_default, pugi::encoding_auto, depth);
 }
 
 bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {

@@ -13,13 +13,20 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+} // namespace pugi
 
 std::filesystem::path gf_pathFromText(std::string_view utf8);
 std::string gf_pathText(const std::filesystem::path& path);
 
-// The document's text as it is saved: a tab for each level, a line for each element.
+// The document's text as it is saved: a tab for each level, a line for each element. A
+// document nested deeper than any the program makes is saved without indentation, so that it
+// stays about as long as it was read.
 std::string gf_xmlDocumentText(const pugi::xml_document& document);
+// The same appended to `text`, which keeps what it holds and the memory it has.
+void gf_appendXmlDocumentText(const pugi::xml_document& document, std::string& text);
+// An element's text as the document prints it `depth` levels below its top, appended to `text`.
+void gf_appendXmlElementText(pugi::xml_node element, unsigned depth, std::string& text);
 // Writes the document next to the path and replaces the old file in one step, so an
 // interrupted save never leaves a half-written file. Logs "'{}' saved" or "could not save to '{}'".
 bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);

@@ -81,7 +81,10 @@ GeoPosition gf_destinationPoint(const GeoPosition& start, double bearing, double
 }
 
 double gf_longitudeDelta(double fromLon, double toLon) {
-  double d = std::fmod(toLon - fromLon, 360.0);
+  // The motion asks it of nearby places every tick: within a turn of the earth the remainder
+  // is the difference itself, and fmod is slow.
+  double d = toLon - fromLon;
+  if (!(d > -360.0 && d < 360.0)) d = std::fmod(d, 360.0);
   if (d > 180.0)
     d -= 360.0;
   else if (d <= -180.0)
@@ -90,7 +93,8 @@ double gf_longitudeDelta(double fromLon, double toLon) {
 }
 
 double gf_normalLongitude(double lon) {
-  double shifted = std::fmod(lon + 180.0, 360.0);
+  double shifted = lon + 180.0;
+  if (!(shifted > -360.0 && shifted < 360.0)) shifted = std::fmod(shifted, 360.0);
   if (shifted < 0) shifted += 360.0;
   return shifted - 180.0;
 }

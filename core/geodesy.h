@@ -1,4 +1,7 @@
 #pragma once
+#include <cmath>
+#include <limits>
+
 // Great-circle formulas on a spherical earth. Positions in degrees, distances in
 // nautical miles (feet for gf_destinationPoint), bearings in radians from true north.
 struct GeoPosition {
@@ -29,3 +32,73 @@ GeoPosition gf_destinationPoint(const GeoPosition& start, double bearing, double
 double gf_longitudeDelta(double fromLon, double toLon);
 // A longitude brought into [-180, 180).
 double gf_normalLongitude(double lon);
+
+// An angle in radians brought into [0, 2 pi). The same as fmod and a turn added below zero,
+// but without fmod for an angle within a turn of that range: the motion wraps headings and
+// tracks several times a tick for every aircraft.
+inline double gf_wrapTwoPi(double radians) {
+  if (radians >= 0.0 && radians < twoPi) return radians;
+  if (radians >= twoPi && radians < 2.0 * twoPi) return radians - twoPi;
+  if (radians < 0.0 && radians > -twoPi) return radians + twoPi;
+  const double wrapped = std::fmod(radians, twoPi);
+  return wrapped < 0.0 ? wrapped + twoPi : wrapped;
+}
+
+// The angle between two directions in radians, 0 to pi: the same as the magnitude of the
+// remainder of their difference by a turn, without the remainder for directions that are
+// each within [0, 2 pi).
+inline double gf_angleBetween(double a, double b) {
+  constexpr double halfTurn = twoPi / 2;
+  const double d = a - b;
+  if (d >= -halfTurn && d <= halfTurn) return std::fabs(d);
+  if (d > halfTurn && d <= twoPi) return std::fabs(d - twoPi);
+  if (d < -halfTurn && d >= -twoPi) return std::fabs(d + twoPi);
+  return std::fabs(std::remainder(d, twoPi));
+}
+
+// The cosine of a latitude in degrees, kept while the latitude asked stays the same: the
+// motion measures from an aircraft's place several times a tick, and from a curve's origin on
+// every tick of the curve. Always exactly std::cos(latitude * degToRad).
+class LatitudeCosine {
+public:
+  double of(double latitudeDeg) {
+    if (latitudeDeg != latitude_) {
+      latitude_ = latitudeDeg;
+      cosine_ = std::cos(latitudeDeg * degToRad);
+    }
+    return cosine_;
+  }
+
+private:
+  double latitude_ = std::numeric_limits<double>::quiet_NaN();
+  double cosine_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+// A direction in radians clockwise from north, in [0, 2 pi): set, or taken from an offset
+// north and east whose arc tangent is worked out only when the direction is first asked. The
+// motion measures every move, and asks the direction of few.
+class LazyTrack {
+public:
+  LazyTrack() = default;
+  LazyTrack(double radians) : radians_(radians) {}
+  static LazyTrack of(double north, double east) {
+    LazyTrack track;
+    track.north_ = north;
+    track.east_ = east;
+    track.pending_ = true;
+    return track;
+  }
+  double radians() const {
+    if (pending_) {
+      radians_ = gf_wrapTwoPi(std::atan2(east_, north_));
+      pending_ = false;
+    }
+    return radians_;
+  }
+
+private:
+  double north_ = 0.0;
+  double east_ = 0.0;
+  mutable double radians_ = 0.0;
+  mutable bool pending_ = false;
+};

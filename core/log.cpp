@@ -15,9 +15,9 @@ std::ofstream logStream;
 namespace {
 
 void lf_writeLine(std::string_view prefix, std::string_view text) {
-  // Lines quote file lines, folder names and the simulator's texts: made readable before
-  // the lock is taken.
-  const auto shown = gf_readableText(text);
+  // Lines quote file lines, folder names, the simulator's texts and datagrams: made readable
+  // before the lock is taken, and none of it can start a line of its own.
+  const auto shown = gf_readableLine(text);
   std::lock_guard lock(logMutex);
   if (!logStream.is_open()) return;
   logStream << prefix << shown << '\n';

@@ -17,6 +17,8 @@ void gf_openLog(const std::filesystem::path& file = "Log.txt");
 void gf_closeLog();
 bool gf_isLogOpen();
 
+// Each writes one line, made readable (gf_readableLine): line feeds before and after the text
+// give blank lines; one inside the text, like every other line break, is written as an escape.
 void gf_log(std::string_view text);
 void gf_logWarning(std::string_view text);  // "===> " in front
 void gf_logIndented(std::string_view text); // ten blanks in front

@@ -67,30 +67,49 @@ std::optional<std::array<std::string_view, 3>> lf_splitVersion(std::string_view 
   return std::array{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
 }
 
-} // namespace
-
-VersionData::VersionData(std::string_view text) {
-  if (text.empty()) return;
+// Reads the text into the version; false when it holds none, with the reason in `problem`
+// (left empty where there is nothing to say: an empty text, JSON that is no object). Fields
+// read before an error stay.
+bool lf_readVersion(std::string_view text, VersionData& version, std::string& problem) {
+  if (text.empty()) return false;
   try {
     if (text.size() > maxVersionText)
       throw std::runtime_error(fmt::format("version text of {} characters is too long", text.size()));
     if (const auto groups = lf_splitVersion(text)) {
-      major = lf_versionField((*groups)[0]);
-      minor = lf_versionField((*groups)[1]);
-      patch = lf_versionField((*groups)[2]);
-      return;
+      version.major = lf_versionField((*groups)[0]);
+      version.minor = lf_versionField((*groups)[1]);
+      version.patch = lf_versionField((*groups)[2]);
+      return true;
     }
     const auto json = nlohmann::json::parse(text);
-    if (!json.is_object()) return;
-    for (auto [member, field] : {std::pair{"major", &major}, std::pair{"minor", &minor}, std::pair{"patch", &patch}}) {
+    if (!json.is_object()) return false;
+    for (auto [member, field] :
+         {std::pair{"major", &version.major}, std::pair{"minor", &version.minor}, std::pair{"patch", &version.patch}}) {
       if (!json.contains(member)) continue;
       const auto value = gf_jsonVersionField(json, member);
       if (!value) throw std::runtime_error(fmt::format("'{}' is no int32 number", member));
       *field = *value;
     }
+    return true;
   } catch (const std::exception& e) {
-    gf_log(fmt::format("{} exception: {}", "VersionData", e.what()));
+    problem = e.what();
+    return false;
   }
+}
+
+} // namespace
+
+VersionData::VersionData(std::string_view text) {
+  std::string problem;
+  if (!lf_readVersion(text, *this, problem) && !problem.empty())
+    gf_log(fmt::format("{} exception: {}", "VersionData", problem));
+}
+
+std::optional<VersionData> gf_readVersion(std::string_view text) {
+  VersionData version;
+  std::string problem;
+  if (!lf_readVersion(text, version, problem)) return std::nullopt;
+  return version;
 }
 
 std::optional<std::int32_t> gf_jsonVersionField(const nlohmann::json& object, const char* member) {

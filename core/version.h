@@ -21,6 +21,11 @@ struct VersionData {
   auto operator<=>(const VersionData&) const = default;
 };
 
+// The version a text holds, read as the constructor reads it; none when it holds none (an
+// empty text, JSON that is no object, anything else the constructor would log). Nothing is
+// logged: the caller says what the text was meant to be.
+std::optional<VersionData> gf_readVersion(std::string_view text);
+
 std::string gf_versionText(const VersionData& version);
 
 // A version member of a JSON object: a number (a fraction cut off) or a boolean, within

@@ -1,5 +1,7 @@
 #include "feeds/traffic_line.h"
 
+#include "core/plain_text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -178,16 +180,24 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
 
   if (!gf_isWithinNm(context.reference, position, context.rangeNm)) return drop(DropReason::OutOfRange);
 
+  // The names go on to the simulator, into files and into the log: a byte any of them could
+  // not carry (a NUL, a line break, a byte of no known encoding) is replaced here, once.
   const auto registration = f[fRegistration];
   if (registration.size() > 12) return drop(DropReason::LongRegistration);
   report.registration = lf_nullAsEmpty(registration);
+  gf_makePlain(report.registration);
 
+  // A callsign that needs a byte replaced is nobody's real callsign: not collected.
   const auto callsign = f[fCallsign];
-  if (callsign != "null" && !callsign.empty() && callsign.find('@') == std::string_view::npos)
+  if (callsign != "null" && !callsign.empty() && callsign.find('@') == std::string_view::npos &&
+      gf_isPlainText(callsign))
     result.callsignToCollect = callsign;
 
   const auto type = f[fType];
-  if (type != "null" && type != "0" && type != "ZZZZ") report.type = type;
+  if (type != "null" && type != "0" && type != "ZZZZ") {
+    report.type = type;
+    gf_makePlain(report.type);
+  }
   DropReason reason = DropReason::None;
   if (!lf_acceptTypeAndCategory(report.type, f[fCategory], reason)) return drop(reason);
 
@@ -217,7 +227,10 @@ void lf_parse(std::string_view line, const TrafficLineContext& context, const st
       lf_groundTest(altitude, point.groundSpeed, nearPark ? context.parkElevation : std::nullopt, helicopter);
   point.airborne = point.altitude > 0;
 
-  if (callsign != "null" && callsign.find('@') == std::string_view::npos) report.callsign = callsign;
+  if (callsign != "null" && callsign.find('@') == std::string_view::npos) {
+    report.callsign = callsign;
+    gf_makePlain(report.callsign);
+  }
   if (report.callsign == "ERARMTR0" || report.callsign == "AIRPORT1") return drop(DropReason::BlockedCallsign);
   if (report.callsign.empty() && report.registration.empty()) return drop(DropReason::NoName);
 

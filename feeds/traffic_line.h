@@ -44,8 +44,10 @@ struct TrafficLineResult {
   DropReason dropReason = DropReason::None;
   std::string error;                  // Failed: the text for the log
   std::optional<double> timestamp;    // the report time, whenever it could be read
-  std::string_view callsignToCollect; // the raw callsign for a running collection (view into the line)
-  TrafficData report;                 // Accepted: the report without its due tick
+  std::string_view callsignToCollect; // the callsign for a running collection, when plain (view into the line)
+  // Accepted: the report without its due tick. Its callsign, registration and type hold only
+  // printable ASCII: any other byte of the line is '?' there.
+  TrafficData report;
 };
 
 // `fields` is the caller's scratch room, kept from line to line; the views in it and in

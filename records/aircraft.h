@@ -2,6 +2,7 @@
 // The three nested records of every aircraft live traffic puts into the simulator: what
 // describes it, what live traffic manages of its simulator object, and, for an aircraft the
 // feed reports, its position, stream of reported positions and motion.
+#include "core/geodesy.h"
 #include "core/refdata/size_category.h"
 #include "core/time.h"
 #include "feeds/traffic_data.h"
@@ -43,6 +44,8 @@ struct CurveSegment {
   double endParam = 1.0;
   double controlEast = std::numeric_limits<double>::quiet_NaN();
   double controlNorth = std::numeric_limits<double>::quiet_NaN();
+  // Of the origin's latitude, asked on every tick the curve is followed.
+  mutable LatitudeCosine originCosine;
   bool inUse() const { return controlEast == controlEast && controlNorth == controlNorth; }
 };
 
@@ -179,13 +182,15 @@ struct LiveAircraft {
   double reportedVs = 0.0;   // feet per minute
   double reportedTas = 0.0;  // knots; negated ground speed while pushing back
   CurveSegment curve;
+  // Of the aircraft's latitude: a tick measures its steps and its move from there.
+  mutable LatitudeCosine placeCosine;
   double curveParam = 0.0;
   double curveParamStep = 0.0;
   double curveTurn = 0.0; // degrees
   // The speed and direction of the last tick's move (knots, radians): on the ground the next
   // tick's speed goes on from them. None before the aircraft first moves.
   std::optional<double> movedKt;
-  double movedTrack = 0.0;
+  LazyTrack movedTrack;
   // The faster of the speeds reported at the two ends of the leg being flown and the pace
   // their places and times give, knots.
   double legTopKt = 0.0;

@@ -54,6 +54,9 @@ void gf_requestUserOnGroundEverySecond() {
 }
 
 bool gf_setAircraftFlightPlan(std::int32_t objectId, const std::string& path) {
+  // A path the simulator would not get whole names another file, or none.
+  if (!gf_isWireText(path, simconnectPathField)) return false;
+
   std::lock_guard lock(simCommands.commandMutex);
   return simCalls.SimConnect_AISetAircraftFlightPlan(lf_handle(), lf_object(objectId), path.c_str(),
                                                      gf_simId(SimRequestId::FlightPlan)) == 0;

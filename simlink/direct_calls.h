@@ -17,8 +17,10 @@ void gf_requestStaticCg(std::int32_t objectId);
 // Asks for the user aircraft's on-ground state every second (once per run); a failure logs
 // "SimConnect request ac gnd/air fails". Takes the command mutex.
 void gf_requestUserOnGroundEverySecond();
-// Gives the object its flight plan file; true when the call was accepted. Failures are the
-// caller's to log. Takes the command mutex.
+// Gives the object its flight plan file (a path in the simulator's ANSI code page); true when
+// the call was accepted. A path the simulator would not get whole (a NUL or another control
+// byte in it, 260 bytes or more) is not sent. Failures are the caller's to log. Takes the
+// command mutex.
 bool gf_setAircraftFlightPlan(std::int32_t objectId, const std::string& path);
 // Spoilers handle and the two throttle levers, in percent. Needs no mutex (the client library
 // builds each packet under its own lock); the result is the caller's to ignore.

@@ -1,6 +1,7 @@
 #include "simlink/frame_sender.h"
 
 #include "core/log.h"
+#include "core/plain_text.h"
 #include "core/shell/status_line.h"
 #include "core/time.h"
 #include "simlink/command_queues.h"
@@ -36,10 +37,6 @@ struct FrameBatch {
 FrameBatch batch;
 // The link's own commands for the next frame (SimClient thread only).
 FrameBatch linkCommands;
-
-// The simulator's text fields: a title takes at most 255 bytes, a tail number 11.
-constexpr std::size_t titleLimit = 255;
-constexpr std::size_t callsignLimit = 11;
 
 std::uint32_t lf_object(std::int32_t objectId) { return static_cast<std::uint32_t>(objectId); }
 
@@ -111,37 +108,43 @@ void lf_sendEvents(SimConnectClient* handle, std::vector<ClientEventData>& event
   events.clear();
 }
 
-// Sends one creation and remembers it as pending. A title or callsign the simulator cannot
-// take refuses this one creation (its result goes into refused), never the run.
+// The tail number a creation goes out with and is recognised by: its callsign as the
+// simulator keeps it whole, so that the ATC ID the new aircraft reports is this same text.
+// Only printable ASCII reads the same in every code page, so any other byte (a NUL that would
+// end it early, a control byte, a byte of another encoding) is '?'; beyond the field's 11 bytes
+// it is cut.
+std::string lf_tailNumber(std::string_view callsign) {
+  std::string tail(callsign.substr(0, simconnectTailNumberField - 1));
+  gf_makePlain(tail);
+  return tail;
+}
+
+// Sends one creation and remembers it as pending under the tail number it was sent with. A
+// creation the simulator could not be asked for as it stands is refused (its result goes into
+// refused), never the run: a title cannot be changed to fit, as it names the livery; an empty
+// callsign would leave an aircraft nothing could ever tell as ours.
 void lf_createAcInSim(SimConnectClient* handle, const CreateAcData& c, std::vector<SimResultData>& refused) {
   // The title is a view into the livery tables, not terminated: the call gets its own copy.
   const std::string title(c.title);
-  // A title that cannot be sent can never be created; a callsign that cannot says nothing
-  // about the title.
-  const auto refuse = [&](const char* why) {
+  const std::string tail = lf_tailNumber(c.callsign);
+  const auto refuse = [&](CreateFailure why, const char* what) {
     gf_logWarning(
-        fmt::format("! Creation refused, hexid:{}, liv: '{}', callsign: {}: {}", c.hexId, title, c.callsign, why));
-    refused.push_back(gf_createFailedResult(c.hexId, title.size() > titleLimit ? CreateFailure::titleTooLong
-                                                                               : CreateFailure::callsignTooLong));
+        fmt::format("! Creation refused, hexid:{}, liv: '{}', callsign: {}: {}", c.hexId, title, c.callsign, what));
+    refused.push_back(gf_createFailedResult(c.hexId, why));
   };
-  if (title.size() > titleLimit || c.callsign.size() > callsignLimit) {
-    refuse(title.size() > titleLimit ? "a title takes at most 255 bytes" : "a callsign takes at most 11 bytes");
-    return;
-  }
+  if (!gf_isWireText(title, simconnectTitleField))
+    return refuse(CreateFailure::titleNotSendable, "a title takes at most 255 bytes and no control byte");
+  if (tail.empty()) return refuse(CreateFailure::noCallsign, "no callsign to know its aircraft by");
   std::uint32_t packetId = 0;
   const SimConnectResult result = simCalls.SimConnect_AICreateNonATCAircraft(
-      handle, title.c_str(), c.callsign.c_str(), c.position, gf_simId(SimRequestId::CreateAircraft), &packetId);
-  if (result == simconnectStringTooLong) {
-    refuse("a text does not fit");
-    return;
-  }
+      handle, title.c_str(), tail.c_str(), c.position, gf_simId(SimRequestId::CreateAircraft), &packetId);
   if (result < 0) {
     gf_logWarning(fmt::format("! Simcon call to create ac in sim failed, hexid:{}, liv: '{}', callsign: {})", c.hexId,
-                              title, c.callsign));
+                              title, tail));
     gf_handleSimConnectError();
     return;
   }
-  gf_addPendingCreate({packetId, c.hexId, c.callsign, LinkClock::now(), title});
+  gf_addPendingCreate({packetId, c.hexId, tail, LinkClock::now(), title});
 }
 
 void lf_sendRemovals(SimConnectClient* handle, std::vector<std::int32_t>& removals) {

@@ -11,9 +11,12 @@
 
 namespace {
 
-bool lf_asciiLetterDigitOrSpace(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\t' ||
-         c == '\n' || c == '\v' || c == '\f' || c == '\r';
+bool lf_asciiLetterOrDigit(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool lf_whiteSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool lf_contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -37,10 +40,16 @@ void gf_handleOpen(const ReceivedMessage& reply) {
     return;
   }
   mainWindow.update(topBandRect, [](DisplayState& d) { d.simConnected = true; });
-  // Trademark signs and other bytes beyond ASCII go.
+  // Trademark signs and other bytes beyond ASCII go; white space stays as blanks, so that the
+  // name stays one line in the log and the status line.
   std::string filtered;
-  for (const char c : name)
-    if (lf_asciiLetterDigitOrSpace(static_cast<unsigned char>(c))) filtered.push_back(c);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (lf_asciiLetterOrDigit(byte))
+      filtered.push_back(c);
+    else if (lf_whiteSpace(byte))
+      filtered.push_back(' ');
+  }
   if (filtered == "KittyHawk" || filtered == "SunRise")
     throw hvm::UserErrorException(78, filtered + ", (MSFS) not being P3D connects ... ?");
   const std::string simText = fmt::format("{} ({}.{}.{}.{})", filtered, reply.u32(recv_offset::versionMajor),

@@ -15,12 +15,12 @@ CreateFailure gf_createFailure(const SimResultData& result) {
   // The x of results of other origins (0 by default) reads as the simulator's refusal.
   const double x = result.x;
   for (const CreateFailure why :
-       {CreateFailure::titleTooLong, CreateFailure::callsignTooLong, CreateFailure::notIdentified})
+       {CreateFailure::titleNotSendable, CreateFailure::noCallsign, CreateFailure::notIdentified})
     if (x == static_cast<double>(static_cast<std::int32_t>(why))) return why;
   return CreateFailure::refusedBySimulator;
 }
 
 bool gf_titleUncreatable(const SimResultData& result) {
   const CreateFailure why = gf_createFailure(result);
-  return why == CreateFailure::refusedBySimulator || why == CreateFailure::titleTooLong;
+  return why == CreateFailure::refusedBySimulator || why == CreateFailure::titleNotSendable;
 }

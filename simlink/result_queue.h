@@ -22,8 +22,8 @@ enum SimResultCode : std::int32_t {
 // title must not be counted as uncreatable for them.
 enum class CreateFailure : std::int32_t {
   refusedBySimulator = 0, // the simulator's creation-failed exception
-  titleTooLong = 1,       // 256 bytes or more: the simulator cannot be asked for it
-  callsignTooLong = 2,    // 12 bytes or more: the tail number's field takes 11
+  titleNotSendable = 1,   // 256 bytes or more, or a control byte: the simulator cannot be asked for it
+  noCallsign = 2,         // an empty callsign: its aircraft could never be told as ours
   notIdentified = 3,      // no object of it was identified within 30 s of running flight
 };
 

@@ -7,6 +7,7 @@
 #include "core/shell/sim_closed.h"
 #include "core/shell/simulator_install.h"
 #include "core/shell/status_line.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "simlink/command_queues.h"
 #include "simlink/dispatch.h"
@@ -34,6 +35,8 @@ constexpr auto dispatchStep = 1ms;
 constexpr auto ageingStep = 1s;
 // How soon a stop request is seen while no message comes.
 constexpr auto stopCheck = 50ms;
+// How long the ending link waits for creations still on their way.
+constexpr auto lateCreationWait = 5s;
 
 enum class SessionEnd {
   stopped,       // the run asked the thread to stop
@@ -144,6 +147,33 @@ SessionEnd lf_dispatchUntilStopped(const std::stop_token& stop, SimConnectClient
   return SessionEnd::stopped;
 }
 
+// Creations still on their way when the run stops: the simulator may make their aircraft any
+// moment and keeps them after the link has gone, where nobody would ever move or remove them.
+// While the flight runs (the simulator creates nothing while it does not), the link waits a
+// little for them and identifies what comes, so that it leaves with the rest.
+void lf_awaitPendingCreations(SimConnectClient* handle, MessageSignal& arrived) {
+  if (ownObjects.pendingCreates.empty() || simLinkState.simConnectError.load()) return;
+  const auto giveUp = std::chrono::steady_clock::now() + lateCreationWait;
+  while (!ownObjects.pendingCreates.empty() && runState.flightRunning.load() && !simLinkState.quitReceived) {
+    if (std::chrono::steady_clock::now() >= giveUp) break;
+    SimConnectResult result = simconnectOk;
+    try {
+      result = simCalls.SimConnect_CallDispatch(handle, &gf_dispatchProc, nullptr);
+    } catch (...) {
+      badSimData.write("after the end",
+                       fmt::format("SimClient: {} while the run ends", lf_errorText(std::current_exception())),
+                       &gf_log);
+    }
+    if (result < 0) return;
+    gf_sendLinkRequests();
+    arrived.waitUntil(std::chrono::steady_clock::now() + (arrived.signals() ? stopCheck : dispatchStep));
+  }
+  if (const std::size_t left = ownObjects.pendingCreates.size(); left > 0)
+    gf_logWarning(fmt::format("{} creation{} of {} not identified as the link closes: the simulator may still make "
+                              "{} aircraft",
+                              left, gf_plural(left), programName, left == 1 ? "its" : "their"));
+}
+
 // Whatever is still ours in the simulator when the link ends leaves it now, while the
 // connection can carry it: the run's own removals may not all have been sent (closing down
 // does not wait for a simulator it takes for closed, the error flag dropped them, or closing
@@ -239,6 +269,8 @@ void SimClient(std::stop_token stop) {
     gf_logWarning(fmt::format("SimClient: {}", e.what()));
   }
   mainWindow.update(topBandRect, [](DisplayState& d) { d.simConnected = false; });
+  if (end == SessionEnd::stopped)
+    if (SimConnectClient* handle = simLinkState.simConnectHandle.load()) lf_awaitPendingCreations(handle, arrived);
   if (end != SessionEnd::simulatorGone) lf_removeOwnObjects();
   lf_closeConnection();
   badSimData.flush(&gf_log);

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/geodesy.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/refdata/dbase_tables.h"
 #include "core/refdata/lookups.h"
 #include "core/shell/main_window.h"
@@ -67,8 +68,9 @@ void lf_setSpan(double halfSpan, bool known) {
 }
 
 void lf_deriveModel(std::string model) {
-  gf_logIndented(fmt::format("model raw: {}", model));
-  std::string report = "SimConnect: User aircraft model: " + model;
+  // The simulator's texts are quoted readable: nothing of theirs starts a line of its own.
+  gf_logIndented(fmt::format("model raw: {}", gf_readableText(model)));
+  std::string report = "SimConnect: User aircraft model: " + gf_readableText(model);
   if (model.find("camerapod") != std::string::npos || model.find("Crew Vessel") != std::string::npos) {
     lf_setSpan(gf_halfWingspanNm("E190"), true);
     gf_logIndented(report);
@@ -180,7 +182,7 @@ void gf_handleUserAcTitle(const std::string& reply) {
     linkUserState.title = title;
   }
   mainWindow.update(topBandRect, [&](DisplayState& d) { d.userAircraftTitle = title; });
-  gf_logIndented("SimConnect: User aircraft title: " + title);
+  gf_logIndented("SimConnect: User aircraft title: " + gf_readableText(title));
 }
 
 void gf_handleUserAcModel(const std::string& model) {

@@ -25,7 +25,7 @@
 #include <exception>
 #include <filesystem>
 #include <fmt/format.h>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -34,45 +34,72 @@ constexpr double minGroundPitch = -0.017453292519943295; // -1 degree
 constexpr double maxGroundPitch = 0.04363323129985824;   // 2.5 degrees
 constexpr double defaultGroundPitch = 0.012217304763960306;
 
-// The range replies name hundreds of aircraft at once: they find theirs through a map from
-// object id to place in the live list, built on first use and kept up to date as aircraft
-// get objects or leave the list.
+// The range replies name hundreds of aircraft at once: they find theirs through an index
+// from object id to place in the live list, built on first use and kept up to date as
+// aircraft get objects or leave the list. A sorted array, built again for every batch with
+// no allocation once it has grown, and searched within a few cache lines; where two aircraft
+// hold one object id the first in the list is found.
 class ObjectIndex {
 public:
   LiveAircraft* find(std::int32_t objectId) {
     if (!built_) build();
-    const auto found = index_.find(objectId);
-    return found == index_.end() ? nullptr : &traffic.liveList[found->second];
+    const auto found = lf_lowerBound(objectId);
+    return found == index_.end() || found->objectId != objectId ? nullptr : &traffic.liveList[found->place];
   }
   void gotObject(const LiveAircraft& ac) {
-    if (built_) index_.emplace(ac.aircraft.objectId, lf_place(ac));
+    if (!built_) return;
+    const auto at = lf_lowerBound(ac.aircraft.objectId);
+    if (at == index_.end() || at->objectId != ac.aircraft.objectId)
+      index_.insert(at, {ac.aircraft.objectId, lf_place(ac)});
   }
   void lostObject(std::int32_t objectId) {
-    if (built_) index_.erase(objectId);
+    if (!built_) return;
+    if (const auto at = lf_lowerBound(objectId); at != index_.end() && at->objectId == objectId) index_.erase(at);
   }
   // Erases the aircraft from the live list; the last one takes its place.
   void erase(LiveAircraft& ac) {
     const std::size_t place = lf_place(ac);
     if (built_) {
-      index_.erase(ac.aircraft.objectId);
+      lostObject(ac.aircraft.objectId);
       const LiveAircraft& last = traffic.liveList.back();
-      if (place + 1 != traffic.liveList.size() && last.aircraft.objectId != 0) index_[last.aircraft.objectId] = place;
+      if (place + 1 != traffic.liveList.size() && last.aircraft.objectId != 0) {
+        const auto at = lf_lowerBound(last.aircraft.objectId);
+        if (at != index_.end() && at->objectId == last.aircraft.objectId)
+          at->place = place;
+        else
+          index_.insert(at, {last.aircraft.objectId, place});
+      }
     }
     lf_eraseLive(place);
   }
   void forget() { built_ = false; }
 
 private:
+  struct Entry {
+    std::int32_t objectId = 0;
+    std::size_t place = 0;
+  };
   static std::size_t lf_place(const LiveAircraft& ac) {
     return static_cast<std::size_t>(&ac - traffic.liveList.data());
+  }
+  std::vector<Entry>::iterator lf_lowerBound(std::int32_t objectId) {
+    return std::lower_bound(index_.begin(), index_.end(), objectId,
+                            [](const Entry& e, std::int32_t id) { return e.objectId < id; });
   }
   void build() {
     index_.clear();
     for (std::size_t i = 0; i < traffic.liveList.size(); ++i)
-      if (const auto id = traffic.liveList[i].aircraft.objectId; id != 0) index_.emplace(id, i);
+      if (const auto id = traffic.liveList[i].aircraft.objectId; id != 0) index_.push_back({id, i});
+    // Of two aircraft with one object id the first in the list stays, the other is dropped.
+    std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
+      return a.objectId < b.objectId || (a.objectId == b.objectId && a.place < b.place);
+    });
+    index_.erase(std::unique(index_.begin(), index_.end(),
+                             [](const Entry& a, const Entry& b) { return a.objectId == b.objectId; }),
+                 index_.end());
     built_ = true;
   }
-  std::unordered_map<std::int32_t, std::size_t> index_;
+  std::vector<Entry> index_;
   bool built_ = false;
 };
 
@@ -240,7 +267,9 @@ void lf_noteGroundSlope(LiveAircraft& ac, double groundFt) {
     if (nm < slopeBaseNm) return;
     const double ftPerNm = (groundFt - before.groundFt) / nm;
     ac.groundSlopeFtPerNm = std::fabs(ftPerNm) <= steepestFtPerNm ? ftPerNm : 0.0;
-    ac.groundSlopeTrack = gf_initialBearing({before.lat, before.lon}, {fix.lat, fix.lon});
+    // Flat ground, the way it was measured along does not matter.
+    if (ac.groundSlopeFtPerNm != 0.0)
+      ac.groundSlopeTrack = gf_initialBearing({before.lat, before.lon}, {fix.lat, fix.lon});
   }
   ac.lastGroundFix = fix;
 }
@@ -271,15 +300,15 @@ void lf_staticCgData(const SimResultData& result) {
 }
 
 // A refusal of the title counts toward the uncreatable titles; a creation that failed for
-// another reason (a callsign too long for the tail number, an object never identified) says
-// nothing about the title, and only ends the creation.
+// another reason (no callsign, an object never identified) says nothing about the title, and
+// only ends the creation.
 void lf_creationFailed(const AircraftData& ac, const SimResultData& result) {
   if (gf_titleUncreatable(result)) {
     gf_reportCreateFailure(ac);
     return;
   }
   const char* why =
-      gf_createFailure(result) == CreateFailure::callsignTooLong ? "callsign too long" : "not identified by the sim";
+      gf_createFailure(result) == CreateFailure::noCallsign ? "no callsign" : "not identified by the sim";
   gf_log(fmt::format("{} creation given up: {}", gf_acLogText(ac), why));
 }
 

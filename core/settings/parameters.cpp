@@ -79,6 +79,7 @@ IntParameter MAX_LIVE{"MAX_LIVE", -1, -1, 300};
 
 BoolParameter RANDOM{"RANDOM", true};
 StringParameter PROGRAM_VERSION{"PROGRAM_VERSION", ""};
+StringParameter NEWEST_PROGRAM_VERSION{"NEWEST_PROGRAM_VERSION", ""};
 StringParameter SIM_INSTALL_PATH{"SIM_INSTALL_PATH", ""};
 StringParameter PORT_NUMBER{"PORT_NUMBER", "10747"};
 StringParameter lfolder0{"lfolder0", ""}, lfolder1{"lfolder1", ""}, lfolder2{"lfolder2", ""}, lfolder3{"lfolder3", ""},

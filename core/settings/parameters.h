@@ -81,6 +81,10 @@ extern IntParameter MAX_LIVE;                // became MAX_LIVE_SEL
 // Bool and texts without a control.
 extern BoolParameter RANDOM;
 extern StringParameter PROGRAM_VERSION;
+// The newest version that has written the file, kept while an earlier one writes it, so
+// that going back and forth between two versions is no version update. Only in the file
+// while it holds a version.
+extern StringParameter NEWEST_PROGRAM_VERSION;
 extern StringParameter SIM_INSTALL_PATH;
 extern StringParameter PORT_NUMBER;
 extern StringParameter lfolder0, lfolder1, lfolder2, lfolder3, lfolder4, lfolder5, lfolder6, lfolder7, lfolder8,

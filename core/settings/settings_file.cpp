@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/control_port.h"
 #include "core/settings/file_names.h"
 #include "core/settings/parameters.h"
@@ -9,12 +10,15 @@
 #include "core/shell/appdata.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <pugixml.hpp>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -100,6 +104,28 @@ const SettingsLists& lf_lists() {
 // wrong with what it holds.
 enum class FileState { loaded, missing, unreadable, damaged };
 
+// pugixml takes an attribute given twice, which an XML reader should refuse. Every lookup
+// here reads the first (pugixml's XPath @name and attribute() alike); written back as it
+// stood, the entry would keep the other for the next reader (an editor, the user) to take
+// instead. Only the first of each is kept, and the log says what was left out.
+void lf_dropRepeatedAttributes(pugi::xml_document& document) {
+  for (auto parameters : document.children("parameters"))
+    for (auto entry : parameters.children("parameter"))
+      for (const std::string_view which : {"name", "value"}) {
+        const auto first = entry.attribute(which.data());
+        for (auto attribute = first.next_attribute(); attribute;) {
+          const auto next = attribute.next_attribute();
+          if (attribute.name() == which) {
+            gf_logWhileRunning(fmt::format("Parameter '{}' gives its {} twice: \"{}\" is read, \"{}\" left out",
+                                           gf_settingText(entry.attribute("name").value()), which,
+                                           gf_settingText(first.value()), gf_settingText(attribute.value())));
+            entry.remove_attribute(attribute);
+          }
+          attribute = next;
+        }
+      }
+}
+
 // pugixml reports a file it cannot open as not found, so whether it exists is asked apart.
 // Only a regular file is handed to the parser: a folder or a pipe of that name would have
 // it ask for an absurd buffer or wait for ever.
@@ -115,7 +141,10 @@ FileState lf_loadFile(pugi::xml_document& document, const fs::path& path, std::s
   constexpr int attempts = 100;
   for (int attempt = 1;; ++attempt) {
     const auto result = document.load_file(path.c_str());
-    if (result) return FileState::loaded;
+    if (result) {
+      lf_dropRepeatedAttributes(document);
+      return FileState::loaded;
+    }
     document.reset(); // a failed parse leaves what it read so far
     if (fs::status(path, ignored).type() == fs::file_type::not_found) return FileState::missing;
     if (result.status != pugi::status_file_not_found && result.status != pugi::status_io_error) {
@@ -180,32 +209,77 @@ void lf_setXmlValue(pugi::xml_node entry, const std::string& text) {
   value.set_value(text.c_str());
 }
 
-std::string lf_boolText(bool value) { return value ? "true" : "false"; }
-std::string lf_intText(std::int32_t value) { return fmt::format("{}", value); }
+std::string lf_valueText(bool value) { return value ? "true" : "false"; }
+std::string lf_valueText(std::int32_t value) { return fmt::format("{}", value); }
+std::string lf_valueText(const std::string& value) { return value; }
 
 void lf_logAppendFailed(const std::string& name, const std::string& value) {
   gf_logWhileRunning(fmt::format("{}Adding Init XML parameter '{}' with value '{}' failed!", "===> ", name, value));
 }
 
+// --- reading a value ---
+//
+// A value that says nothing of the setting's kind is no choice of the user's: no value
+// attribute, a blank text, no number where a number belongs. Read leniently, such a value
+// would set a drop-down to its lowest choice (no live aircraft at all) without a word; it
+// gives the default instead, and the log names the setting and what the file held.
+
+bool lf_isBlank(std::string_view text) { return text.find_first_not_of(whiteSpace) == std::string_view::npos; }
+
+std::optional<bool> lf_entryValue(pugi::xml_attribute value, const BoolParameter&) {
+  if (!value || lf_isBlank(value.value())) return std::nullopt;
+  return value.as_bool();
+}
+
+// pugixml's integer rule: leading blanks, sign, decimal or 0x hexadecimal, saturating at
+// the int32 limits; what follows the number is left aside. Then clamped to the limits.
+std::optional<std::int32_t> lf_entryValue(pugi::xml_attribute value, const IntParameter& parameter) {
+  if (!value) return std::nullopt;
+  std::string_view text = value.value();
+  text.remove_prefix(std::min(text.find_first_not_of(whiteSpace), text.size()));
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  return parameter.clamp(value.as_int());
+}
+
+// A text is taken as it stands, unless it is blank where the default is not: the empty
+// text is a value only of the settings that are empty by default.
+std::optional<std::string> lf_entryValue(pugi::xml_attribute value, const StringParameter& parameter) {
+  std::string text = value.as_string();
+  if (lf_isBlank(text) && text != parameter.defaultValue) return std::nullopt;
+  return text;
+}
+
+std::string_view lf_lacking(const IntParameter&) { return "no number"; }
+std::string_view lf_lacking(const ParameterBase&) { return "blank"; }
+
+// The setting takes its entry's value, or its default when there is no entry or the value
+// says nothing (logged). True when the value came from the file.
+template <typename Parameter> bool lf_readEntry(pugi::xml_node entry, Parameter& parameter) {
+  if (!entry) {
+    parameter.set(parameter.defaultValue);
+    return false;
+  }
+  const auto attribute = entry.attribute("value");
+  auto value = lf_entryValue(attribute, parameter);
+  if (value) {
+    parameter.set(std::move(*value));
+    return true;
+  }
+  parameter.set(parameter.defaultValue);
+  if (attribute)
+    gf_logWhileRunning(fmt::format("Parameter '{}' has the value \"{}\", which is {}: the default is taken",
+                                   parameter.name, gf_settingText(attribute.value()), lf_lacking(parameter)));
+  else
+    gf_logWhileRunning(fmt::format("Parameter '{}' has no value: the default is taken", parameter.name));
+  return false;
+}
+
 // --- a new document ---
 
-void lf_appendBoolDefault(pugi::xml_node root, BoolParameter& parameter) {
-  if (!gf_appendXmlParameter(root, parameter.name, lf_boolText(parameter.defaultValue)))
-    lf_logAppendFailed(parameter.name, lf_boolText(parameter.defaultValue));
-  parameter.set(parameter.defaultValue);
-  parameter.logValue();
-}
-
-void lf_appendIntDefault(pugi::xml_node root, IntParameter& parameter) {
-  if (!gf_appendXmlParameter(root, parameter.name, lf_intText(parameter.defaultValue)))
-    lf_logAppendFailed(parameter.name, lf_intText(parameter.defaultValue));
-  parameter.set(parameter.defaultValue);
-  parameter.logValue();
-}
-
-void lf_appendStringDefault(pugi::xml_node root, StringParameter& parameter) {
-  if (!gf_appendXmlParameter(root, parameter.name, parameter.defaultValue))
-    lf_logAppendFailed(parameter.name, parameter.defaultValue);
+template <typename Parameter> void lf_appendDefault(pugi::xml_node root, Parameter& parameter) {
+  const auto text = lf_valueText(parameter.defaultValue);
+  if (!gf_appendXmlParameter(root, parameter.name, text)) lf_logAppendFailed(parameter.name, text);
   parameter.set(parameter.defaultValue);
   parameter.logValue();
 }
@@ -213,82 +287,61 @@ void lf_appendStringDefault(pugi::xml_node root, StringParameter& parameter) {
 void lf_writeNewDocument(pugi::xml_document& document) {
   const auto& [plainBools, checkBoxes, plainInts, shownInts, plainTexts, shownTexts] = lf_lists();
   auto root = document.append_child("parameters");
-  for (auto* p : plainBools) lf_appendBoolDefault(root, *p);
-  for (auto* p : checkBoxes) lf_appendBoolDefault(root, *p);
-  for (auto* p : plainInts) lf_appendIntDefault(root, *p);
-  for (const auto& [p, control] : shownInts) lf_appendIntDefault(root, *p);
+  for (auto* p : plainBools) lf_appendDefault(root, *p);
+  for (auto* p : checkBoxes) lf_appendDefault(root, *p);
+  for (auto* p : plainInts) lf_appendDefault(root, *p);
+  for (const auto& [p, control] : shownInts) lf_appendDefault(root, *p);
   for (auto* p : plainTexts)
-    if (!gf_isFolderParameter(p->name)) lf_appendStringDefault(root, *p);
-  for (auto* p : shownTexts) lf_appendStringDefault(root, *p);
+    if (!gf_isFolderParameter(p->name)) lf_appendDefault(root, *p);
+  for (auto* p : shownTexts) lf_appendDefault(root, *p);
+  NEWEST_PROGRAM_VERSION.set(NEWEST_PROGRAM_VERSION.defaultValue);
 }
 
 // --- a loaded document ---
 
-void lf_appendIfMissing(bool found, pugi::xml_node parameters, const std::string& name, const std::string& value) {
-  if (!found && parameters) gf_appendXmlParameter(parameters, name, value);
-}
-
-bool lf_readOrAppendBool(pugi::xml_document& document, BoolParameter& parameter) {
+// Reads the setting, appends it with its default when the file lacks it, and logs it.
+// True when the value came from the file.
+template <typename Parameter> bool lf_readOrAppend(pugi::xml_document& document, Parameter& parameter) {
   const auto entry = lf_findEntry(document, parameter.name);
-  parameter.set(entry ? entry.attribute("value").as_bool() : parameter.defaultValue);
-  lf_appendIfMissing(static_cast<bool>(entry), document.child("parameters"), parameter.name,
-                     lf_boolText(parameter.defaultValue));
+  const bool read = lf_readEntry(entry, parameter);
+  if (auto parameters = document.child("parameters"); !entry && parameters)
+    gf_appendXmlParameter(parameters, parameter.name, lf_valueText(parameter.defaultValue));
   parameter.logValue();
-  return static_cast<bool>(entry);
+  return read;
 }
 
-// pugixml's integer rule: leading blanks, sign, decimal or 0x hexadecimal, saturating at
-// the int32 limits; no attribute or no number reads 0.
-std::int32_t lf_entryInt(pugi::xml_node entry) { return entry.attribute("value").as_int(); }
-
-bool lf_readOrAppendInt(pugi::xml_document& document, IntParameter& parameter) {
-  const auto entry = lf_findEntry(document, parameter.name);
-  // A value beyond the limits is clamped in memory only: the file keeps what the user
-  // wrote until the setting is saved.
-  parameter.set(entry ? parameter.clamp(lf_entryInt(entry)) : parameter.defaultValue);
-  lf_appendIfMissing(static_cast<bool>(entry), document.child("parameters"), parameter.name,
-                     lf_intText(parameter.defaultValue));
-  parameter.logValue();
-  return static_cast<bool>(entry);
-}
-
-bool lf_readOrAppendString(pugi::xml_document& document, StringParameter& parameter) {
-  const auto entry = lf_findEntry(document, parameter.name);
-  parameter.set(entry ? entry.attribute("value").as_string() : parameter.defaultValue);
-  lf_appendIfMissing(static_cast<bool>(entry), document.child("parameters"), parameter.name, parameter.defaultValue);
-  parameter.logValue();
-  return static_cast<bool>(entry);
-}
-
-bool lf_readFolderParameter(pugi::xml_document& document, StringParameter& parameter) {
-  auto entry = lf_findEntry(document, parameter.name);
-  parameter.set(entry ? entry.attribute("value").as_string() : parameter.defaultValue);
+// The folder entries and the newest version are in the file only while they hold something.
+// One that holds nothing goes, every entry of its name: with only the first gone, the next
+// load would read the one after it.
+bool lf_readOptionalEntry(pugi::xml_document& document, StringParameter& parameter) {
+  const bool read = lf_readEntry(lf_findEntry(document, parameter.name), parameter);
   if (!parameter.get().empty()) {
     parameter.logValue();
-  } else if (entry) {
-    auto parameters = document.child("parameters");
-    if (entry.parent() == parameters) parameters.remove_child(entry);
-    gf_logWhileRunning(fmt::format("Parameter '{}' removed", parameter.name));
+    return read;
   }
-  return static_cast<bool>(entry);
+  const auto entries = lf_findEntries(document, parameter.name);
+  if (entries.empty()) return read;
+  for (const auto& entry : entries) entry.parent().remove_child(entry.node());
+  gf_logWhileRunning(fmt::format("Parameter '{}' removed", parameter.name));
+  return read;
 }
 
-void lf_readDocument(pugi::xml_document& document, std::set<std::string>& namesInFile) {
+void lf_readDocument(pugi::xml_document& document, std::set<std::string>& namesRead) {
   const auto& [plainBools, checkBoxes, plainInts, shownInts, plainTexts, shownTexts] = lf_lists();
-  const auto note = [&](bool found, const std::string& name) {
-    if (found) namesInFile.insert(name);
+  const auto note = [&](bool read, const std::string& name) {
+    if (read) namesRead.insert(name);
   };
-  for (auto* p : plainBools) note(lf_readOrAppendBool(document, *p), p->name);
-  for (auto* p : checkBoxes) note(lf_readOrAppendBool(document, *p), p->name);
-  for (auto* p : plainInts) note(lf_readOrAppendInt(document, *p), p->name);
-  for (const auto& [p, control] : shownInts) note(lf_readOrAppendInt(document, *p), p->name);
+  for (auto* p : plainBools) note(lf_readOrAppend(document, *p), p->name);
+  for (auto* p : checkBoxes) note(lf_readOrAppend(document, *p), p->name);
+  for (auto* p : plainInts) note(lf_readOrAppend(document, *p), p->name);
+  for (const auto& [p, control] : shownInts) note(lf_readOrAppend(document, *p), p->name);
   for (auto* p : plainTexts)
-    note(gf_isFolderParameter(p->name) ? lf_readFolderParameter(document, *p) : lf_readOrAppendString(document, *p),
-         p->name);
-  for (auto* p : shownTexts) note(lf_readOrAppendString(document, *p), p->name);
+    note(gf_isFolderParameter(p->name) ? lf_readOptionalEntry(document, *p) : lf_readOrAppend(document, *p), p->name);
+  for (auto* p : shownTexts) note(lf_readOrAppend(document, *p), p->name);
+  note(lf_readOptionalEntry(document, NEWEST_PROGRAM_VERSION), NEWEST_PROGRAM_VERSION.name);
 }
 
-void lf_readParameterFile(std::set<std::string>& namesInFile) {
+void lf_readParameterFile(std::set<std::string>& namesRead) {
   std::lock_guard lock(settingsMutex);
   const auto path = lf_filePathLocked();
   gf_log(gf_makeBanner(70, 0, true, false, "parameters"));
@@ -297,7 +350,9 @@ void lf_readParameterFile(std::set<std::string>& namesInFile) {
   const auto state = lf_loadFile(document, path, problem);
   if (state == FileState::loaded) {
     gf_log(fmt::format("from '{}'", gf_pathText(path)));
-    lf_readDocument(document, namesInFile);
+    if (!document.child("parameters"))
+      gf_logWarning(fmt::format("'{}' holds no <parameters>: default values taken", gf_pathText(path)));
+    lf_readDocument(document, namesRead);
     gf_saveXmlDocument(document, path);
   } else {
     // A file that could not be read may well be whole: it is neither put aside nor written over.
@@ -315,7 +370,7 @@ void lf_readParameterFile(std::set<std::string>& namesInFile) {
 void lf_refreshControls() {
   const auto& lists = lf_lists();
   for (auto* p : lists.checkBoxes) gf_setControlCheck(p->controlId, p->get());
-  for (const auto& [p, control] : lists.shownInts) gf_setControlText(control->controlId, lf_intText(p->get()));
+  for (const auto& [p, control] : lists.shownInts) gf_setControlText(control->controlId, lf_valueText(p->get()));
   for (auto* p : lists.shownTexts) gf_setControlText(p->controlId, p->get());
 }
 
@@ -370,10 +425,10 @@ void gf_setSettingsFolder(const fs::path& folder) {
 }
 
 void gf_loadParameters() {
-  std::set<std::string> namesInFile;
-  lf_readParameterFile(namesInFile);
+  std::set<std::string> namesRead;
+  lf_readParameterFile(namesRead);
   lf_refreshControls();
-  gf_updateSettingsVersion(namesInFile);
+  gf_updateSettingsVersion(namesRead);
   gf_setRange(RANGE.get());
 }
 
@@ -385,7 +440,7 @@ bool gf_loadSettingsDocument(pugi::xml_document& document) {
 
 bool gf_readIntParameter(const pugi::xml_document& document, IntParameter& parameter, bool log) {
   const auto entry = lf_findEntry(document, parameter.name);
-  parameter.set(entry ? parameter.clamp(lf_entryInt(entry)) : parameter.defaultValue);
+  lf_readEntry(entry, parameter);
   if (log) parameter.logValue();
   return static_cast<bool>(entry);
 }
@@ -402,12 +457,12 @@ bool gf_appendXmlParameter(pugi::xml_node node, std::string_view name, std::stri
 
 bool gf_saveBoolParameter(BoolParameter& parameter) {
   return lf_saveParameter(
-      parameter, [&] { return lf_boolText(parameter.get()); }, [&] { parameter.logValue(); });
+      parameter, [&] { return lf_valueText(parameter.get()); }, [&] { parameter.logValue(); });
 }
 
 bool gf_saveIntParameter(IntParameter& parameter) {
   return lf_saveParameter(
-      parameter, [&] { return lf_intText(parameter.get()); }, [&] { parameter.logValue(); });
+      parameter, [&] { return lf_valueText(parameter.get()); }, [&] { parameter.logValue(); });
 }
 
 bool gf_saveStringParameter(StringParameter& parameter) {
@@ -435,6 +490,15 @@ bool gf_removeParameter(const ParameterBase& parameter) {
   gf_logWhileRunning(fmt::format("Parameter '{}' removed", parameter.name));
   if (!gf_writeXmlDocument(document, path)) gf_logWhileRunning(fmt::format("Saving '{}' failed", gf_pathText(path)));
   return true;
+}
+
+std::string gf_settingText(std::string_view text) {
+  constexpr std::size_t shown = 60;
+  if (text.size() <= shown) return gf_readableText(text);
+  // Cut between characters, not inside one.
+  auto cut = shown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return gf_readableText(text.substr(0, cut)) + "...";
 }
 
 bool gf_isFolderParameter(std::string_view name) {

@@ -5,7 +5,8 @@
 // save cut short by a crash can lose the file. A file that exists but does not parse is
 // kept beside it as parameters.xml.bad (.bad2, .bad3 when taken) before a new one is
 // written, never over a file kept before; one that cannot be opened at all (held by
-// another program) is left as it is and never written over.
+// another program) is left as it is and never written over. An entry that gives its name
+// or value twice is read by the first, and only the first is written back.
 #include "core/settings/parameter.h"
 
 #include <filesystem>
@@ -26,14 +27,17 @@ void gf_setSettingsFolder(const std::filesystem::path& folder);
 
 // Reads every setting from the file at the start of a run: a missing file is written anew
 // with the defaults; missing entries are added with their defaults; integers are clamped
-// (and a clamped value is stored so); unknown entries stay. Then the controls are brought
-// up to date, the version update runs and the range is set from RANGE.
+// in memory (the file keeps what it held until the setting is saved); a value that says
+// nothing of its setting's kind (none, blank, no number) gives the default and is logged;
+// unknown entries stay. Then the controls are brought up to date, the version update runs
+// and the range is set from RANGE.
 void gf_loadParameters();
 
 // Loads the settings file (under the settings lock); false when it does not load.
 bool gf_loadSettingsDocument(pugi::xml_document& document);
-// Reads one integer setting from a loaded document (clamped; the default when missing);
-// returns whether the entry was there. Logs the value only when asked.
+// Reads one integer setting from a loaded document (clamped; the default when missing or
+// when its value is no number); returns whether the entry was there. Logs the value only
+// when asked.
 bool gf_readIntParameter(const pugi::xml_document& document, IntParameter& parameter, bool log);
 // Appends <parameter name=".." value=".."/> to a document or element; false when the
 // node cannot take it.
@@ -52,3 +56,6 @@ bool gf_removeParameter(const ParameterBase& parameter);
 
 // lfolder0..9 and afolder0..9: never added to the file by the loader, removed when empty.
 bool gf_isFolderParameter(std::string_view name);
+
+// A text of the settings file as the log quotes it: made readable, and cut short when long.
+std::string gf_settingText(std::string_view text);

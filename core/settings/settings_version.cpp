@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -60,7 +62,7 @@ struct Conversion {
   std::int32_t (*map)(std::int32_t);
 };
 
-void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
+void lf_convertOldSettings(const std::set<std::string>& namesRead) {
   const Conversion conversions[] = {
       {CUSTOM_MAX_PARK, MAX_PARK_SEL, lf_quantizeCount},
       {MAX_LIVE, MAX_LIVE_SEL, lf_quantizeCount},
@@ -70,9 +72,11 @@ void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
       {AIRPORT_HEIGHT, AIRP_HEIGHT, lf_quantizeHeight},
   };
   for (const auto& c : conversions) {
-    // An old setting the file did not hold has only its default: converting that would
-    // put a default over the user's current value of the new setting.
-    if (!namesInFile.contains(c.old.name)) continue;
+    // An old setting the file did not give a value has only its default: converting that
+    // would put a default over the user's current value of the new setting. And a file that
+    // holds the new setting was written by a version that has it, whatever its version
+    // entry says: its old entry is the loader's default, never the user's choice.
+    if (!namesRead.contains(c.old.name) || namesRead.contains(c.successor.name)) continue;
     c.successor.set(c.successor.clamp(c.map(c.old.get())));
     gf_saveIntParameter(c.successor);
     // Gone from the file, the old setting holds its default, as the next load reads it.
@@ -80,6 +84,18 @@ void lf_convertOldSettings(const std::set<std::string>& namesInFile) {
     // The loader has already shown the value the file held; the drop-down shows the new one.
     gf_setControlText(c.successor.controlId, fmt::format("{}", c.successor.get()));
   }
+}
+
+// The version a version entry of the file holds; none when it is empty or holds no version,
+// which is said in plain words, with what follows from it.
+std::optional<VersionData> lf_storedVersion(const StringParameter& entry, std::string_view consequence) {
+  const auto text = entry.get();
+  if (text.empty()) return std::nullopt;
+  auto stored = gf_readVersion(text);
+  if (!stored)
+    gf_log(fmt::format("{} in the settings holds \"{}\", which is no version such as {}: {}", entry.name,
+                       gf_settingText(text), gf_versionText(gf_runningVersion()), consequence));
+  return stored;
 }
 
 void lf_switchScanOn(CheckBoxParameter& scan) {
@@ -120,27 +136,37 @@ void gf_setRange(std::int32_t nm) {
   rangeMetres.store(gf_rangeMetres(nm));
 }
 
-void gf_updateSettingsVersion(const std::set<std::string>& namesInFile) {
+void gf_updateSettingsVersion(const std::set<std::string>& namesRead) {
   const auto running = gf_runningVersion();
   const auto runningText = gf_versionText(running);
-  const auto storedText = PROGRAM_VERSION.get();
-  if (storedText == PROGRAM_VERSION.defaultValue) {
-    PROGRAM_VERSION.set(runningText);
-    gf_saveStringParameter(PROGRAM_VERSION);
+  if (PROGRAM_VERSION.get() == PROGRAM_VERSION.defaultValue) {
+    gf_setStringParameter(PROGRAM_VERSION, runningText);
     return;
   }
-  const VersionData stored(storedText);
-  if (stored != running) {
-    PROGRAM_VERSION.set(runningText);
-    gf_saveStringParameter(PROGRAM_VERSION);
+  const auto stored = lf_storedVersion(PROGRAM_VERSION, "the settings are taken as those of an earlier version, 0.0.0")
+                          .value_or(VersionData());
+  const auto newest = lf_storedVersion(NEWEST_PROGRAM_VERSION, "it is left aside");
+  if (stored != running) gf_setStringParameter(PROGRAM_VERSION, runningText);
+  if (stored > running) {
+    // The later version's settings are all kept; the file remembers that version, so that
+    // its next start is no update from this one (which would switch both scans on again).
+    gf_log(fmt::format("This is a version downgrade from {} -> {}: every setting is kept as it is",
+                       gf_versionText(stored), runningText));
+    if (!newest || *newest < stored) gf_setStringParameter(NEWEST_PROGRAM_VERSION, gf_versionText(stored));
+    return;
   }
-  if (stored >= running) return;
+  if (stored == running) return;
+  if (newest && *newest >= running) {
+    gf_log(fmt::format("This is a return from {} to {}, which wrote these settings before: no version update",
+                       gf_versionText(stored), runningText));
+    return;
+  }
 
   gf_log(fmt::format("This is a version update from {} -> {}", gf_versionText(stored), runningText));
   // The drop-down settings came with 11.0.2. In a file of that version or a later one the
   // old settings were put there by the loader, with their defaults: converting them would
   // put those defaults over what the user chose in the drop-downs.
-  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesInFile);
+  if (stored < firstVersionWithDropDowns) lf_convertOldSettings(namesRead);
 
   std::error_code error;
   std::filesystem::remove(installerFile, error);

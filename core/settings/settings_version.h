@@ -17,10 +17,14 @@ std::int32_t gf_rangeMetres(std::int32_t nm);
 // argument itself.
 void gf_setRange(std::int32_t nm);
 
-// Run by gf_loadParameters right after the file was read, with the names of the entries
-// the file held before missing ones were added. When the stored PROGRAM_VERSION is older
-// than the running version, the installer an update left is removed and both scans are
-// switched on; a file of a version before 11.0.2 also has the settings of that version it
-// holds converted into the drop-down settings that replaced them (and removed, every entry
-// of each). The stored version becomes the running one.
-void gf_updateSettingsVersion(const std::set<std::string>& namesInFile);
+// Run by gf_loadParameters right after the file was read, with the names of the settings
+// the file gave a value (an entry the loader added, or one whose value said nothing, is
+// not among them). When the stored PROGRAM_VERSION is older than the running version, the
+// installer an update left is removed and both scans are switched on; a file of a version
+// before 11.0.2 also has the old settings it holds converted into the drop-down settings
+// that replaced them (and removed, every entry of each), each only where the file holds no
+// value of the drop-down. A stored version that is no version counts as 0.0.0. A later
+// stored version is a downgrade: logged, every setting kept, and the later version kept in
+// NEWEST_PROGRAM_VERSION, so that a start of a version no later than it is no update. The
+// stored version becomes the running one.
+void gf_updateSettingsVersion(const std::set<std::string>& namesRead);

@@ -45,22 +45,27 @@ public:
   void bytes(std::uint32_t offset, const void* data, std::size_t count) {
     if (count > 0) std::memcpy(packet_ + offset, data, count);
   }
-  // A zero-terminated text in a field of fieldSize bytes; false when it does not fit with
-  // its terminator. A null text leaves the field empty.
+  // A zero-terminated text in a field of fieldSize bytes; false, with the refusal to give,
+  // when the simulator would not get it whole. A null text leaves the field empty.
   bool text(std::uint32_t offset, std::uint32_t fieldSize, const char* value) {
     if (value == nullptr) return true;
-    const std::size_t length = strnlen(value, fieldSize);
-    if (length >= fieldSize) return false;
-    bytes(offset, value, length);
+    const std::string_view text(value, strnlen(value, fieldSize));
+    if (!gf_isWireText(text, fieldSize)) {
+      refusal_ = text.size() >= fieldSize ? simconnectStringTooLong : simconnectInvalidArg;
+      return false;
+    }
+    bytes(offset, text.data(), text.size());
     return true;
   }
+  SimConnectResult refusal() const { return refusal_; }
 
 private:
   std::uint8_t* packet_;
+  SimConnectResult refusal_ = simconnectStringTooLong;
 };
 
 // Reserves, fills and flushes one packet under the library lock. fill returns false when a
-// text does not fit; the packet is then given back unsent. packetId, when not null, gets
+// text cannot go whole; the packet is then given back unsent. packetId, when not null, gets
 // the packet's id when it was sent.
 template <class Fill>
 SimConnectResult lf_buildPacket(SimConnectClient* client, std::uint32_t code, std::uint32_t size, Fill fill,
@@ -92,7 +97,7 @@ SimConnectResult lf_buildPacket(SimConnectClient* client, std::uint32_t code, st
     writer.u32(8, 0xF0000000u | code);
     if (!fill(writer)) {
       client->sendBuffer.releaseLast();
-      return simconnectStringTooLong;
+      return writer.refusal();
     }
     const std::uint32_t id = gf_getU32(packet + 12);
     const SimConnectResult result = client->autoFlush ? gf_flushClient(*client) : simconnectOk;
@@ -121,6 +126,13 @@ SimConnectResult lf_idAndName(SimConnectClient* client, std::uint32_t code, std:
 }
 
 } // namespace
+
+bool gf_isWireText(std::string_view text, std::size_t fieldSize) {
+  return text.size() < fieldSize && std::none_of(text.begin(), text.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 || byte == 0x7F;
+         });
+}
 
 void gf_setSimConnectTransportOpener(SimConnectTransportOpener opener) { transportOpener.store(opener); }
 
@@ -332,7 +344,8 @@ SimConnectResult SimConnect_AICreateNonATCAircraft(SimConnectClient* handle, con
   return lf_buildPacket(
       handle, opAICreateNonATCAircraft, 344,
       [&](PacketWriter& w) {
-        if (!w.text(16, 256, containerTitle) || !w.text(272, 12, tailNumber)) return false;
+        if (!w.text(16, simconnectTitleField, containerTitle) || !w.text(272, simconnectTailNumberField, tailNumber))
+          return false;
         w.f64(284, position.latitude);
         w.f64(292, position.longitude);
         w.f64(300, position.altitude);
@@ -360,7 +373,7 @@ SimConnectResult SimConnect_AISetAircraftFlightPlan(SimConnectClient* handle, st
                                                     const char* flightPlanPath, std::uint32_t requestId) {
   return lf_buildPacket(handle, opAISetAircraftFlightPlan, 284, [&](PacketWriter& w) {
     w.u32(16, objectId);
-    if (!w.text(20, 260, flightPlanPath)) return false;
+    if (!w.text(20, simconnectPathField, flightPlanPath)) return false;
     w.u32(280, requestId);
     return true;
   });

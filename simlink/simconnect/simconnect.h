@@ -3,7 +3,9 @@
 // the SimConnect interface, so callers read like ordinary SimConnect code. Each returns an
 // HRESULT value and never throws; any thread may call them. The bytes they send and the
 // layouts of what the simulator sends back are written down in wire_format.md.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct SimConnectClient;
 
@@ -21,6 +23,20 @@ inline constexpr std::uint32_t simconnectProtocolVersion = 35;
 // Configuration index that reads no SimConnect.cfg at all.
 inline constexpr std::uint32_t simconnectNoConfiguration = 0xFFFFFFFF;
 inline constexpr std::uint32_t simconnectUnusedDatumId = 0xFFFFFFFF;
+
+// The sizes of the text fields that carry what the program names: a container title, a tail
+// number, a flight plan path. Each holds its text and the terminator.
+inline constexpr std::size_t simconnectTitleField = 256;
+inline constexpr std::size_t simconnectTailNumberField = 12;
+inline constexpr std::size_t simconnectPathField = 260;
+
+// Whether a text goes into a text field of fieldSize bytes whole, as the simulator keeps it:
+// shorter than the field and without a control byte (a NUL ends the text early; the others
+// the simulator does not keep). Every operation refuses any other text and sends nothing,
+// never a text cut short: one too long with simconnectStringTooLong, one with a control byte
+// with simconnectInvalidArg. A caller that holds a text with a NUL in it asks this first: the
+// operations see their texts only up to the first NUL.
+bool gf_isWireText(std::string_view text, std::size_t fieldSize);
 
 // The initial position of a created aircraft, 56 bytes as it goes on the wire.
 struct SimConnectInitPosition {

@@ -1,4 +1,5 @@
 #include "addon_scan_fixture.h"
+#include "airports_fixture.h"
 
 #include "airports/addon_outputs.h"
 #include "airports/bgl_scan_report.h"
@@ -17,6 +18,7 @@
 #include <utility>
 
 using namespace addon_testing;
+using airports_testing::withoutDate;
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,6 +103,32 @@ TEST_F(AddonScanTest, ScansTheStandInInstallationTheSameWithOneAndFourWorkers) {
   EXPECT_EQ(folderFiles(program("airports/my_thirdparty")), files);
   EXPECT_EQ(report(), firstReport);
   EXPECT_EQ(lastScanLog(log.lines()), firstLog);
+}
+
+// Workers write their airports' stand files at the same time, each on its own: many airports
+// of every size, with and without helipads, make the same files with four workers as with one.
+TEST_F(AddonScanTest, ManyAirportsMakeTheSameFilesWithOneAndFourWorkers) {
+  const auto scenery = work / "scenery";
+  constexpr int airports = 48;
+  for (int i = 0; i < airports; ++i)
+    writeBgl(scenery / fmt::format("A{:03}.bgl", i), airportFile(fmt::format("W{:03}", i), 1 + i * 37 % 250, i % 5));
+  afolder0.set(gf_pathText(scenery));
+  const auto written = [&](std::int32_t workers) {
+    // As the first scan finds it: none of the files there yet.
+    fs::remove_all(program("airports/my_thirdparty"));
+    fs::create_directories(program("airports/my_thirdparty"));
+    fs::remove(program("airports/addon_scan_files.txt"));
+    maxWorkers = workers;
+    SCAN_AIRPORTS.set(true);
+    EXPECT_TRUE(scan().complete);
+    auto files = folderFiles(program("airports/my_thirdparty"));
+    for (auto& [name, text] : files) text = withoutDate(std::move(text));
+    return files;
+  };
+  const auto one = written(1);
+  ASSERT_EQ(one.size(), static_cast<std::size_t>(airports));
+  EXPECT_EQ(standNames(program("airports/my_thirdparty/W004.xml")).size(), 4u + 149u);
+  EXPECT_EQ(written(4), one);
 }
 
 TEST_F(AddonScanTest, TheFileTheSimulatorShowsWinsForAnAirportInSeveralFiles) {

@@ -274,6 +274,102 @@ TEST(AirportFile, GeneratedFileOfSceneryStandsIsTheFileOfTheirRecords) {
   }
 }
 
+namespace {
+
+// The generated file of the stands, made as a whole document: what the written file must be,
+// byte for byte.
+std::string generatedDocument(const AirportFileData& data, const std::vector<StandData>& stands) {
+  pugi::xml_document document;
+  EXPECT_TRUE(gf_writeMetaBlock(document));
+  const auto add = [](pugi::xml_node element, const char* name, const std::string& value) {
+    element.append_attribute(name).set_value(value.c_str());
+  };
+  auto parameters = document.append_child("parameters");
+  const auto parameter = [&](const char* name, const std::string& value) {
+    auto entry = parameters.append_child("parameter");
+    add(entry, "name", name);
+    add(entry, "value", value);
+  };
+  parameter("airport_name", data.airport_name);
+  parameter("publisher", data.publisher);
+  parameter("altitude", fmt::format("{}", data.altitude));
+  parameter("num_parkpos", fmt::format("{}", stands.size()));
+  if (data.publisher == "unknown") parameter("BGLpath", data.BGLpath);
+  auto parkpositions = document.append_child("parkpositions");
+  for (const auto& s : stands) {
+    auto parkpos = parkpositions.append_child("parkpos");
+    add(parkpos, "id", s.name);
+    add(parkpos, "latitude", fmt::format("{:.6f}", s.lat));
+    add(parkpos, "longitude", fmt::format("{:.6f}", s.lon));
+    add(parkpos, "heading", fmt::format("{:.1f}", s.heading * radToDeg));
+    add(parkpos, "radius", fmt::format("{:.1f}", s.radius * metresPerNm));
+    if (s.heli)
+      add(parkpos, "heli", "true");
+    else
+      add(parkpos, "cargo", s.cargo ? "true" : "false");
+    add(parkpos, "ramp", s.ramp ? "true" : "false");
+    if (s.manual) add(parkpos, "manual", "true");
+  }
+  return gf_xmlDocumentText(document);
+}
+
+} // namespace
+
+// Many generated files in a row on one thread, of the scenery's stands and of stand records
+// in turn, each of another size and other names, numbers and flags: each is the document of
+// its own stands, with nothing of the file before it.
+TEST(AirportFile, GeneratedFilesInARowAreEachTheDocumentOfTheirStands) {
+  std::mt19937 random(23);
+  const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+  const auto between = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const std::vector<std::string> oddNames = {"G&1",
+                                             "q\"2\"",
+                                             "a<b>",
+                                             "it's",
+                                             "tab\tX",
+                                             "\xc3\x9c"
+                                             "5",
+                                             "",
+                                             "swp1234567890123456789"};
+  const std::vector<std::string> airportNames = {"Schiphol", "Name & \"quotes\"", "<Los Angeles>", ""};
+  const std::vector<double> oddNumbers = {0.0, -0.0, 1e-7, 0.0078125, -1e40, 1e300};
+  TempDir dir;
+  for (int file = 0; file < 60; ++file) {
+    AirportFileData data;
+    data.airport_name = airportNames[pick(airportNames.size())];
+    data.publisher = file % 3 == 0 ? "Some Publisher" : "unknown";
+    data.BGLpath = fmt::format(R"(C:\Scenery <{}>\a&b.bgl)", file);
+    data.altitude = static_cast<std::int32_t>(between(-1500, 15000));
+    const std::size_t count = file < 3 ? static_cast<std::size_t>(file) : pick(400);
+    std::vector<BglStand> scenery(count);
+    for (auto& s : scenery) {
+      s.name = pick(10) == 0 ? oddNames[pick(oddNames.size())] : fmt::format("G{}", pick(std::size_t{1} << pick(30)));
+      s.lat = pick(20) == 0 ? oddNumbers[pick(oddNumbers.size())] : between(-90, 90);
+      s.lon = between(-180, 180);
+      s.heading = between(-7, 7);
+      s.radius = pick(20) == 0 ? between(0, 1e9) : between(0, 0.1);
+      s.heli = pick(8) == 0;
+      s.cargo = pick(3) == 0;
+      s.ramp = pick(2) == 0;
+    }
+    std::vector<StandData> stands;
+    for (const auto& s : scenery)
+      stands.emplace_back(s.name, std::vector<StandOptionData>{}, s.lat, s.lon, s.heading, s.radius * metresPerNm,
+                          s.cargo, s.ramp, s.heli);
+    const auto path = dir / fmt::format("F{:03}.xml", file);
+    if (file % 2 == 0) {
+      ASSERT_TRUE(gf_writeGeneratedAirportFile(data, scenery, path));
+    } else {
+      for (auto& s : stands) s.manual = pick(4) == 0;
+      data.stands = stands;
+      ASSERT_TRUE(gf_writeAirportFile(data, path, AirportFileMode::Generated));
+    }
+    EXPECT_EQ(withoutDate(readFile(path)), withoutDate(generatedDocument(data, stands))) << path;
+  }
+}
+
 // Positions are written to the nearest sixth decimal of the number's exact value, halves to
 // the even digit, whatever its size.
 TEST(AirportFile, GeneratedPositionsRoundToTheNearestDecimal) {

@@ -10,6 +10,14 @@
 
 namespace airports_testing {
 
+// The text of a file without the line of its meta block's date, which changes daily.
+inline std::string withoutDate(std::string text) {
+  const auto at = text.find("<info name=\"date\"");
+  if (at == std::string::npos) return text;
+  const auto from = text.rfind('\n', at) + 1;
+  return text.erase(from, text.find('\n', at) + 1 - from);
+}
+
 // Replaces the reference data for the life of the object with a few registrations and
 // wing spans, and puts the old tables back at the end.
 class ReferenceData {

@@ -3,7 +3,6 @@
 #include "bgl_writer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -538,49 +537,6 @@ TEST(BglRecords, ManyHelipadsAreComparedWithAFewPlacesEachToFindTheDoubleOnes) {
       EXPECT_LE(result.helipadComparisons, 2 * pads);
     }
   }
-}
-
-TEST(BglRecords, ManyHelipadsOfAnAirportReadAboutAsFastAsAsManyGates) {
-  // As many gates at the same places make as many stands, named, sorted and kept alike, but
-  // no gate is looked for among the others: a floor for the reading's cost. A search among a
-  // helipad's neighbours takes two to five times the floor; one comparing each helipad with
-  // all before it makes 3.2 billion comparisons here, twenty to two hundred times the floor.
-  // The best of three runs of each stands up to a busy machine.
-  constexpr std::uint32_t pads = 80000;
-  constexpr std::uint32_t perList = 40000; // a parking list counts its entries in 16 bits
-  const auto place = [](std::uint32_t i) { return std::pair{10.0 + (i / 200) * 1e-4, 10.0 + (i % 200) * 1e-4}; };
-  std::vector<Subrecord> helipads;
-  std::vector<Subrecord> gates;
-  for (std::uint32_t i = 0; i < pads; ++i) {
-    helipads.emplace_back(std::in_place_type<Helipad>, place(i).first, place(i).second, 20.0f, 0.0f);
-    if (i % perList == 0) gates.emplace_back(std::in_place_type<ParkingList>);
-    std::get<ParkingList>(gates.back())
-        .entries.push_back(gate(letterCode('A') + i / 4096, i % 4096, place(i).first, place(i).second));
-  }
-  const auto helipadBytes = writeBgl(fileOf({airport("HELI", true, helipads)}));
-  const auto gateBytes = writeBgl(fileOf({airport("GATE", true, gates)}));
-
-  using Clock = std::chrono::steady_clock;
-  const auto timed = [&](const std::vector<std::uint8_t>& bytes) {
-    const auto start = Clock::now();
-    const auto result = gf_readBglAirports(bytes, "X:\\scenery\\helipads.bgl");
-    const auto took = Clock::now() - start;
-    EXPECT_EQ(result.airports.size(), 1u);
-    if (!result.airports.empty()) {
-      EXPECT_EQ(result.airports[0].stands.size(), std::size_t{pads});
-    }
-    EXPECT_TRUE(result.report.empty());
-    return took;
-  };
-  auto withHelipads = Clock::duration::max();
-  auto floor = Clock::duration::max();
-  for (int run = 0; run < 3; ++run) {
-    floor = std::min(floor, timed(gateBytes));
-    withHelipads = std::min(withHelipads, timed(helipadBytes));
-  }
-  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  EXPECT_LT(ms(withHelipads), 10 * ms(floor))
-      << fmt::format("{:.1f} ms for the helipads, {:.1f} ms for the gates", ms(withHelipads), ms(floor));
 }
 
 TEST(BglRecords, HelipadsOfTwoAirportsAreNotComparedWithEachOther) {

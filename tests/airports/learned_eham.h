@@ -10,10 +10,12 @@
 #include "core/settings/settings_version.h"
 #include "core/shell/requests.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace airports_testing {
 
@@ -25,6 +27,15 @@ inline std::string readEham() {
   standList.clear();
   parkAirportFileInfo = {};
   return gf_readApf(gf_findAirportFile("EHAM"), parkAirportFileInfo, qualityFactors, standList);
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(gf_pathText(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline const StandData& stand(const std::string& name) {
@@ -41,6 +52,14 @@ struct RangeGuard {
     userMaxLive.store(userLive);
     gf_setRange(RANGE.get());
   }
+};
+
+// What a learned-file test runs in: the airport world, and the settings and ranges a learned
+// file changes put back after it.
+struct LearnedFileWorld {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  RangeGuard range;
 };
 
 } // namespace airports_testing

@@ -40,13 +40,6 @@ std::string readEhamOnAFullDisk() {
   return readEham();
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(gf_pathText(entry.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 } // namespace
 
 // Three visits over a damaged file that cannot be kept aside: it is never replaced, each

@@ -215,6 +215,11 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
 <parkpos id="A2" radius_change="1" radius="nan"/>
 <parkpos id="A2" radius_change="true" radius="1000.1"/>
 <parkpos id="M1" radius_change="true" radius="1e400"/>
+<parkpos id="M4" manual="true" latitude="52.31" longitude="4.79" radius="0.04"/>
+<parkpos id="M5" manual="true" latitude="0.0001004" longitude="-0.00004" radius="20"/>
+<parkpos id="M6" manual="true" latitude="52.32" longitude="4.79" radius="18"/>
+<parkpos id="M6" radius_change="true" radius="26" cargo_change="true" cargo="true"/>
+<parkpos id="M6" radius_change="true" radius="0.04"/>
 )");
   const auto readAndSave = [&] {
     EXPECT_EQ(readEham(), "");
@@ -234,6 +239,13 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
     EXPECT_TRUE(!a3.radius_change && a3.radius == 20.0 / metresPerNm);
     EXPECT_TRUE(a3.cargo_change && a3.cargo);
     EXPECT_EQ(a3.options.size(), 1u);
+    // A radius or place the file keeps as none (0.0 metres, 0.000100 degrees) makes no stand.
+    EXPECT_THROW(stand("M4"), std::out_of_range);
+    EXPECT_THROW(stand("M5"), std::out_of_range);
+    // A manual stand's changes are its own values: it is written in full.
+    const auto& m6 = stand("M6");
+    EXPECT_TRUE(m6.manual && !m6.radius_change && !m6.cargo_change);
+    EXPECT_TRUE(m6.radius == 26.0 / metresPerNm && m6.cargo);
     standUpdateCount = 1;
     gf_saveLearnedAirport();
     EXPECT_TRUE(learnedWriter.finish().empty());
@@ -250,7 +262,10 @@ TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {
                            R"(<parkpos id="A2" radius="-0.5" radius_change="yes" />)",
                            R"(<parkpos id="A2" radius_change="1" radius="nan" />)",
                            R"(<parkpos id="A2" radius_change="true" radius="1000.1" />)",
-                           R"(<parkpos id="M1" radius_change="true" radius="1e400" />)"})
+                           R"(<parkpos id="M1" radius_change="true" radius="1e400" />)",
+                           R"(<parkpos id="M4" manual="true" latitude="52.31" longitude="4.79" radius="0.04" />)",
+                           R"(<parkpos id="M5" manual="true" latitude="0.0001004" longitude="-0.00004" radius="20" />)",
+                           R"(<parkpos id="M6" radius_change="true" radius="0.04" />)"})
     EXPECT_NE(first.find(kept), std::string::npos) << kept << "\n" << first;
   EXPECT_TRUE(log.contains("===> learned stand A2 in " + gf_pathText(learnedPath()) + ": radius out of range"));
   EXPECT_TRUE(log.contains("===> learned stand A1: option of G-EZAD kept as it is, unused: day '2', hh '20-23'"));
@@ -363,10 +378,7 @@ TEST(LearnedFile, EveryDamagedFileKeepsACopyOfItsOwn) {
     ASSERT_TRUE(saved.load_file(learnedPath().c_str())) << visit.keptAs;
     EXPECT_TRUE(saved.select_node(fmt::format("//opt[@day='{}']", visit.day).c_str())) << visit.keptAs;
   }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(gf_pathText(entry.path().filename()));
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0-2.xml", "EHAM0-3.xml", "EHAM0.xml"}));
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"EHAM.xml", "EHAM0-2.xml", "EHAM0-3.xml", "EHAM0.xml"}));
   for (const auto& visit : visits) EXPECT_EQ(readFile(folder / visit.keptAs), visit.damaged) << visit.keptAs;
   ASSERT_EQ(readEham(), "");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
@@ -416,11 +428,7 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
     gf_saveLearnedAirport();
     EXPECT_TRUE(learnedWriter.finish().empty());
   }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(learnedPath().parent_path()))
-    files.push_back(gf_pathText(entry.path().filename()));
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"EHAM.xml", "EHAM0.xml"}));
+  EXPECT_EQ(namesIn(learnedPath().parent_path()), (std::vector<std::string>{"EHAM.xml", "EHAM0.xml"}));
   EXPECT_EQ(readFile(learnedPath().parent_path() / "EHAM0.xml"), "<weeks of learning, not readable today");
 
   EXPECT_EQ(readEham(), "");
@@ -428,8 +436,10 @@ TEST(LearnedFile, LearningGoesOnAfterADamagedFile) {
   EXPECT_EQ(stand("A3").options.size(), 3u);
 }
 
-// Stands and options where the reader does not look would be gone after the next save: a
-// file holding any is merged as far as it reads and kept aside whole, as a damaged one is.
+// Stands and options where the reader does not look would be gone after the next save, and
+// so would the second of an attribute given twice (which is no XML; pugixml and the readers
+// take the first): a file holding any is merged as far as it reads and kept aside whole, as a
+// damaged one is. Saved, it reads whole.
 TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
   AirportWorld world;
   AirportSettingsGuard settings;
@@ -441,6 +451,15 @@ TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
   const std::string readable = R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)"
                                "\n";
   const std::string passedOver = R"(<opt reg="G-EZAY" airl="EZY" type="A319" day="4" hh="9"/>)";
+  const std::string misplaced = R"(<parkpos id="A2">)" + passedOver + "</parkpos>";
+  const auto with = [](std::string text, std::string_view before, const std::string& insertion) {
+    return text.insert(text.find(before), insertion);
+  };
+  // The meta block's version entry names a second entry too.
+  const auto twice = [](std::string text, const std::string& entry) {
+    const std::string version = R"(<info name="version" value="11.0.3"/>)";
+    return text.replace(text.find(version), version.size(), entry);
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -471,6 +490,31 @@ TEST(LearnedFile, StandsTheReaderPassesOverKeepTheFileAside) {
       {"a stand given twice with two notes",
        learned(readable + R"(<parkpos id="A3" note="a"/><parkpos id="A3" note="b"/>)"), "A3",
        "note of parkpos A3 given again, as b"},
+      {"a stand in the header", with(learned(readable), "</parameters>", misplaced), "A3", "parkpos in parameters"},
+      {"a stand in the meta block", with(learned(readable), "</meta>", misplaced), "A3", "parkpos in meta"},
+      {"a stand in a second header",
+       with(learned(readable), "<parkpositions>", "<parameters>" + misplaced + "</parameters>"), "A3",
+       "parkpos in parameters"},
+      {"an option in a header entry",
+       with(learned(readable), "</parameters>",
+            R"(<parameter name="my_note" value="x">)" + passedOver + "</parameter>"),
+       "A3", "opt in parameter my_note"},
+      {"a meta entry that names two", twice(learned(readable), R"(<info name="version" name="P3D" value="v5/v6"/>)"),
+       "A3", "name given twice in info version"},
+      {"a header entry that gives two values",
+       with(learned(readable), "</parameters>", R"(<parameter name="MAX_FIT" value="3" value="9"/>)"), "A3",
+       "value given twice in parameter MAX_FIT"},
+      {"a stand that gives a note twice",
+       learned(R"(<parkpos id="A3" note="a" note="b">)"
+               R"(<opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2"/></parkpos>)"),
+       "A3", "note given twice in parkpos A3"},
+      {"a stand of no airport whose option gives its day twice",
+       learned(readable + R"(<parkpos id="Z9"><opt reg="G-EZAY" day="1" day="2"/></parkpos>)"), "A3",
+       "day given twice in an opt of parkpos Z9"},
+      {"an option that gives its day twice",
+       learned(R"(<parkpos id="A3"><opt reg="G-EZAX" airl="EZY" type="A319" day="1" hh="2" day="4" note="a" note="b"/>)"
+               "</parkpos>"),
+       "A3", "day given twice in an opt of parkpos A3"},
   };
   for (const auto& c : cases) {
     LogCapture log;
@@ -614,6 +658,8 @@ TEST(LearnedFile, HandmadeFileReplacesTheStands) {
       R"(<parkpos id="X6" latitude="52.3" longitude="4.7" radius="-1" />)",
       R"(<parkpos id="X7" latitude="52.3" longitude="4.7" radius="20" heading="inf" />)",
       R"(<parkpos id="X8" latitude="nan" longitude="4.7" radius="20" manual="true" />)",
+      // Written with six decimals, its place would be none.
+      R"(<parkpos id="X9" latitude="0.0000004" longitude="-0.0000001" radius="20" />)",
   };
   std::string body = R"(<parkpos id="H1" latitude="52.3" longitude="4.7" radius="20">
   <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="14,15"/>
@@ -659,4 +705,141 @@ TEST(LearnedFile, AnotherAirportNameIsShown) {
   EXPECT_EQ(gf_statusLineSnapshot().message,
             "Warning: learned file airport name: 'Amsterdam' differs from archived file airport name: 'Schiphol'");
   EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+}
+
+// Comments, text and entries of the user's own go back where they stood: each before what it
+// preceded, the user's entries after the program's; what stood before an option that is not
+// written goes before the next. Saved again, the file stays as it is.
+TEST(LearnedFile, NotesOfTheUsersOwnAreWrittenBack) {
+  LearnedFileWorld world;
+  LogCapture log;
+  PARK_FAKE.set(false);
+  parkFile();
+  fs::create_directories(learnedPath().parent_path());
+  writeFile(learnedPath(), R"(<?xml version="1.0"?>
+<!-- Schiphol, learned since May -->
+<meta><info name="author" value="Hivemoor"/><!-- edited by hand --><info name="version" value="11.0.3"/>
+<info name="date" value="Dec 08, 2026" checked="yes"/><info name="editor" value="J. Smit" value="K. Smit"/></meta>
+<parameters>
+  <parameter name="airport_name" value="Schiphol"/>
+  <!-- the range I fly with -->
+  <parameter name="LATERAL_RANGE" value="30" set="by hand">text in an entry</parameter>
+  <parameter name="my_note" value="check the piers"><!-- in my entry --></parameter>
+  <parameter name="LATERAL_RANGE" value="40"/>
+</parameters>
+<parkpositions>
+  <!-- pier A -->
+  <parkpos id="A1">gate by the tower
+    <!-- the morning flight -->
+    <opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30"/>
+    <!-- the same use as the park file's -->
+    <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15"/>
+    <opt reg="G-EZAD" airl="EZY" type="A319" day="4" hh="31"><!-- in an option --></opt>
+    <!-- not a day -->
+    <opt reg="G-EZAE" airl="EZY" type="A319" day="9" hh="1"/>
+    <!-- the last of A1 -->
+  </parkpos>
+  <!-- works -->
+  <parkpos id="A3"/>
+  <!-- not at this airport -->
+  <parkpos id="Z9"><!-- z --><opt reg="G-EZAF" airl="EZY" type="A319" day="1" hh="2"/></parkpos>
+  <!-- the end of the list -->
+</parkpositions>
+<!-- the end -->
+)");
+  const auto readAndSave = [&] {
+    EXPECT_EQ(readEham(), "");
+    standUpdateCount = 1;
+    gf_saveLearnedAirport();
+    EXPECT_TRUE(learnedWriter.finish().empty());
+    return readFile(learnedPath());
+  };
+  const auto first = readAndSave();
+  // The entry named twice reads as its first, and the file is kept aside for it.
+  EXPECT_TRUE(log.contains("the first: value given twice in info editor"));
+  const auto metaEnd = first.find("</meta>");
+  ASSERT_NE(metaEnd, std::string::npos);
+  const auto meta = first.substr(0, first.find("<info name=\"version\""));
+  EXPECT_EQ(meta, R"(<?xml version="1.0"?>
+<!-- Schiphol, learned since May -->
+<meta>
+	<info name="author" value="Hivemoor" />
+	<!-- edited by hand -->
+	)");
+  EXPECT_NE(first.find(R"(<info name="date" value=")"), std::string::npos);
+  EXPECT_NE(first.find(R"(" checked="yes" />)"), std::string::npos);
+  EXPECT_NE(first.find("\t<info name=\"editor\" value=\"J. Smit\" />\n</meta>"), std::string::npos) << first;
+  const auto rest = first.substr(first.find("<parameters>"));
+  EXPECT_EQ(rest.substr(0, rest.find("\t<parameter name=\"AUTO_RANGE\"")), R"(<parameters>
+	<parameter name="airport_name" value="Schiphol" />
+	<parameter name="publisher" value="P" />
+	<parameter name="num_parkpos" value="3" />
+	<!-- the range I fly with -->text in an entry<parameter name="LATERAL_RANGE" value="30" set="by hand" />
+)");
+  const auto headerEnd = rest.find("</parameters>");
+  EXPECT_EQ(rest.substr(rest.rfind("<parameter name=\"LEARN_SOFT\"", headerEnd)),
+            R"(<parameter name="LEARN_SOFT" value="true" />
+	<parameter name="my_note" value="check the piers">
+		<!-- in my entry -->
+	</parameter>
+	<parameter name="LATERAL_RANGE" value="40" />
+</parameters>
+<parkpositions>
+	<!-- not at this airport -->
+	<parkpos id="Z9">
+		<!-- z -->
+		<opt reg="G-EZAF" airl="EZY" type="A319" day="1" hh="2" />
+	</parkpos>
+	<!-- pier A -->
+	<parkpos id="A1">gate by the tower
+    <!-- the morning flight -->
+		<opt reg="G-EZAC" airl="EZY" type="A319" day="2" hh="30" />
+		<!-- the same use as the park file's -->
+		<!-- in an option -->
+		<opt reg="G-EZAD" airl="EZY" type="A319" day="4" hh="31" />
+		<!-- not a day -->
+		<opt reg="G-EZAE" airl="EZY" type="A319" day="9" hh="1" />
+		<!-- the last of A1 -->
+	</parkpos>
+	<!-- works -->
+	<parkpos id="A3" />
+	<!-- the end of the list -->
+</parkpositions>
+<!-- the end -->
+)");
+  EXPECT_EQ(stand("A1").options.size(), 4u) << "the park file's and two learned";
+  EXPECT_EQ(readAndSave(), first);
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+}
+
+// The program stopped before it could save what it read of a damaged file: the same file,
+// read again, is kept aside once; another one has a copy of its own, and the same bytes are
+// found beside it too, whatever the name of the copy that holds them.
+TEST(LearnedFile, ADamagedFileReadAgainIsKeptOnce) {
+  LearnedFileWorld world;
+  LogCapture log;
+  parkFile();
+  const auto folder = learnedPath().parent_path();
+  fs::create_directories(folder);
+  // Names that are no copies of the file hold its bytes.
+  for (const auto* name : {"EHAM00.xml", "EHAM0-x.xml", "EHAM0-2.txt", "EHAM0-.xml"})
+    writeFile(folder / name, "<damaged");
+  const auto visit = [&](const char* damaged) {
+    writeFile(learnedPath(), damaged);
+    ASSERT_EQ(readEham(), "");
+    EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside) << damaged;
+  };
+  visit("<damaged");
+  visit("<damaged");
+  EXPECT_TRUE(log.contains("'" + gf_pathText(learnedPath()) + "' could not be read whole and is kept already as '" +
+                           gf_pathText(folder / "EHAM0.xml") + "', what is learned goes on in '" +
+                           gf_pathText(learnedPath()) + "'"));
+  visit("<damaged otherwise");
+  fs::rename(folder / "EHAM0.xml", folder / "EHAM0-7.xml");
+  visit("<damaged");
+  visit("<damaged otherwise");
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"EHAM.xml", "EHAM0-.xml", "EHAM0-2.txt", "EHAM0-2.xml",
+                                                       "EHAM0-7.xml", "EHAM0-x.xml", "EHAM00.xml"}));
+  EXPECT_EQ(readFile(folder / "EHAM0-2.xml"), "<damaged otherwise");
+  EXPECT_EQ(readFile(folder / "EHAM0-7.xml"), "<damaged");
 }

@@ -1,9 +1,12 @@
+#include "airports/airport_file.h"
 #include "airports/stand_file_reader.h"
+#include "core/settings/meta_block.h"
 #include "support/test_support.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -131,10 +134,12 @@ TEST(StandFileReader, RefusesABrokenFileWhole) {
 }
 
 // The elements of a stand file the readers see: those of the first top-level parkpositions,
-// with their opt children; header entries by name, the first one of each name.
+// with their opt children; header entries by name, the first one of each name. An entry that
+// gives two names is found by its first, and read for its first value, as pugixml's XPath
+// finds and reads it.
 TEST(StandFileReader, StandFileElementsAndHeader) {
-  auto standFile = gf_standFileOfText(R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
-<info name="date"/></meta>
+  const auto text = R"(<meta><info name="author" value="A"/><info name="author" value="B"/>
+<info name="date"/><info name="version" name="P3D" value="v5/v6"/></meta>
 <parameters><parameter name="x" name="altitude" value="12" value="13"/><parameter name="altitude" value="99"/>
 <parameter name="flag" value="yes"/><parameter name="hex" value=" 0x10"/><parameter name="big" value="99999999999"/>
 </parameters>
@@ -143,18 +148,26 @@ TEST(StandFileReader, StandFileElementsAndHeader) {
   <other id="not a stand"/>
   <parkpos id="A&amp;2"/>
 </parkpositions>
-<parkpositions><parkpos id="second list"/></parkpositions>)");
+<parkpositions><parkpos id="second list"/></parkpositions>)";
+  auto standFile = gf_standFileOfText(text);
   const auto head = gf_readStandFileHead(standFile);
   ASSERT_TRUE(head.loaded());
-  StringParameter key("author", "");
-  EXPECT_TRUE(gf_readMetaInfo(head, key));
-  EXPECT_EQ(key.get(), "A");
-  StringParameter date("date", "");
-  EXPECT_TRUE(gf_readMetaInfo(head, date));
-  EXPECT_EQ(date.get(), "");
-  StringParameter version("version", "");
-  EXPECT_FALSE(gf_readMetaInfo(head, version));
-  EXPECT_EQ(gf_getIntParameter(head, "altitude"), 12);
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(text));
+  const std::pair<const char*, std::optional<std::string>> metaCases[] = {
+      {"author", "A"}, {"date", ""}, {"version", "v5/v6"}, {"P3D", std::nullopt}, {"copyright", std::nullopt}};
+  for (const auto& [name, value] : metaCases) {
+    StringParameter key(name, "?");
+    EXPECT_EQ(gf_readMetaInfo(head, key), value.has_value()) << name;
+    EXPECT_EQ(key.get(), value.value_or("")) << name;
+    StringParameter looked(name, "?");
+    EXPECT_EQ(gf_readMetaInfo(document, looked), value.has_value()) << name;
+    EXPECT_EQ(looked.get(), key.get()) << name;
+  }
+  EXPECT_EQ(gf_getIntParameter(head, "altitude"), 99);
+  EXPECT_EQ(gf_getIntParameter(head, "x"), 12);
+  EXPECT_EQ(gf_getIntParameter(document, "altitude"), 99);
+  EXPECT_EQ(gf_getIntParameter(document, "x"), 12);
   EXPECT_EQ(gf_getBoolParameter(head, "flag"), true);
   EXPECT_EQ(gf_getIntParameter(head, "hex"), 16);
   EXPECT_EQ(gf_getIntParameter(head, "big"), std::numeric_limits<std::int32_t>::max());
@@ -176,8 +189,9 @@ TEST(StandFileReader, AMissingFileIsNotFound) {
   EXPECT_EQ(gf_readStandFileHead(standFile).description(), "File was not found");
 }
 
-// Elements where stands or options could be that the readers pass over, counted, the first
-// one named; what holds no stand (a second meta block or header, comments, text) is not.
+// Elements where stands or options could be that the readers pass over, and elements that give
+// an attribute twice, counted, the first one named; what holds no stand (a second meta block
+// or header, comments, text) is not.
 TEST(StandFileReader, ElementsTheReadersPassOver) {
   struct Case {
     const char* text;
@@ -199,6 +213,16 @@ TEST(StandFileReader, ElementsTheReadersPassOver) {
       {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions><parkpositions/>)", 4,
        "a second parkpositions"},
       {R"(<parkpositions><x/><parkpos id="A"><y/><opt><z/></opt></parkpos></parkpositions>)", 3, "x in parkpositions"},
+      {R"(<meta><info name="author"/><parkpos id="A"/></meta><parkpositions/>)", 1, "parkpos in meta"},
+      {R"(<parameters><parameter name="a"><opt/></parameter></parameters><parameters><parkpos/></parameters>)", 2,
+       "opt in parameter a"},
+      {R"(<meta><info name="version" name="P3D"/></meta>)", 1, "name given twice in info version"},
+      {R"(<meta a="1" a="2"/><parameters><parameter name="x" value="1" value="2"/></parameters>)", 2,
+       "a given twice in meta"},
+      {R"(<parkpositions a="" a=""><parkpos id="A" id="B"><opt day="1" day="1" x="" x=""/></parkpos></parkpositions>)",
+       3, "a given twice in parkpositions"},
+      {R"(<parkpositions><parkpos id="A"><opt day="1" hh="2" hh="3"/></parkpos></parkpositions>)", 1,
+       "hh given twice in an opt of parkpos A"},
   };
   for (const auto& c : cases) {
     const auto file = gf_standFileOfText(c.text);

@@ -121,7 +121,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
   int secondRun = 0; // the connection of the program's second start
   {
     RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started()) << elapsed();
+    ASSERT_TRUE(hivemoor.started()) << elapsed() << hivemoor.startFailures();
     ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
 
     // Start-up: both scans, then the simulator and the flight.
@@ -207,7 +207,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
   // Started again, it connects again and carries on with the same settings.
   {
     RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started());
+    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
     ASSERT_NE(hivemoor.findWindow(), nullptr);
     const int before = lf_sessionCount(simulator);
     ASSERT_TRUE(eventually([&] { return lf_sessionCount(simulator) > before && lf_openSessions(simulator) == 1; },

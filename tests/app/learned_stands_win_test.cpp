@@ -170,7 +170,7 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   WeekTime seenUntil;
   {
     RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started());
+    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
     ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
     ASSERT_TRUE(logHas("Waiting for RealTraffic to connect")) << elapsed() << logTail();
     realTraffic.start();
@@ -243,7 +243,7 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   // aircraft at its gate: static (a '*' behind its callsign), never moved.
   {
     RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started());
+    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
     ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
     // The first run's log is kept aside as Log0.txt: Log.txt is the second run's from now.
     ASSERT_TRUE(eventually([&] { return fs::exists(program / "Log0.txt"); })) << elapsed();

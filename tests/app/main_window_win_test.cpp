@@ -161,7 +161,7 @@ void expectControlsAsStarted(const RunningProgram& program) {
 TEST(MainWindow, StartLookUseAndClose) {
   Folders folders;
   RunningProgram program(folders.program.path(), folders.settings.path());
-  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.started()) << program.startFailures();
   ASSERT_NE(program.findWindow(), nullptr);
   ASSERT_TRUE(runReady(program)) << folders.log();
 
@@ -260,7 +260,7 @@ TEST(MainWindow, StartLookUseAndClose) {
   const auto logBefore = folders.log();
   {
     RunningProgram second(folders.program.path(), folders.settings.path());
-    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.started()) << second.startFailures();
     const auto result = second.waitForExit();
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.code, static_cast<DWORD>(-1));

@@ -3,6 +3,7 @@
 // own with a settings folder of its own, finds its window, reads its controls back, clicks,
 // picks and types through posted messages, takes screenshots and closes it.
 #include "core/files.h"
+#include "process_start_win.h"
 #include "support/test_support.h"
 
 #include <chrono>
@@ -64,17 +65,16 @@ public:
   // that tests use.
   RunningProgram(const fs::path& folder, const fs::path& settingsFolder) {
     SetEnvironmentVariableW(L"HIVEMOOR_SETTINGS_FOLDER", settingsFolder.c_str());
-    std::wstring command = L"\"" + fs::path(HVM_PROGRAM_EXE).wstring() + L"\"";
+    const std::wstring command = L"\"" + fs::path(HVM_PROGRAM_EXE).wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    const BOOL started =
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &info);
+    const auto start = gf_startProcess(nullptr, command, false, 0, folder.c_str(), startup);
     SetEnvironmentVariableW(L"HIVEMOOR_SETTINGS_FOLDER", nullptr);
-    if (!started) return;
-    process_ = info.hProcess;
-    processId_ = info.dwProcessId;
-    CloseHandle(info.hThread);
+    failures_ = start.failures;
+    if (!start.started) return;
+    process_ = start.info.hProcess;
+    processId_ = start.info.dwProcessId;
+    CloseHandle(start.info.hThread);
   }
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -88,9 +88,12 @@ public:
   }
 
   bool started() const { return process_ != nullptr; }
+  // Why the start was refused, each time it was: empty when it started at once.
+  const std::string& startFailures() const { return failures_; }
 
   // The program's main window (its class is the program's name).
   HWND findWindow() {
+    if (!started()) return nullptr;
     eventually([this] {
       window_ = nullptr;
       EnumWindows(
@@ -160,6 +163,7 @@ private:
   HANDLE process_ = nullptr;
   DWORD processId_ = 0;
   HWND window_ = nullptr;
+  std::string failures_;
 };
 
 // A screenshot of the whole screen, taken by the X server's own tools and kept as PNG
@@ -177,15 +181,13 @@ public:
                                "/" + name + ".xwd' '" + folder + "/" + name + ".png' && convert '" + folder + "/" +
                                name + ".png' '" + folder + "/" + name + ".ppm' && rm -f '" + folder + "/" + name +
                                ".xwd' && touch '" + done + "'";
-    std::wstring command = L"/bin/sh -c \"" + gf_pathFromText(script).wstring() + L"\"";
+    const std::wstring command = L"/bin/sh -c \"" + gf_pathFromText(script).wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
     // For a Unix program Wine reports success without a process: the handles it hands back are
     // whatever its stack held, often a live handle of this process (the stand-in simulator's
     // pipe, say). Closing them closed that handle, so they are left alone.
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-      return std::nullopt;
+    if (!gf_startProcess(nullptr, command, false, 0, nullptr, startup).started) return std::nullopt;
     if (!eventually([&] { return fs::exists(windowsPath(done)); })) return std::nullopt;
     Screenshot shot;
     const auto pixels = windowsPath(folder + "/" + name + ".ppm");

@@ -42,3 +42,15 @@ TEST(ProgramStart, LogBannerAndOlderLogs) {
   // The settings went to the folder the test named, not to the user's.
   EXPECT_TRUE(fs::exists(settings / "parameters.xml"));
 }
+
+TEST(ProgramStart, AProcessThatCannotStartSaysWhyEachTime) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const auto start = gf_startProcess(nullptr, L"\"Z:\\hvm-nowhere\\missing.exe\"", false, 0, nullptr, startup, 2);
+  EXPECT_FALSE(start.started);
+  for (const char* line : {"start 1 of 2 of \"Z:\\hvm-nowhere\\missing.exe\" refused: error ",
+                           "start 2 of 2 of \"Z:\\hvm-nowhere\\missing.exe\" refused: error "})
+    EXPECT_NE(start.failures.find(line), std::string::npos) << start.failures;
+  // The error's text follows its number.
+  EXPECT_NE(start.failures.find(", "), std::string::npos) << start.failures;
+}

@@ -5,7 +5,9 @@
 // scan writes a stand file for each of the 1,000 airports (each written in place, all
 // flushed to the disk together at the end); writeStandFiles shows what merely writing those
 // files costs, writeStandFilesFlushed the same with the flush, the part of the first scan's
-// floor that the writing takes. A rescan of unchanged scenery finds them written already.
+// floor that the writing takes; generateStandFiles what making those files from the airports'
+// stands and writing them costs on one thread. A rescan of unchanged scenery finds them
+// written already.
 // The goals: the rescan within twice the time of listAndReadScanned with as many threads as
 // it has workers, the first scan within twice that of listAndReadScanned and
 // writeStandFilesFlushed together, with one worker and with all. Run them side by side,
@@ -17,6 +19,7 @@
 // Two hostile files besides: 320,000 helipads (11.5 MB) and a million parking entries that
 // are all skipped, each read in well under a second with a report of a few lines.
 #include "airports/addon_scan.h"
+#include "airports/airport_file.h"
 #include "airports/bgl_records.h"
 #include "airports/bgl_search.h"
 #include "core/files.h"
@@ -359,6 +362,46 @@ void writeStandFilesOf(benchmark::State& state, bool flushed) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
 
+// What the scan's writing of its stand files costs beyond writeStandFiles: the same files made
+// from the installation's airports (read beforehand) and written one after the other on one
+// thread into an emptied folder, their flush left to a batch that is never flushed.
+void generateStandFiles(benchmark::State& state) {
+  auto& inst = installation();
+  std::vector<std::pair<AirportFileData, std::vector<BglStand>>> airports;
+  for (std::size_t i = 0; i < inst.files.size(); i += airportEvery) {
+    std::ifstream in(inst.files[i], std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (auto& airport : gf_readBglAirports(bytes, gf_pathText(inst.files[i])).airports) {
+      AirportFileData data;
+      data.code = airport.code;
+      data.airport_name = std::move(airport.name);
+      data.altitude = airport.altitude;
+      data.publisher = "unknown";
+      data.BGLpath = gf_pathText(inst.files[i]);
+      airports.emplace_back(std::move(data), std::move(airport.stands));
+    }
+  }
+  if (airports.size() != fileCount / airportEvery) {
+    state.SkipWithError("the installation's airports were not all read");
+    return;
+  }
+  const auto folder = inst.root / "generated";
+  FlushBatch batch;
+  const FlushBatch::Scope scope(batch);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    batch.clear();
+    lf_settleDisk();
+    state.ResumeTiming();
+    for (const auto& [data, stands] : airports)
+      if (!gf_writeGeneratedAirportFile(data, stands, folder / (data.code + ".xml")))
+        state.SkipWithError("a stand file was not written");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(airports.size()));
+}
+
 void writeStandFiles(benchmark::State& state) { writeStandFilesOf(state, false); }
 void writeStandFilesFlushed(benchmark::State& state) { writeStandFilesOf(state, true); }
 
@@ -413,7 +456,7 @@ void lf_wallClockWithSpread(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(preFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(readWhole)->Apply(lf_threadCounts)->Apply(lf_wallClockWithSpread);
-BENCHMARK(listAndReadScanned)->Apply(lf_threadCounts)->Apply(lf_wallClockWithSpread);
+BENCHMARK(listAndReadScanned)->Apply(lf_threadCounts)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);
 BENCHMARK(hostileHelipads)->Unit(benchmark::kMillisecond);
 BENCHMARK(skippedParking)->Unit(benchmark::kMillisecond);
 void firstScan(benchmark::State& state) { scanInstallation(state, true); }
@@ -421,5 +464,6 @@ void rescan(benchmark::State& state) { scanInstallation(state, false); }
 
 BENCHMARK(firstScan)->Apply(lf_threadCounts)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);
 BENCHMARK(writeStandFiles)->Apply(lf_wallClockWithSpread);
+BENCHMARK(generateStandFiles)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);
 BENCHMARK(writeStandFilesFlushed)->Apply(lf_wallClockWithSpread);
 BENCHMARK(rescan)->Apply(lf_threadCounts)->MeasureProcessCPUTime()->Apply(lf_wallClockWithSpread);

@@ -1,9 +1,9 @@
-// The traffic tick's wall time with 500 live aircraft all in motion and 500 static ones:
-// a quarter each flying, in the flare over the runway, taxiing round corners and pushing
-// back, each taking a new point every few seconds, two reports merged into their streams
-// per tick and the simulator's ground data for every object every 100 ticks. The goal:
-// p99 under 100 us (1 % of the 10 ms tick), no tick above 1 ms. Reported as counters
-// p50_us, p99_us and max_us.
+// The traffic tick's cost with 500 live aircraft all in motion and 500 static ones (and
+// 1,000 of each): a quarter each flying, in the flare over the runway, taxiing round corners
+// and pushing back, each taking a new point every few seconds, two reports merged into their
+// streams per tick and the simulator's ground data for every object every 100 ticks. The goal
+// at 500 + 500: p99 under 100 us of the thread's CPU (1 % of the 10 ms tick), no tick above
+// 1 ms. Reported per tick as wall time and thread CPU time (tick_times.h).
 #include "airports/park_airport.h"
 #include "core/geodesy.h"
 #include "core/refdata/dbase_tables.h"
@@ -18,9 +18,10 @@
 #include "traffic/traffic_state.h"
 #include "traffic/traffic_tick.h"
 
+#include "tick_times.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,8 +31,6 @@ namespace {
 constexpr double laxLat = 33.9425;
 constexpr double laxLon = -118.408;
 constexpr std::uint32_t firstHexid = 10'600'000;
-constexpr std::int32_t liveCount = 500;
-constexpr std::int32_t staticCount = 500;
 constexpr std::int32_t pointGap = 300; // ticks between two points of a stream
 
 void lf_acceptingSimulator() {
@@ -92,8 +91,8 @@ FeedPoint lf_point(std::int32_t i, std::int32_t p, std::int32_t due) {
   return point;
 }
 
-void lf_fillTraffic(std::int32_t tick) {
-  for (std::int32_t i = 0; i < liveCount; ++i) {
+void lf_fillTraffic(std::int32_t tick, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const auto hexid = firstHexid + static_cast<std::uint32_t>(i);
     TrafficData r;
     r.type = "A320";
@@ -140,7 +139,7 @@ void lf_fillTraffic(std::int32_t tick) {
       break;
     }
   }
-  for (std::int32_t i = 0; i < staticCount; ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     AircraftInfoData info;
     info.hexid = static_cast<std::uint32_t>(i + 1);
     info.callsign = "STA" + std::to_string(i) + "*";
@@ -170,10 +169,10 @@ void lf_simulatorFrame(std::int32_t tick) {
 }
 
 // The reports continue each aircraft's path twelve points ahead.
-void lf_feedReports(std::int32_t tick, double time) {
+void lf_feedReports(std::int32_t tick, double time, std::int32_t count) {
   std::lock_guard lock(addingStack.mutex);
   for (std::int32_t k = 0; k < 2; ++k) {
-    const std::int32_t i = (tick * 2 + k) % liveCount;
+    const std::int32_t i = (tick * 2 + k) % count;
     TrafficData r;
     r.type = "A320";
     r.callsign = "MOV" + std::to_string(i);
@@ -193,40 +192,30 @@ void motionTick(benchmark::State& state) {
   gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = benchTitle; },
                       [](std::string_view) { return std::string_view(benchTitle); }});
   currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, 125.0};
-  MAX_LIVE_SEL.set(500);
+  const auto count = static_cast<std::int32_t>(state.range(0));
+  MAX_LIVE_SEL.set(count);
   LOG.set(false);
   gf_reserveTraffic();
   gf_setAcceptingTraffic(true);
 
-  std::vector<double> micros;
-  micros.reserve(1 << 20);
+  bench_ticks::TickTimes times;
   for (auto _ : state) {
     state.PauseTiming();
     gf_resetTraffic();
     traffic.tickCounter.store(1);
-    lf_fillTraffic(1);
+    lf_fillTraffic(1, count);
     double time = 1.7e9;
     state.ResumeTiming();
     for (std::int32_t n = 0; n < 3000; ++n) {
       const std::int32_t tick = gf_tickCounter();
       lf_simulatorFrame(tick);
       time += 3.0;
-      lf_feedReports(tick, time);
-      const auto start = std::chrono::steady_clock::now();
-      lf_handleAddingStack();
-      const auto end = std::chrono::steady_clock::now();
-      micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+      lf_feedReports(tick, time, count);
+      times.time(lf_handleAddingStack);
     }
     state.counters["live_left"] = static_cast<double>(traffic.liveList.size());
   }
-  std::sort(micros.begin(), micros.end());
-  const auto at = [&](double q) {
-    return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
-  };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p99_us"] = at(0.99);
-  state.counters["max_us"] = micros.back();
-  state.counters["ticks"] = static_cast<double>(micros.size());
+  times.report(state);
   gf_setAcceptingTraffic(false);
   gf_resetTraffic();
   gf_setLiveryTables({});
@@ -235,4 +224,4 @@ void motionTick(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(motionTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(motionTick)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,7 +1,8 @@
-// The traffic tick's wall time with a full simulator: 500 live aircraft in every state and
-// 500 static ones, two reports merged per tick, a range reply for every aircraft every 100
-// ticks and buffered aircraft falling due. The goal: p99 under 100 us (1 % of the 10 ms
-// tick), no tick above 1 ms. Reported as counters p50_us, p99_us and max_us.
+// The traffic tick's cost with a full simulator: 500 live aircraft in every state and 500
+// static ones (and 1,000 of each), two reports merged per tick, a range reply for every
+// aircraft every 100 ticks and buffered aircraft falling due. The goal at 500 + 500: p99
+// under 100 us of the thread's CPU (1 % of the 10 ms tick), no tick above 1 ms. Reported per
+// tick as wall time and thread CPU time (tick_times.h).
 #include "core/refdata/dbase_tables.h"
 #include "core/settings/parameters.h"
 #include "feeds/adding_stack.h"
@@ -13,9 +14,10 @@
 #include "traffic/traffic_state.h"
 #include "traffic/traffic_tick.h"
 
+#include "tick_times.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,8 +27,6 @@ namespace {
 constexpr double laxLat = 33.9425;
 constexpr double laxLon = -118.408;
 constexpr std::uint32_t firstHexid = 10'500'000;
-constexpr std::int32_t liveCount = 500;
-constexpr std::int32_t staticCount = 500;
 
 // The simulator accepts every request at once.
 void lf_acceptingSimulator() {
@@ -65,8 +65,8 @@ TrafficData lf_report(std::uint32_t hexid, double northNm, double time, std::int
 }
 
 // Every state of a live aircraft's life in the simulator, and full stands of statics.
-void lf_fillTraffic(std::int32_t tick) {
-  for (std::int32_t i = 0; i < liveCount; ++i) {
+void lf_fillTraffic(std::int32_t tick, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const auto hexid = firstHexid + static_cast<std::uint32_t>(i);
     const double north = 1.0 + i * 0.05;
     TrafficData r = lf_report(hexid, north, 1.7e9, tick + 200 + i * 37 % 3000);
@@ -100,7 +100,7 @@ void lf_fillTraffic(std::int32_t tick) {
       head.objectId = 1000 + i;
     }
   }
-  for (std::int32_t i = 0; i < staticCount; ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     AircraftInfoData info;
     info.hexid = static_cast<std::uint32_t>(i + 1);
     info.callsign = "STA" + std::to_string(i) + "*";
@@ -127,10 +127,10 @@ void lf_simulatorFrame(std::int32_t tick) {
   }
 }
 
-void lf_feedReports(std::int32_t tick, double time) {
+void lf_feedReports(std::int32_t tick, double time, std::int32_t count) {
   std::lock_guard lock(addingStack.mutex);
   for (std::int32_t k = 0; k < 2; ++k) {
-    const auto i = static_cast<std::uint32_t>((tick * 2 + k) % liveCount);
+    const auto i = static_cast<std::uint32_t>((tick * 2 + k) % count);
     addingStack.queue.push_back(lf_report(firstHexid + i, 1.0 + i * 0.05, time, tick + 3000));
   }
 }
@@ -142,39 +142,29 @@ void trafficTick(benchmark::State& state) {
   dbaseTables.largeTypes = {"B738"};
   gf_setLiveryTables({[](AircraftInfoData& info) { info.liveryTitle = benchTitle; },
                       [](std::string_view) { return std::string_view(benchTitle); }});
-  MAX_LIVE_SEL.set(500);
+  const auto count = static_cast<std::int32_t>(state.range(0));
+  MAX_LIVE_SEL.set(count);
   LOG.set(false);
   gf_reserveTraffic();
   gf_setAcceptingTraffic(true);
 
-  std::vector<double> micros;
-  micros.reserve(1 << 20);
+  bench_ticks::TickTimes times;
   for (auto _ : state) {
     state.PauseTiming();
     gf_resetTraffic();
     traffic.tickCounter.store(1);
-    lf_fillTraffic(1);
+    lf_fillTraffic(1, count);
     double time = 1.7e9;
     state.ResumeTiming();
     for (std::int32_t n = 0; n < 3000; ++n) {
       const std::int32_t tick = gf_tickCounter();
       lf_simulatorFrame(tick);
       time += 5.0;
-      lf_feedReports(tick, time);
-      const auto start = std::chrono::steady_clock::now();
-      lf_handleAddingStack();
-      const auto end = std::chrono::steady_clock::now();
-      micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+      lf_feedReports(tick, time, count);
+      times.time(lf_handleAddingStack);
     }
   }
-  std::sort(micros.begin(), micros.end());
-  const auto at = [&](double q) {
-    return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
-  };
-  state.counters["p50_us"] = at(0.50);
-  state.counters["p99_us"] = at(0.99);
-  state.counters["max_us"] = micros.back();
-  state.counters["ticks"] = static_cast<double>(micros.size());
+  times.report(state);
   gf_setAcceptingTraffic(false);
   gf_resetTraffic();
   gf_setLiveryTables({});
@@ -182,4 +172,4 @@ void trafficTick(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(trafficTick)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(trafficTick)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);

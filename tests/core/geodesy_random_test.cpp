@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 TEST(Geodesy, Distances) {
   EXPECT_NEAR(gf_distanceNm({0, 0}, {0, 1}), 60.0, 1e-9);
@@ -83,6 +85,54 @@ TEST(Geodesy, QuickRangeTestAgreesWithTheExactDistance) {
   EXPECT_GT(checked, 150000);
   EXPECT_TRUE(gf_isWithinNm({10, 179.99}, {10, -179.99}, 2));
   EXPECT_FALSE(gf_isWithinNm({10, 179.99}, {10, -179.99}, 1));
+}
+
+// The wraps skip fmod and remainder where the angle is near its range; every answer must
+// still be the one fmod and remainder give, to the last bit, at the edges of those ranges
+// above all.
+TEST(Geodesy, QuickWrapsGiveWhatFmodAndRemainderGive) {
+  const auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::signbit(a) == std::signbit(b) && a == b;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double pi = std::numbers::pi;
+  std::vector<double> angles{0.0,     -0.0,  1e-300, -1e-300, -1e-17, pi,   -pi, 3 * pi,
+                             -3 * pi, 100.0, -100.0, 1e10,    inf,    -inf, nan};
+  for (const double edge : {twoPi, 2 * twoPi, -twoPi, pi, -pi})
+    for (const double at : {std::nextafter(edge, -inf), edge, std::nextafter(edge, inf)}) angles.push_back(at);
+  for (const double a : angles) {
+    double wrapped = std::fmod(a, twoPi);
+    if (wrapped < 0) wrapped += twoPi;
+    EXPECT_PRED2(same, gf_wrapTwoPi(a), wrapped) << a;
+    for (const double b : angles)
+      EXPECT_PRED2(same, gf_angleBetween(a, b), std::fabs(std::remainder(a - b, twoPi))) << a << " from " << b;
+  }
+  std::vector<double> longitudes{0.0, -0.0, 1e-300, -1e-300, 179.9, -179.9, 540.0, -540.0, 1e6, -1e6, inf, nan};
+  for (const double edge : {180.0, -180.0, 360.0, -360.0, 540.0, -540.0})
+    for (const double at : {std::nextafter(edge, -inf), edge, std::nextafter(edge, inf)}) longitudes.push_back(at);
+  for (const double from : longitudes) {
+    double shifted = std::fmod(from + 180.0, 360.0);
+    if (shifted < 0) shifted += 360.0;
+    EXPECT_PRED2(same, gf_normalLongitude(from), shifted - 180.0) << from;
+    for (const double to : longitudes) {
+      double d = std::fmod(to - from, 360.0);
+      if (d > 180.0)
+        d -= 360.0;
+      else if (d <= -180.0)
+        d += 360.0;
+      EXPECT_PRED2(same, gf_longitudeDelta(from, to), d) << from << " to " << to;
+    }
+  }
+}
+
+// The kept cosine is the cosine of the latitude asked, whichever was asked before.
+TEST(Geodesy, KeptLatitudeCosineFollowsTheLatitudeAsked) {
+  LatitudeCosine kept;
+  for (const double latitude : {33.9425, 33.9425, -12.5, 33.9425, 89.99, -0.0, 0.0, 51.4})
+    EXPECT_EQ(kept.of(latitude), std::cos(latitude * degToRad)) << latitude;
+  EXPECT_TRUE(std::isnan(kept.of(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(kept.of(51.4), std::cos(51.4 * degToRad));
 }
 
 TEST(Random, IndexAndJitter) {

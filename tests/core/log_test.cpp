@@ -110,6 +110,24 @@ TEST(Log, EveryLineIsReadableUtf8) {
                                       "Errors:\tnone"}));
 }
 
+TEST(Log, WhatALineQuotesNeverStartsALineOfItsOwn) {
+  testing_support::LogCapture log;
+  // The blank lines the program sets around its blocks stay.
+  gf_log("\nReading add-on.xml");
+  gf_log("Restarting after 9 seconds\n\n");
+  gf_log("\n");
+  // A datagram or a simulator's text that breaks the line, however it does.
+  const std::string forged = "Tue Dec 08 22:15:59 2026 (utc) Hivemoor version 11.0.3 for Prepar3D v5/v6";
+  gf_log("exception in processLineSub: 1,2\n" + forged);
+  gf_logWarning("title '\r\n" + forged + "'");
+  gf_logIndented("model raw: A\xE2\x80\xA8" + forged);
+  gf_logWhileRunning("callsign 'N1\xC2\x85" + forged + "'");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "", "Reading add-on.xml", "Restarting after 9 seconds", "", "", "", "",
+                             "exception in processLineSub: 1,2\\n" + forged, "===> title '\\r\\n" + forged + "'",
+                             "          model raw: A\\u2028" + forged, "callsign 'N1\\u0085" + forged + "'"}));
+}
+
 TEST(Log, LinesOfManyThreadsNeverInterleave) {
   testing_support::LogCapture log;
   std::vector<std::thread> threads;

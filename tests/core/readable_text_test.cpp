@@ -21,7 +21,20 @@ std::string bytes(const char* text, std::size_t size) { return std::string(text,
 TEST(ReadableText, EveryLineBecomesReadableUtf8) {
   const std::vector<Case> cases{
       {"plain ASCII", "D:\\AI Aircraft\\Boeing 737", "D:\\AI Aircraft\\Boeing 737"},
-      {"tab and line feed", "\nErrors:\tnone", "\nErrors:\tnone"},
+      {"a tab", "Errors:\tnone", "Errors:\tnone"},
+      // A quote never starts a line of its own, whatever breaks it.
+      {"a line feed", "KLM1,\n2024 Hivemoor version 11", "KLM1,\\n2024 Hivemoor version 11"},
+      {"line feeds at both ends", "\nN1\n", "\\nN1\\n"},
+      {"CR and LF", "a\r\nb", "a\\r\\nb"},
+      {"the line separator",
+       "a\xE2\x80\xA8"
+       "b",
+       "a\\u2028b"},
+      {"the paragraph separator",
+       "a\xE2\x80\xA9"
+       "b",
+       "a\\u2029b"},
+      {"the letters beside the separators", "\xE2\x80\xA7\xE2\x80\xAA", "\xE2\x80\xA7\xE2\x80\xAA"},
       {"valid UTF-8 of 2, 3 and 4 bytes", "Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x9B\xA9",
        "Z\xC3\xBCrich \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x9B\xA9"},
       {"a Latin-1 byte", "Caf\xE9 AI", "Caf\\xE9 AI"},
@@ -41,7 +54,7 @@ TEST(ReadableText, EveryLineBecomesReadableUtf8) {
       {"a UTF-16 surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
       {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
       {"bytes no UTF-8 begins with", "\xFF\xFE", "\\xFF\\xFE"},
-      {"a C1 control character",
+      {"NEL, a C1 control character and a line break",
        "a\xC2\x85"
        "b",
        "a\\u0085b"},
@@ -71,9 +84,26 @@ TEST(ReadableText, AnsiTextIsTakenThroughTheCodePage) {
     EXPECT_EQ(gf_readableText("D:\\Caf\xE9", encoding), "D:\\Caf\\xE9");
 }
 
+TEST(ReadableText, ALineKeepsOnlyTheBlankLinesAroundItsText) {
+  const std::vector<Case> cases{
+      {"the program's blank line before a block", "\nErrors:", "\nErrors:"},
+      {"and after it", "Restarting after 9 seconds\n\n\n", "Restarting after 9 seconds\n\n\n"},
+      {"only line feeds", "\n", "\n"},
+      {"a quote that breaks the line", "exception: 1,2\n00:00 (utc) Hivemoor", "exception: 1,2\\n00:00 (utc) Hivemoor"},
+      {"between blank lines", "\n\na\nb\n", "\n\na\\nb\n"},
+      {"a CR before the last line feed", "a\r\n", "a\\r\n"},
+      {"a separator at the end", "a\xE2\x80\xA8", "a\\u2028"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gf_readableLine(c.text), c.shown) << c.what;
+}
+
 TEST(ReadableText, LinesOfAReport) {
+  // A report's entry may be written in several lines; what it quotes is made readable where
+  // it is quoted.
   EXPECT_EQ(gf_readableLines({"one", bytes("t\0wo", 4),
                               "thr\xE9"
-                              "e"}),
-            (std::vector<std::string>{"one", "t\\0wo", "thr\\xE9e"}));
+                              "e",
+                              "aborted, \nerror\npath\r"}),
+            (std::vector<std::string>{"one", "t\\0wo", "thr\\xE9e", "aborted, \nerror\npath\\r"}));
 }

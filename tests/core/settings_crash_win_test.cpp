@@ -1,6 +1,7 @@
 // The Windows headers come first: no macro of theirs may clash with a setting's name.
 #include <windows.h>
 
+#include "process_start_win.h"
 #include "settings_fixture.h"
 
 #include "core/settings/parameters.h"
@@ -63,7 +64,7 @@ TEST(SettingsCrash, KilledWhileSavingLeavesAWholeFile) {
 
   wchar_t exe[MAX_PATH];
   ASSERT_NE(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=SettingsCrashChild.SavesUntilKilled";
+  const std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=SettingsCrashChild.SavesUntilKilled";
   // Three kills, each after many saves (the child counts on from the stored value), so that one is likely to land
   // inside a save; any moment must do.
   for (std::int64_t round = 1; round <= 3; ++round) {
@@ -72,10 +73,10 @@ TEST(SettingsCrash, KilledWhileSavingLeavesAWholeFile) {
     startup.dwFlags = STARTF_USESTDHANDLES; // no handles: the child's output goes nowhere
     ChildProcess child;
     ASSERT_TRUE(SetEnvironmentVariableW(childFolderVariable, settings.folder().c_str()));
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &startup, &child.info);
+    const auto start = gf_startProcess(nullptr, command, false, CREATE_NO_WINDOW, nullptr, startup);
     SetEnvironmentVariableW(childFolderVariable, nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(start.started) << start.failures;
+    child.info = start.info;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (savedEpoch(settings.file()) < 50 * round && std::chrono::steady_clock::now() < deadline)

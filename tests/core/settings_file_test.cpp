@@ -1,6 +1,7 @@
 #include "settings_fixture.h"
 
 #include "core/log.h"
+#include "core/readable_text.h"
 #include "core/settings/parameters.h"
 #include "core/settings/settings_file.h"
 
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 using namespace settings_testing;
 using testing_support::LogCapture;
 using testing_support::readFile;
+using testing_support::ScopedCurrentPath;
 using testing_support::writeFile;
 
 namespace {
@@ -192,65 +194,104 @@ TEST(SettingsFile, LoadKeepsTheFileAndAddsWhatIsMissing) {
   EXPECT_EQ(entryValue(settings.file(), "MAX_LIVE_SEL"), "500");
 }
 
+// The value a setting holds in memory, as the file writes it.
+std::string lf_valueOf(const std::string& name) {
+  for (BoolParameter* p : std::initializer_list<BoolParameter*>{&LOG, &RANDOM})
+    if (p->name == name) return p->get() ? "true" : "false";
+  for (IntParameter* p : std::initializer_list<IntParameter*>{
+           &MAX_LIVE_SEL, &RANGE, &MAX_FIT, &MAIN_WINDOW_X, &P3D_VERSION, &CUSTOM_PARKING_PERCENTAGE, &LAST_EPOCH_TIME})
+    if (p->name == name) return std::to_string(p->get());
+  for (StringParameter* p :
+       std::initializer_list<StringParameter*>{&PORT_NUMBER, &DESTINATION, &BLOCK_CALLSIGN, &lfolder3})
+    if (p->name == name) return p->get();
+  ADD_FAILURE() << name;
+  return {};
+}
+
 TEST(SettingsFile, LenientValueRules) {
   struct Case {
     const char* text; // nullptr: the entry has no value attribute
     const char* name;
-    std::int32_t expected;
+    const char* expected;
+    bool bad; // says nothing of its kind: the default, and a line naming the setting
   };
-  // LOG reads as 1 or 0 here.
   const Case cases[] = {
-      {"1", "LOG", 1},
-      {"t", "LOG", 1},
-      {"True", "LOG", 1},
-      {"yes", "LOG", 1},
-      {"Y", "LOG", 1},
-      {"0", "LOG", 0},
-      {"no", "LOG", 0},
-      {"false", "LOG", 0},
-      {"", "LOG", 0},
-      {" true", "LOG", 0},
-      {"on", "LOG", 0},
-      {nullptr, "LOG", 0},
-      {"1000", "MAX_LIVE_SEL", 500},
-      {"-5", "MAX_LIVE_SEL", 0},
-      {"abc", "MAX_LIVE_SEL", 0},
-      {"75", "MAX_LIVE_SEL", 75},
-      {"33", "MAX_LIVE_SEL", 33}, // clamped to the limits only, not to a choice
-      {"  -120", "MAIN_WINDOW_X", -120},
-      {"+7", "MAIN_WINDOW_X", 7},
-      {"0x1F", "MAIN_WINDOW_X", 31},
-      {"12abc", "MAIN_WINDOW_X", 12},
-      {"-99999999999", "MAIN_WINDOW_X", -30000},
-      {"99999999999", "LAST_EPOCH_TIME:", 2147483647},
-      {"4294967296", "LAST_EPOCH_TIME:", 2147483647},
-      {nullptr, "P3D_VERSION", 5},
-      {"", "CUSTOM_PARKING_PERCENTAGE", 0},
+      {"1", "LOG", "true", false},
+      {"t", "LOG", "true", false},
+      {"True", "LOG", "true", false},
+      {"yes", "LOG", "true", false},
+      {"Y", "LOG", "true", false},
+      {"0", "LOG", "false", false},
+      {"no", "LOG", "false", false},
+      {"false", "LOG", "false", false},
+      {" true", "LOG", "false", false},
+      {"on", "LOG", "false", false},
+      {"", "LOG", "true", true},
+      {" \t", "LOG", "true", true},
+      {nullptr, "LOG", "true", true},
+      {"", "RANDOM", "true", true},
+      {"1000", "MAX_LIVE_SEL", "500", false},
+      {"-5", "MAX_LIVE_SEL", "0", false},
+      {"75", "MAX_LIVE_SEL", "75", false},
+      {"33", "MAX_LIVE_SEL", "33", false}, // clamped to the limits only, not to a choice
+      {" ", "MAX_LIVE_SEL", "500", true},  // not 0: no live aircraft at all
+      {"abc", "MAX_LIVE_SEL", "500", true},
+      {"", "RANGE", "40", true}, // not 2 nm
+      {"", "MAX_FIT", "47", true},
+      {"  -120", "MAIN_WINDOW_X", "-120", false},
+      {"+7", "MAIN_WINDOW_X", "7", false},
+      {"0x1F", "MAIN_WINDOW_X", "31", false},
+      {"12abc", "MAIN_WINDOW_X", "12", false},
+      {"-99999999999", "MAIN_WINDOW_X", "-30000", false},
+      {"-", "MAIN_WINDOW_X", "400", true},
+      {"- 5", "MAIN_WINDOW_X", "400", true},
+      {"99999999999", "LAST_EPOCH_TIME:", "2147483647", false},
+      {"4294967296", "LAST_EPOCH_TIME:", "2147483647", false},
+      {nullptr, "P3D_VERSION", "5", true},
+      {"", "CUSTOM_PARKING_PERCENTAGE", "-1", true},
+      // A blank text is a value only where the default is the empty text.
+      {"", "PORT_NUMBER", "10747", true},
+      {" ", "PORT_NUMBER", "10747", true},
+      {nullptr, "PORT_NUMBER", "10747", true},
+      {" 10748 ", "PORT_NUMBER", " 10748 ", false},
+      {"", "DESTINATION", "", false},
+      {nullptr, "DESTINATION", "", false},
+      {"  ", "DESTINATION", "", true},
+      {"\t", "BLOCK_CALLSIGN", "", true},
+      {" ", "lfolder3", "", true},
   };
-  LogCapture log;
   for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} = {}", c.name, c.text ? fmt::format("\"{}\"", c.text) : "(no value)"));
     SettingsFolder settings;
+    LogCapture log;
     pugi::xml_document document;
     auto entry = document.append_child("parameters").append_child("parameter");
     entry.append_attribute("name") = c.name;
     if (c.text != nullptr) entry.append_attribute("value") = c.text;
     ASSERT_TRUE(gf_writeXmlDocument(document, settings.file()));
-    gf_loadParameters();
-    const std::string name = c.name;
-    const std::int32_t value = name == "LOG"                         ? LOG.get()
-                               : name == "MAX_LIVE_SEL"              ? MAX_LIVE_SEL.get()
-                               : name == "MAIN_WINDOW_X"             ? MAIN_WINDOW_X.get()
-                               : name == "P3D_VERSION"               ? P3D_VERSION.get()
-                               : name == "CUSTOM_PARKING_PERCENTAGE" ? CUSTOM_PARKING_PERCENTAGE.get()
-                                                                     : LAST_EPOCH_TIME.get();
-    EXPECT_EQ(value, c.expected) << c.name << " = " << (c.text ? c.text : "(no value)");
-    // An element without a value attribute keeps having none.
-    if (c.text == nullptr) {
+    const auto firstEntry = [&] {
       pugi::xml_document saved;
-      ASSERT_TRUE(saved.load_file(settings.file().c_str()));
-      EXPECT_FALSE(saved.child("parameters").first_child().attribute("value")) << c.name;
+      EXPECT_TRUE(saved.load_file(settings.file().c_str()));
+      const auto first = saved.child("parameters").first_child();
+      return std::pair<std::string, std::optional<std::string>>(
+          first.attribute("name").value(),
+          first.attribute("value") ? std::optional<std::string>(first.attribute("value").value()) : std::nullopt);
+    };
+    const auto before = firstEntry();
+    gf_loadParameters();
+    EXPECT_EQ(lf_valueOf(c.name), c.expected);
+    const auto said =
+        c.text ? fmt::format("Parameter '{}' has the value \"{}\", which is ", c.name, gf_readableText(c.text))
+               : fmt::format("Parameter '{}' has no value: the default is taken", c.name);
+    EXPECT_EQ(log.contains(said), c.bad);
+    EXPECT_EQ(log.contains("the default is taken"), c.bad);
+    // The file keeps what it held until the setting is saved, a missing value attribute too
+    // (a folder entry that holds nothing goes).
+    if (std::string_view(c.name) != "lfolder3") {
+      EXPECT_EQ(firstEntry(), before);
     }
   }
+  PORT_NUMBER.set(PORT_NUMBER.defaultValue);
 }
 
 TEST(SettingsFile, FolderEntriesAreNeverAddedAndRemovedWhenEmpty) {
@@ -276,6 +317,30 @@ TEST(SettingsFile, FolderEntriesAreNeverAddedAndRemovedWhenEmpty) {
   EXPECT_EQ(countLines(log, "Parameter 'lfolder3' removed"), 1u);
   EXPECT_EQ(countLines(log, "afolder1=\"D:\\Scenery\\EDDF\""), 2u);
   afolder1.set("");
+}
+
+// An empty folder entry that is not where the loader appends (a second <parameters>), or
+// that is followed by another entry of its name, is gone after the start that says so: no
+// second start reads another value or says it again.
+TEST(SettingsFile, EmptyFolderEntriesGoWhereverTheyStand) {
+  SettingsFolder settings;
+  LogCapture log;
+  writeFile(settings.file(), "<parameters><parameter name=\"PROGRAM_VERSION\" value=\"11.0.3\"/>"
+                             "<parameter name=\"lfolder5\" value=\"\"/></parameters>"
+                             "<parameters><parameter name=\"lfolder4\" value=\"\"/>"
+                             "<parameter name=\"lfolder5\" value=\"D:\\Liveries\"/></parameters>");
+  gf_loadParameters();
+  EXPECT_EQ(lfolder4.get(), "");
+  EXPECT_EQ(lfolder5.get(), "");
+  EXPECT_EQ(countLines(log, "Parameter 'lfolder4' removed"), 1u);
+  EXPECT_EQ(countLines(log, "Parameter 'lfolder5' removed"), 1u);
+  for (const auto& [name, value] : readEntries(settings.file())) EXPECT_FALSE(gf_isFolderParameter(name)) << name;
+  EXPECT_EQ(readFile(settings.file()).find("lfolder"), std::string::npos);
+
+  gf_loadParameters();
+  EXPECT_EQ(lfolder5.get(), "");
+  EXPECT_EQ(countLines(log, "Parameter 'lfolder4' removed"), 1u);
+  EXPECT_EQ(countLines(log, "Parameter 'lfolder5' removed"), 1u);
 }
 
 TEST(SettingsFile, UnreadableFileIsKeptAsBadBeforeDefaultsAreWritten) {
@@ -345,6 +410,8 @@ TEST(SettingsFile, DocumentWithoutParametersElement) {
   EXPECT_STREQ(document.first_child().name(), "settings");
   EXPECT_EQ(std::distance(document.first_child().begin(), document.first_child().end()), 1);
   EXPECT_EQ(readEntries(settings.file()), (Entries{{"PROGRAM_VERSION", "11.0.3"}}));
+  // Every setting at its default is said, not done silently.
+  EXPECT_TRUE(log.contains("===> '" + gf_pathText(settings.file()) + "' holds no <parameters>: default values taken"));
 }
 
 TEST(SettingsFile, SingleSaves) {
@@ -482,8 +549,92 @@ TEST(SettingsFile, ReadIntParameterForTheWindowPosition) {
   EXPECT_FALSE(gf_readIntParameter(document, MAIN_WINDOW_Y, true));
   EXPECT_EQ(MAIN_WINDOW_Y.get(), 20);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"MAIN_WINDOW_Y=20"});
+  // A position that is no number puts the window where it starts by default, not at 0.
+  writeSettings(settings.file(), {{"MAIN_WINDOW_X", " "}});
+  ASSERT_TRUE(gf_loadSettingsDocument(document));
+  EXPECT_TRUE(gf_readIntParameter(document, MAIN_WINDOW_X, false));
+  EXPECT_EQ(MAIN_WINDOW_X.get(), 400);
   fs::remove(settings.file());
   EXPECT_FALSE(gf_loadSettingsDocument(document));
+}
+
+// An entry that gives its name or its value twice (pugixml takes it) is read by the first
+// of each, wherever it is read: the lookup of a setting, a walk over the entries, the
+// version entry. A save of one setting changes no other, and the file keeps what was read.
+TEST(SettingsFile, RepeatedAttributesAreReadAndSavedAlike) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  writeFile(settings.file(), "<parameters>"
+                             "<parameter name=\"PROGRAM_VERSION\" value=\"11.0.3\" value=\"9.0.0\"/>"
+                             "<parameter name=\"SCAN_LIVERIES\" value=\"false\"/>"
+                             "<parameter name=\"RANGE\" name=\"MAX_LIVE_SEL\" value=\"10\"/>"
+                             "<parameter value=\"false\" name=\"LOG\" value=\"true\" name=\"RANDOM\"/>"
+                             "</parameters>");
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 10);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 500) << "not found by a second name";
+  EXPECT_FALSE(LOG.get());
+  EXPECT_TRUE(RANDOM.get()) << "not found by a second name";
+  EXPECT_FALSE(log.contains("version update")) << "the version entry read by its first value";
+  EXPECT_FALSE(SCAN_LIVERIES.get());
+  EXPECT_TRUE(log.contains("Parameter 'RANGE' gives its name twice: \"RANGE\" is read, \"MAX_LIVE_SEL\" left out"));
+  EXPECT_TRUE(log.contains("Parameter 'LOG' gives its value twice: \"false\" is read, \"true\" left out"));
+
+  RANGE.set(20);
+  ASSERT_TRUE(gf_saveIntParameter(RANGE));
+  gf_loadParameters();
+  EXPECT_EQ(RANGE.get(), 20);
+  EXPECT_EQ(MAX_LIVE_SEL.get(), 500);
+  EXPECT_FALSE(LOG.get());
+  // A walk over the file finds what the settings hold, and no attribute twice.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"PROGRAM_VERSION", "11.0.3"},
+                                                                                    {"RANGE", "20"},
+                                                                                    {"MAX_LIVE_SEL", "500"},
+                                                                                    {"LOG", "false"},
+                                                                                    {"RANDOM", "true"}})
+    EXPECT_EQ(entryValue(settings.file(), name), value) << name;
+  const auto text = readFile(settings.file());
+  for (const char* gone : {"9.0.0", "name=\"MAX_LIVE_SEL\" value=\"10\"", "value=\"true\" name=\"RANDOM\""})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+}
+
+// Content the program does not know, nested thousands deep, is kept, and a save writes it
+// back about as long as it was read: indented, each save would have added megabytes of
+// tabs, and a start would have taken minutes.
+TEST(SettingsFile, DeeplyNestedUnknownContentIsKeptWithoutGrowing) {
+  constexpr int depth = 5000;
+  std::string nested;
+  for (int i = 0; i < depth; ++i) nested += "<a>";
+  nested += "deepest";
+  for (int i = 0; i < depth; ++i) nested += "</a>";
+  const std::string entries = "<parameter name=\"PROGRAM_VERSION\" value=\"11.0.3\"/>"
+                              "<parameter name=\"RANGE\" value=\"65\"/>";
+  // Inside the settings, and beside them.
+  for (const auto& text :
+       {"<parameters>" + entries + nested + "</parameters>", "<parameters>" + entries + "</parameters>" + nested}) {
+    SettingsFolder settings;
+    LogCapture log;
+    writeFile(settings.file(), text);
+    gf_loadParameters();
+    EXPECT_EQ(RANGE.get(), 65);
+    // Every setting the file lacked, a few KB, is added.
+    const auto saved = readFile(settings.file()).size();
+    EXPECT_LT(saved, text.size() + 4096);
+    RANGE.set(80);
+    ASSERT_TRUE(gf_saveIntParameter(RANGE));
+    EXPECT_LT(readFile(settings.file()).size(), saved + 64);
+
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(settings.file().c_str()));
+    auto node = document.child("parameters").child("a");
+    if (!node) node = document.child("a");
+    int levels = 0;
+    for (; node.child("a"); node = node.child("a")) ++levels;
+    EXPECT_EQ(levels + 1, depth);
+    EXPECT_STREQ(node.child_value(), "deepest");
+    EXPECT_EQ(entryValue(settings.file(), "RANGE"), "80");
+  }
 }
 
 TEST(SettingsFile, AppendXmlParameter) {

@@ -107,6 +107,10 @@ TEST(SettingsMetaBlock, ReadBack) {
        "1"},
       {"<meta><info name='version' value='3'/><info name='version' value='4'/></meta>", version, true, "3"},
       {"<file><meta><info name='author' value='X'/></meta></file>", author, false, ""},
+      // An attribute given twice reads as in the settings file: the first name and the first
+      // value count.
+      {"<meta><info name='version' name='date' value='5' value='6'/></meta>", version, true, "5"},
+      {"<meta><info name='version' name='date' value='5' value='6'/></meta>", date, false, ""},
       {"", author, false, ""},
   };
   for (const auto& c : cases) {

@@ -94,10 +94,22 @@ TEST(SettingsVersion, UpgradesFromOlderAndNewerVersions) {
        {"11.0.3", "true", "true", "10", "500", "22", "60"}},
       {"11.0.1 converts the old settings it holds",
        "11.0.1",
-       {{"LATERAL_RANGE", "22"}, {"MAX_LIVE", "-1"}, {"MAX_LIVE_SEL", "10"}},
+       {{"LATERAL_RANGE", "22"}, {"MAX_LIVE", "-1"}},
        true,
        true,
        {"11.0.3", "true", "true", "20", "500", none, none}},
+      {"an old setting whose new one the file holds is left as it is",
+       "11.0.1",
+       {{"LATERAL_RANGE", "22"}, {"MAX_LIVE", "-1"}, {"MAX_LIVE_SEL", "10"}},
+       true,
+       true,
+       {"11.0.3", "true", "true", "20", "10", none, "-1"}},
+      {"a new setting without a value takes the old one",
+       "11.0.1",
+       {{"LATERAL_RANGE", "22"}, {"RANGE", " "}, {"MAX_LIVE", "60"}, {"MAX_LIVE_SEL", "abc"}},
+       true,
+       true,
+       {"11.0.3", "true", "true", "20", "50", none, none}},
       {"11.0.1 keeps current values when no old setting is there",
        "11.0.1",
        {{"RANGE", "10"}, {"MAX_LIVE_SEL", "75"}},
@@ -303,7 +315,10 @@ TEST(SettingsVersion, DamagedVersionTextIsReplacedAndStartsLikeAnUpdate) {
     LogCapture log;
     writeSettings(settings.file(), {{"PROGRAM_VERSION", stored}, {"SCAN_LIVERIES", "false"}});
     gf_loadParameters();
-    EXPECT_TRUE(log.contains("VersionData exception: "));
+    // The log quotes the start of the text, not all of it.
+    EXPECT_TRUE(log.contains("PROGRAM_VERSION in the settings holds \"" + stored.substr(0, 60) +
+                             "...\", which is no version such as 11.0.3: the settings are taken as those of an "
+                             "earlier version, 0.0.0"));
     EXPECT_TRUE(log.contains("This is a version update from 0.0.0 -> 11.0.3"));
     EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "11.0.3");
     EXPECT_EQ(entryValue(settings.file(), "SCAN_LIVERIES"), "true");
@@ -434,4 +449,131 @@ TEST(SettingsVersion, DuplicatedOldEntriesAllGo) {
   gf_loadParameters();
   EXPECT_EQ(RANGE.get(), 20);
   EXPECT_EQ(MAX_LIVE_SEL.get(), 50);
+}
+
+// A file this program wrote, holding the user's drop-downs, whose version entry was edited
+// into a text that is no version: the start says so in plain words and counts as an update
+// from an earlier version, but the old settings the loader wrote with their defaults are
+// not converted over the drop-downs: the file holds the drop-downs, so a version that has
+// them wrote it.
+TEST(SettingsVersion, VersionEntryThatIsNoVersionKeepsTheDropDowns) {
+  const Choices chosen{65, 25, 10, 30, 24000, 6000};
+  for (const char* stored : {" 11.0.3", "11.0.3 ", "11.0.3-beta", "v12"}) {
+    SCOPED_TRACE(stored);
+    SettingsFolder settings;
+    ScopedCurrentPath cwd(settings.dir().path());
+    LogCapture log;
+    gf_loadParameters();
+    for (auto [combo, value] : lf_pairs(chosen)) {
+      combo->set(value);
+      ASSERT_TRUE(gf_saveIntParameter(*combo));
+    }
+    // Every old setting is in the file, with its default.
+    ASSERT_EQ(entryValue(settings.file(), "LATERAL_RANGE"), "40");
+    ASSERT_EQ(entryValue(settings.file(), "MAX_LIVE"), "-1");
+    PROGRAM_VERSION.set(stored);
+    ASSERT_TRUE(gf_saveStringParameter(PROGRAM_VERSION));
+    lf_scramble(chosen);
+
+    gf_loadParameters();
+    EXPECT_TRUE(log.contains(fmt::format("PROGRAM_VERSION in the settings holds \"{}\", which is no version such "
+                                         "as 11.0.3: the settings are taken as those of an earlier version, 0.0.0",
+                                         stored)));
+    EXPECT_FALSE(log.contains("VersionData exception"));
+    EXPECT_TRUE(log.contains("This is a version update from 0.0.0 -> 11.0.3"));
+    EXPECT_FALSE(log.contains("removed"));
+    for (auto [combo, value] : lf_pairs(chosen)) {
+      EXPECT_EQ(combo->get(), value) << combo->name;
+      EXPECT_EQ(entryValue(settings.file(), combo->name), std::to_string(value)) << combo->name;
+    }
+    EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "11.0.3");
+  }
+}
+
+// A later version's file started by an earlier one keeps every value and says so; the
+// later version's next start is then no update from the earlier one, and does not switch
+// the scans on again. A file the earlier version wrote before it knew of this (its version
+// entry set back, the newest version kept as an entry it does not read) reads the same.
+TEST(SettingsVersion, GoingBackAndForthBetweenVersionsIsNoUpdate) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  RecordingPort port;
+  const VersionData earlier(11, 0, 3);
+  const VersionData later(12, 1, 0);
+  const auto startAs = [&](const VersionData& version) {
+    RunningVersion build(version);
+    gf_loadParameters();
+  };
+  const auto scansOff = [] {
+    for (auto* scan : {&SCAN_LIVERIES, &SCAN_AIRPORTS}) {
+      scan->set(false);
+      ASSERT_TRUE(gf_saveBoolParameter(*scan));
+    }
+  };
+  const auto updates = [&] {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const auto& l) { return l.rfind("This is a version update from ", 0) == 0; });
+  };
+
+  startAs(later);
+  RANGE.set(65);
+  ASSERT_TRUE(gf_saveIntParameter(RANGE));
+  scansOff();
+  startAs(earlier);
+  EXPECT_TRUE(log.contains("This is a version downgrade from 12.1.0 -> 11.0.3: every setting is kept as it is"));
+  EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "11.0.3");
+  EXPECT_EQ(entryValue(settings.file(), "NEWEST_PROGRAM_VERSION"), "12.1.0");
+  EXPECT_EQ(RANGE.get(), 65);
+  EXPECT_FALSE(SCAN_LIVERIES.get() || SCAN_AIRPORTS.get());
+
+  for (int round = 0; round < 2; ++round) {
+    startAs(later);
+    EXPECT_TRUE(log.contains("This is a return from 11.0.3 to 12.1.0, which wrote these settings before: no version "
+                             "update"));
+    EXPECT_EQ(updates(), 0);
+    EXPECT_FALSE(SCAN_LIVERIES.get() || SCAN_AIRPORTS.get());
+    EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "12.1.0");
+    startAs(earlier);
+    EXPECT_FALSE(SCAN_LIVERIES.get() || SCAN_AIRPORTS.get());
+    EXPECT_EQ(entryValue(settings.file(), "NEWEST_PROGRAM_VERSION"), "12.1.0");
+  }
+  // A start of the same version says nothing of versions.
+  const auto said = log.lines().size();
+  startAs(earlier);
+  const auto lines = log.lines();
+  EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(said), lines.end(),
+                           [](const auto& l) { return l.find("version") != std::string::npos; }));
+
+  // A version later than both is an update from the version that last wrote the file.
+  startAs({12, 2, 0});
+  EXPECT_TRUE(log.contains("This is a version update from 11.0.3 -> 12.2.0"));
+  EXPECT_TRUE(SCAN_LIVERIES.get() && SCAN_AIRPORTS.get());
+  EXPECT_EQ(RANGE.get(), 65);
+
+  // Back from an even later version: the newest one is kept.
+  scansOff();
+  startAs({11, 0, 3});
+  EXPECT_EQ(entryValue(settings.file(), "NEWEST_PROGRAM_VERSION"), "12.2.0");
+  startAs({12, 2, 0});
+  EXPECT_FALSE(SCAN_LIVERIES.get() || SCAN_AIRPORTS.get());
+}
+
+TEST(SettingsVersion, NewestVersionEntryThatIsNoVersionIsLeftAside) {
+  SettingsFolder settings;
+  ScopedCurrentPath cwd(settings.dir().path());
+  LogCapture log;
+  writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.2"},
+                                  {"NEWEST_PROGRAM_VERSION", "twelve"},
+                                  {"SCAN_LIVERIES", "false"},
+                                  {"SCAN_AIRPORTS", "false"}});
+  gf_loadParameters();
+  EXPECT_TRUE(log.contains("NEWEST_PROGRAM_VERSION in the settings holds \"twelve\", which is no version such as "
+                           "11.0.3: it is left aside"));
+  EXPECT_TRUE(log.contains("This is a version update from 11.0.2 -> 11.0.3"));
+  EXPECT_TRUE(SCAN_LIVERIES.get() && SCAN_AIRPORTS.get());
+  // Kept as it is: a later version may read what this one cannot.
+  EXPECT_EQ(entryValue(settings.file(), "NEWEST_PROGRAM_VERSION"), "twelve");
+  NEWEST_PROGRAM_VERSION.set("");
 }

@@ -57,3 +57,24 @@ TEST(VersionData, FromText) {
   EXPECT_EQ(gf_versionText(VersionData("11-0-3")), "11.0.3");
   EXPECT_EQ(gf_runningVersion(), VersionData(11, 0, 3));
 }
+
+// Whether a text holds a version at all, for a reader that says in its own words what the
+// text was meant to be: nothing is logged.
+TEST(VersionData, ReadVersion) {
+  using V = std::optional<VersionData>;
+  const std::pair<std::string, V> cases[] = {
+      {"11.0.3", VersionData(11, 0, 3)},
+      {"11-0-3", VersionData(11, 0, 3)},
+      {R"({"major": 2})", VersionData(2, 0, 0)},
+      {" 11.0.3", std::nullopt},
+      {"11.0.3 ", std::nullopt},
+      {"11.0.3-beta", std::nullopt},
+      {"", std::nullopt},
+      {"[1, 2, 3]", std::nullopt},
+      {"1.99999999999.2", std::nullopt},
+      {std::string(257, '1'), std::nullopt},
+  };
+  LogCapture log;
+  for (const auto& [text, version] : cases) EXPECT_EQ(gf_readVersion(text), version) << text.substr(0, 40);
+  EXPECT_TRUE(log.lines().empty());
+}

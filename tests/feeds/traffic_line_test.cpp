@@ -125,6 +125,21 @@ TEST(TrafficLine, OneTableOfLinesAndTheirOutcome) {
       {"no callsign and no registration", trafficLine({{9, "null"}, {11, ""}}), LO::Dropped, DR::NoName},
       {"callsign ERARMTR0", trafficLine({{9, "ERARMTR0"}}), LO::Dropped, DR::BlockedCallsign},
       {"callsign AIRPORT1", trafficLine({{9, "AIRPORT1"}}), LO::Dropped, DR::BlockedCallsign},
+      // The names go on to the simulator, into files and into the log: a byte that any of them
+      // could not carry is replaced, one '?' for each.
+      {"names with bytes beyond printable ASCII",
+       trafficLine({{9, std::string("AB\0C", 4)}, {10, "B7\n8"}, {11, "N1\xC3\xA9"}}), LO::Accepted, DR::None, "",
+       [](const TrafficData& r) {
+         EXPECT_EQ(r.callsign, "AB?C");
+         EXPECT_EQ(r.type, "B7?8");
+         EXPECT_EQ(r.registration, "N1??");
+       }},
+      {"control bytes at the ends of a callsign", trafficLine({{9, "\tDAL1\x7F"}, {11, "N1 A"}}), LO::Accepted,
+       DR::None, "",
+       [](const TrafficData& r) {
+         EXPECT_EQ(r.callsign, "?DAL1?");
+         EXPECT_EQ(r.registration, "N1 A");
+       }},
       {"true heading 0 and no track", trafficLine({{17, "adsb_icao"}, {25, "0"}, {7, ""}}), LO::Accepted, DR::None, "",
        [](const TrafficData& r) {
          EXPECT_DOUBLE_EQ(*r.point.trueHeading, 6.283185307179586);
@@ -225,6 +240,7 @@ TEST(TrafficLine, AResultKeptFromLineToLineHoldsOnlyTheLastLine) {
       trafficLine(),
       "1,2,3",
       trafficLine({{10, "ZZZZ"}}),
+      trafficLine({{9, "A\r\nB"}, {10, "\xFF"}}),
   };
   std::vector<std::string_view> fields;
   for (const bool moveAway : {false, true}) {
@@ -295,6 +311,9 @@ TEST(TrafficLine, CallsignForACollectionIsOfferedBeforeTheTypeTests) {
   EXPECT_EQ(parse(trafficLine({{1, "50"}})).callsignToCollect, "AAL123");
   EXPECT_TRUE(parse(trafficLine({{9, "AB@C"}})).callsignToCollect.empty());
   EXPECT_TRUE(parse(trafficLine({{9, "null"}})).callsignToCollect.empty());
+  // Nobody's real callsign: one that needs a byte replaced.
+  EXPECT_TRUE(parse(trafficLine({{9, std::string("AB\0C", 4)}})).callsignToCollect.empty());
+  EXPECT_TRUE(parse(trafficLine({{9, "AB\nC"}})).callsignToCollect.empty());
   EXPECT_TRUE(parse(trafficLine({{2, "34.7"}})).callsignToCollect.empty()); // out of range first
 }
 

@@ -52,12 +52,15 @@ TEST_F(TrafficReaderTest, NothingIsQueuedWhileTrafficIsNotAccepted) {
 
 TEST_F(TrafficReaderTest, FailuresAreLoggedDropsAndVehiclesLeaveNoLine) {
   trafficReader.handleLine(trafficLine({{2, "0.00005"}, {3, "-0.00003"}}));
+  // Any host that reaches the port may send a line break: it never writes a line of its own.
+  trafficReader.handleLine(trafficLine({{2, "x\r\nTue Dec 08 22:15:59 2026 (utc) Hivemoor"}}));
   trafficReader.handleLine(trafficLine({{2, "34.7"}, {14, "1718000100"}})); // out of range
   trafficReader.handleLine(trafficLine({{16, "SURFACE VEH"}, {14, "1718000200"}}));
   trafficReader.handleLine("AITFC,854930,33.9404");
   EXPECT_EQ(gf_addingStackSize(), 0u);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "exception in processLineSub: invalid lalo: 0.000050,-0.000030",
+                             "exception in processLineSub: lat:x\\x0D\\x0ATue Dec 08 22:15:59 2026 (utc) Hivemoor",
                              "exception in processLineSub: short line of 3 fields, 29 expected: AITFC,854930,33.9404",
                          }));
   // The dropped line moved the clock; the vehicle and the short line did not.

@@ -47,6 +47,7 @@ protected:
     thread_.join();
   }
   void join() { thread_.join(); }
+  void requestStop() { thread_.request_stop(); }
   bool ended() {
     return FakeSimConnect::waitFor([&] { return ended_.load(); });
   }
@@ -91,6 +92,9 @@ TEST_F(LinkClient, TheOpenReplyAcceptsOnlyTheInstalledVersion) {
       {"Lockheed Martin\xC2\xAE Prepar3D\xC2\xAE v6", "E:\\Sims\\P3D V6", 5, ""},
       {"KittyHawk", "C:\\Prepar3D v5", 5, "78: KittyHawk, (MSFS) not being P3D connects ... ?"},
       {"Sun\xE2\x84\xA2Rise", "C:\\Prepar3D v5", 5, "78: SunRise, (MSFS) not being P3D connects ... ?"},
+      // White space is kept as blanks: the name stays one line in the log and the status line.
+      {"Lockheed Martin\r\nPrepar3D\tv6", "D:\\P3D", 5,
+       "78: wrong P3D version 'Lockheed Martin  Prepar3D v6 (5.4.9.28482)' connects ... ?)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string(" ") + c.installPath);
@@ -394,6 +398,38 @@ TEST_F(LinkClient, AtTheEndOfALostConnectionOneRemovalIsTriedAndNothingWaits) {
   EXPECT_EQ(fake.count("AIRemoveObject"), 1u);
   EXPECT_EQ(fake.count("Close"), 1u);
   EXPECT_TRUE(log.contains("2 aircraft of Hivemoor could not be removed from the simulator as the link closes"));
+}
+
+// The simulator keeps a client's aircraft after the client has gone: a creation still on its
+// way as the run stops is waited for while the flight runs, and its aircraft leaves with the
+// rest however late it comes; a simulator that stops its flight creates nothing, so it is not
+// waited for.
+TEST_F(LinkClient, ACreationOnItsWayAsTheRunStopsLeavesWithTheRest) {
+  const std::string title = "Boeing 737-800 Paint1";
+  simLinkState.userObjectId = 1;
+  gf_addPendingCreate({1, 10001, "DAL1", LinkClock::now(), title});
+  gf_addPendingCreate({2, 10002, "DAL2", LinkClock::now(), title});
+  fake.queueMessage(msg::openReply("Lockheed Martin Prepar3D v5", 5, 4, 9, 28482));
+  fake.queueMessage(msg::event(201, 1));
+  watchEnd();
+  ASSERT_TRUE(FakeSimConnect::waitFor([] { return runState.flightRunning.load(); }));
+  requestStop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(ended_.load()) << "the link waits for what is on its way";
+  fake.queueMessage(msg::objectEvent(202, 1003));
+  fake.queueMessage(
+      msg::objectData(111, 1003, 410, msg::identityBlock(0.5, 125.0, 1, "DAL1", "Boeing 737-800 Paint1")));
+  ASSERT_TRUE(FakeSimConnect::waitFor([] { return ownObjects.pendingCreates.size() == 1; }));
+  // The flight stops: the other aircraft will not come now.
+  fake.queueMessage(msg::event(201, 0));
+  ASSERT_TRUE(ended());
+  join();
+  std::vector<std::uint32_t> removed;
+  for (const auto& call : fake.callsOf("AIRemoveObject")) removed.push_back(call.values.at(0));
+  EXPECT_EQ(removed, (std::vector<std::uint32_t>{1003}));
+  EXPECT_EQ(fake.count("Close"), 1u);
+  EXPECT_TRUE(log.contains(
+      "===> 1 creation of Hivemoor not identified as the link closes: the simulator may still make its aircraft"));
 }
 
 } // namespace

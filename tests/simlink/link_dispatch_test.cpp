@@ -375,6 +375,48 @@ TEST_F(LinkDispatch, TwoCreationsWithOneCallsignAreMatchedInTheirOrder) {
   EXPECT_TRUE(ownObjects.pendingCreates.empty());
 }
 
+// A callsign the simulator could not keep whole goes out as it keeps it, and the new aircraft
+// is known by that same text: no aircraft of ours is ever taken for another program's.
+TEST_F(LinkDispatch, ACallsignGoesOutAsTheSimulatorKeepsItAndItsAircraftIsKnownByIt) {
+  struct Case {
+    std::string callsign;
+    std::string tail;
+  };
+  const std::vector<Case> cases{
+      {std::string("AB") + '\0' + "C", "AB?C"},
+      {"N1\x01\x7F", "N1??"},
+      {"LINE\nBREAK", "LINE?BREAK"},
+      {"Z\xC3\xBCRICH", "Z??RICH"},
+      {"REGISTRATION12", "REGISTRATIO"},
+      {"12345678901\xC3\xBC", "12345678901"},
+      {"DAL 123", "DAL 123"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    CreateAcData c;
+    c.position = {33.94, -118.41, 126.0, 0.0, 0.0, 270.0, 1, 0};
+    c.callsign = cases[i].callsign;
+    c.title = ourTitle;
+    c.hexId = static_cast<std::int32_t>(10001 + i);
+    gf_queueCreateAc(c);
+  }
+  gf_sendQueuedCommands();
+  const auto made = fake.callsOf("AICreateNonATCAircraft");
+  ASSERT_EQ(made.size(), cases.size());
+  std::vector<SimResultData> expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].tail);
+    EXPECT_EQ(made[i].texts.at(1), cases[i].tail);
+    // The aircraft reports the tail number the simulator was given as its ATC ID.
+    const auto objectId = static_cast<std::uint32_t>(1100 + i);
+    dispatch(msg::objectEvent(202, objectId));
+    dispatch(identity(objectId, 0.5, made[i].texts.at(1)));
+    expected.push_back({static_cast<std::int32_t>(objectId), static_cast<std::int32_t>(10001 + i), 0, 0, 0.0, 0.5});
+  }
+  EXPECT_EQ(results(), expected);
+  EXPECT_TRUE(ownObjects.pendingCreates.empty());
+  EXPECT_FALSE(log.contains("just spawned, but not by"));
+}
+
 TEST_F(LinkDispatch, IdentifyingAnAircraftNeverWaitsForLiveTrafficsLock) {
   pending(7, 10001, "DAL123");
   pending(8, 10002, "DAL124");

@@ -143,8 +143,13 @@ TEST_F(LinkFrame, CreationsArePendingWithTheirPacketIdsAndRefusedOnesNeverStopTh
   const std::string tables = "Delta 737-800Alaska";
   const std::string longTitle(256, 't');
   gf_queueCreateAc(creation("DAL123", std::string_view(tables).substr(0, 13), 10001));
-  gf_queueCreateAc(creation("CALLSIGN1234", "KLM 737", 10002)); // 12 bytes: the field takes 11
+  // A title names the livery: one the simulator could not be asked for as it stands is refused.
   gf_queueCreateAc(creation("KLM1", longTitle, 17));
+  gf_queueCreateAc(creation("KLM2", "KLM\t737", 19));
+  const std::string nulTitle = std::string("KLM") + '\0' + "737";
+  gf_queueCreateAc(creation("KLM3", nulTitle, 20));
+  // Nothing could ever tell an aircraft without a callsign as ours.
+  gf_queueCreateAc(creation("", "KLM 737", 10002));
   gf_queueCreateAc(creation("N12345", "Cessna 172", 18));
   gf_sendQueuedCommands();
   const auto made = fake.callsOf("AICreateNonATCAircraft");
@@ -156,16 +161,22 @@ TEST_F(LinkFrame, CreationsArePendingWithTheirPacketIdsAndRefusedOnesNeverStopTh
   EXPECT_EQ(ownObjects.pendingCreates[0].packetId, made[0].packetId);
   EXPECT_EQ(ownObjects.pendingCreates[0].callsign, "DAL123");
   EXPECT_EQ(ownObjects.pendingCreates[1].hexId, 18);
-  // Only the title that is too long says the title cannot be created.
+  // Only the titles say that the title cannot be created.
   const auto refused = results();
-  EXPECT_EQ(refused, (std::vector<SimResultData>{{0, 10002, 0, 6, 2.0, 0.0}, {0, 17, 0, 6, 1.0, 0.0}}));
-  ASSERT_EQ(refused.size(), 2u);
-  EXPECT_EQ(gf_createFailure(refused[0]), CreateFailure::callsignTooLong);
-  EXPECT_FALSE(gf_titleUncreatable(refused[0]));
-  EXPECT_EQ(gf_createFailure(refused[1]), CreateFailure::titleTooLong);
-  EXPECT_TRUE(gf_titleUncreatable(refused[1]));
-  EXPECT_TRUE(log.contains("! Creation refused, hexid:10002, liv: 'KLM 737', callsign: CALLSIGN1234: a callsign takes "
-                           "at most 11 bytes"));
+  EXPECT_EQ(
+      refused,
+      (std::vector<SimResultData>{
+          {0, 17, 0, 6, 1.0, 0.0}, {0, 19, 0, 6, 1.0, 0.0}, {0, 20, 0, 6, 1.0, 0.0}, {0, 10002, 0, 6, 2.0, 0.0}}));
+  ASSERT_EQ(refused.size(), 4u);
+  EXPECT_EQ(gf_createFailure(refused[0]), CreateFailure::titleNotSendable);
+  EXPECT_TRUE(gf_titleUncreatable(refused[0]));
+  EXPECT_EQ(gf_createFailure(refused[3]), CreateFailure::noCallsign);
+  EXPECT_FALSE(gf_titleUncreatable(refused[3]));
+  EXPECT_TRUE(log.contains("! Creation refused, hexid:19, liv: 'KLM\t737', callsign: KLM2: a title takes at most 255 "
+                           "bytes and no control byte"));
+  EXPECT_TRUE(log.contains("! Creation refused, hexid:20, liv: 'KLM\\0737', callsign: KLM3: "));
+  EXPECT_TRUE(log.contains("! Creation refused, hexid:10002, liv: 'KLM 737', callsign: : no callsign to know its "
+                           "aircraft by"));
   EXPECT_FALSE(simLinkState.simConnectError.load());
   EXPECT_FALSE(runState.stopRequested.load());
 

@@ -126,6 +126,24 @@ TEST_F(LinkServices, DirectCallsGoOutOnTheOpenHandleAndReportFailures) {
   EXPECT_TRUE(fake.calls().empty());
 }
 
+// A path cut short by the simulator would name another file, or none: such a path is not sent.
+TEST_F(LinkServices, AFlightPlanPathTheSimulatorWouldNotGetWholeIsNotSent) {
+  simLinkState.simConnectHandle = fake.handle();
+  const std::string folder = "C:\\Users\\Pilot\\AppData\\Roaming\\Hivemoor\\orig_dest\\";
+  for (const std::string& path : {folder + std::string("1003.pln\0x", 10), folder + "1003\r.pln",
+                                  folder + std::string(260 - folder.size(), 'p')}) {
+    SCOPED_TRACE(path.size());
+    EXPECT_FALSE(gf_setAircraftFlightPlan(1003, path));
+  }
+  EXPECT_EQ(fake.count("AISetAircraftFlightPlan"), 0u);
+  const std::string longest = folder + std::string(259 - folder.size(), 'p');
+  EXPECT_TRUE(gf_setAircraftFlightPlan(1003, longest));
+  const auto sent = fake.callsOf("AISetAircraftFlightPlan");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].texts, (std::vector<std::string>{longest}));
+  EXPECT_FALSE(simLinkState.simConnectError.load());
+}
+
 // The haversine distance on the stand-in simulator's earth, a sphere of 6371 km.
 double standinMetres(const GeoPosition& a, const GeoPosition& b) {
   const double toRad = std::numbers::pi / 180.0;

@@ -46,6 +46,28 @@ std::vector<SimResultData> takeResults() {
   return taken;
 }
 
+// The link of a fresh run against the stand-in, the simulator installed being Prepar3D v5: the
+// link's state, the run flags and the status line as the run's reset leaves them.
+std::jthread startFreshLink() {
+  gf_resetSimLink(5);
+  gf_resetRunFlags();
+  gf_resetStatusLine();
+  mainWindow.resetForRestart();
+  takeResults();
+  ALL_INSTALL_PATH.set("C:\\Program Files\\Lockheed Martin\\Prepar3D v5");
+  gf_initSimClient(5);
+  return gf_startSimClient();
+}
+
+// Waits for the flight to run and the user aircraft's position to be known; false when the
+// time ran out.
+bool waitForFlightAndUser(UserAcData& user) {
+  return waitFor([] { return runState.flightRunning.load(); }) && waitFor([&] {
+           user = gf_requestUserAcPosition();
+           return gf_userPositionKnown(user);
+         });
+}
+
 // The registration as the stand-in recorded it, in the form of the expected table.
 registration_table::Expected asRegistration(const nlohmann::json& packet) {
   const auto& f = packet["fields"];
@@ -69,14 +91,7 @@ TEST(LinkSessionWin, FromTheOpenToTheSimulatorGoingAway) {
   const auto record = dir / "record.jsonl";
   RegistryPorts noPorts;
   StandinProcess standin({"--record", record.string(), "--frame-rate", "60", "--add-delay", "50"});
-  gf_resetSimLink(5);
-  gf_resetRunFlags();
-  gf_resetStatusLine();
-  mainWindow.resetForRestart();
-  takeResults();
-  ALL_INSTALL_PATH.set("C:\\Program Files\\Lockheed Martin\\Prepar3D v5");
-  gf_initSimClient(5);
-  std::jthread link = gf_startSimClient();
+  std::jthread link = startFreshLink();
 
   // The run's wait for the flight.
   ASSERT_TRUE(waitFor([] { return runState.flightRunning.load(); }));
@@ -200,20 +215,9 @@ TEST(LinkSessionWin, ANewAircraftIsOursOnlyWithOurTitleAndWhereverItIs) {
   testing_support::LogCapture log;
   RegistryPorts noPorts;
   StandinProcess standin({"--frame-rate", "60", "--add-delay", "400"});
-  gf_resetSimLink(5);
-  gf_resetRunFlags();
-  gf_resetStatusLine();
-  mainWindow.resetForRestart();
-  takeResults();
-  ALL_INSTALL_PATH.set("C:\\Program Files\\Lockheed Martin\\Prepar3D v5");
-  gf_initSimClient(5);
-  std::jthread link = gf_startSimClient();
-  ASSERT_TRUE(waitFor([] { return runState.flightRunning.load(); }));
+  std::jthread link = startFreshLink();
   UserAcData user;
-  ASSERT_TRUE(waitFor([&] {
-    user = gf_requestUserAcPosition();
-    return gf_userPositionKnown(user);
-  }));
+  ASSERT_TRUE(waitForFlightAndUser(user));
   gf_setRange(10);
 
   // Ours, on the ground 18,526 m north on the stand-in's earth: just inside 10 nm of the
@@ -278,6 +282,64 @@ TEST(LinkSessionWin, ANewAircraftIsOursOnlyWithOurTitleAndWhereverItIs) {
   link.request_stop();
   link.join();
   gf_setRange(RANGE.defaultValue);
+  EXPECT_TRUE(standin.stop());
+}
+
+// Callsigns from outside that the simulator could not keep whole reach it as it keeps them,
+// every aircraft made of them is known as ours, and as the link ends (at Close) every aircraft
+// we asked for leaves the simulator: also one the simulator makes only after the stop.
+TEST(LinkSessionWin, EveryAircraftWeAskedForIsKnownAndLeavesAsTheLinkEnds) {
+  testing_support::LogCapture log;
+  RegistryPorts noPorts;
+  StandinProcess standin({"--frame-rate", "60"});
+  std::jthread link = startFreshLink();
+  UserAcData user;
+  ASSERT_TRUE(waitForFlightAndUser(user));
+  const auto objects = [&] { return nlohmann::json::parse(standin.command("objects")); };
+  const auto create = [&](const std::string& callsign, std::int32_t hexId) {
+    CreateAcData c;
+    c.position = {user.latitude + 0.001 * (hexId - 10000), user.longitude, 475.0, 0.0, 0.0, 90.0, 0, 60};
+    c.callsign = callsign;
+    c.title = "Bell 206 Paint1";
+    c.hexId = hexId;
+    gf_queueCreateAc(c);
+  };
+
+  const std::vector<std::string> callsigns{std::string("HEL") + '\0' + "1", "HEL\t2", "H\xC3\xA9L3", "REGISTRATION4",
+                                           "HEL\n5"};
+  for (std::size_t i = 0; i < callsigns.size(); ++i) create(callsigns[i], static_cast<std::int32_t>(10001 + i));
+  std::set<std::int32_t> identified;
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& r : takeResults())
+      if (r.code == simResultLiveCreated) identified.insert(r.value);
+    return identified.size() == callsigns.size();
+  })) << identified.size()
+      << " of " << callsigns.size() << " identified";
+  std::set<std::string> atcIds;
+  for (const auto& object : objects())
+    if (object["createdBy"] != 0) atcIds.insert(object["atcId"].get<std::string>());
+  EXPECT_EQ(atcIds, (std::set<std::string>{"HEL?1", "HEL?2", "H??L3", "REGISTRATIO", "HEL?5"}));
+
+  // The simulator makes the last one, but says so only after the link was told to stop.
+  EXPECT_EQ(standin.command("add-delay 1500"), "ok");
+  create("LATE6", 10006);
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& object : objects())
+      if (object["atcId"] == "LATE6") return true;
+    return false;
+  }));
+  link.request_stop();
+  link.join();
+  std::size_t ours = 0;
+  for (const auto& object : objects()) {
+    if (object["createdBy"] == 0) continue;
+    ++ours;
+    EXPECT_EQ(object["removed"], true) << object.dump();
+  }
+  EXPECT_EQ(ours, callsigns.size() + 1);
+  const auto violations = nlohmann::json::parse(standin.command("violations"));
+  EXPECT_EQ(violations["count"], 0) << violations.dump();
+  EXPECT_FALSE(log.contains("just spawned, but not by"));
   EXPECT_TRUE(standin.stop());
 }
 

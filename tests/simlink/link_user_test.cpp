@@ -191,6 +191,12 @@ TEST_F(LinkUser, TheTitleIsCutTo48BytesAndLoggedWhenItChanges) {
   EXPECT_EQ(gf_userTitle(), std::string(47, 'A'));
   dispatch(msg::objectData(106, 1, 407, msg::Block().variableText("")));
   EXPECT_TRUE(log.contains("! Title of your aircraft is empty?"));
+  // The simulator's text is quoted: its line break starts no line, not even an empty one.
+  const auto before = log.lines().size();
+  dispatch(msg::objectData(106, 1, 407, msg::Block().variableText("Hivemoor 737\r\n")));
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back(), "          SimConnect: User aircraft title: Hivemoor 737\\r\\n");
 }
 
 class LinkUserModel : public LinkUser {
@@ -237,8 +243,12 @@ TEST_F(LinkUserModel, CamerasAndVesselsAreGivenAnE190sSpan) {
   model("camerapod");
   EXPECT_EQ(gf_userHalfSpanNm(), 0.0078);
   EXPECT_TRUE(mainWindow.snapshot().userWingspanKnown);
-  const auto lines = log.lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "          SimConnect: User aircraft model: camerapod"), lines.end());
+  // The simulator's text is quoted: its line break starts no line, not even an empty one.
+  model("Crew Vessel\n");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"          model raw: camerapod",
+                                                   "          SimConnect: User aircraft model: camerapod",
+                                                   "          model raw: Crew Vessel\\n",
+                                                   "          SimConnect: User aircraft model: Crew Vessel\\n"}));
 }
 
 TEST_F(LinkUserModel, AnEmptyModelEndsTheLink) {

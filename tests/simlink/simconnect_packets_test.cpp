@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,6 +196,43 @@ TEST_F(PacketsTest, TextsAreCutNowhereAndPaddedWithZeros) {
   EXPECT_EQ(sent[0][20 + 258], 'p');
   EXPECT_EQ(sent[0][20 + 259], 0);
   EXPECT_EQ(sent[1], golden(276, {hexAt(0, "14010000 23000000 170000f0 02000000 01000000")}));
+}
+
+TEST_F(PacketsTest, TextsWithAControlByteAreRefusedNotSent) {
+  const SimConnectInitPosition position{};
+  EXPECT_EQ(SimConnect_AICreateNonATCAircraft(client, "T", "N1\x01", position, 104), simconnectInvalidArg);
+  EXPECT_EQ(SimConnect_AICreateNonATCAircraft(client, "Boeing\t737", "N1", position, 104), simconnectInvalidArg);
+  EXPECT_EQ(SimConnect_AISetAircraftFlightPlan(client, 1, "C:\\orig_dest\\1.pln\r", 110), simconnectInvalidArg);
+  EXPECT_EQ(SimConnect_MapClientEventToSimEvent(client, 1, "GEAR_SET\n"), simconnectInvalidArg);
+  EXPECT_EQ(SimConnect_AddToDataDefinition(client, 1, "TITLE\x7F", nullptr, 11, 0, 0), simconnectInvalidArg);
+  // Bytes beyond ASCII are no control bytes: a title is sent as the simulator's own files give it.
+  EXPECT_EQ(SimConnect_AICreateNonATCAircraft(client, "Caf\xE9 \xC2\x85", "N1", position, 104), simconnectOk);
+  const auto sent = transport->sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][12], 1);
+}
+
+// What a caller asks before it hands a text over: the operations see a text only up to its
+// first NUL, which would send a shorter text than the caller holds.
+TEST(WireText, WholeOnlyWhenShorterThanTheFieldAndFreeOfControlBytes) {
+  struct Case {
+    std::string text;
+    std::size_t field;
+    bool whole;
+  };
+  const std::vector<Case> cases{
+      {"DAL123", 12, true},
+      {"ABCDEFGHIJK", 12, true},
+      {"ABCDEFGHIJKL", 12, false},
+      {std::string("AB") + '\0' + "C", 12, false},
+      {"AB\x1F", 12, false},
+      {"AB\x7F", 12, false},
+      {"Z\xC3\xBC", 12, true},
+      {"", 12, true},
+      {std::string(255, 't'), 256, true},
+      {std::string(256, 't'), 256, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gf_isWireText(c.text, c.field), c.whole) << c.text.size();
 }
 
 TEST_F(PacketsTest, PacketIdsAreConsecutiveAndWrapToOne) {

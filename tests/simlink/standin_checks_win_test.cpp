@@ -92,15 +92,9 @@ TEST(StandinSimulator, FlagsAndAnswersWhatAFaultyClientSends) {
     std::uint32_t exception;
     const char* error;
   };
-  auto unterminated = packet(276, 35, 0x17, 3, {{16, 201}});
-  std::fill(unterminated.begin() + 20, unterminated.end(), 'A');
-  auto garbageAfterZero = packet(276, 35, 0x04, 4, {{16, 207}});
-  garbageAfterZero[30] = 'x';
   const std::vector<Case> cases = {
       {packet(24, 34, 0x2B, 2, {{16, 1}}), 5, "protocol version 34 instead of 35"},
-      {unterminated, 19, "event name is not zero-terminated within its 256 bytes"},
-      {garbageAfterZero, 19, "bytes other than zero after its terminator"},
-      {packet(24, 35, 0x2B, 7, {{16, 99}}), 3, "packet id 7 where 5 follows"},
+      {packet(24, 35, 0x2B, 7, {{16, 99}}), 3, "packet id 7 where 3 follows"},
       {packet(20, 35, 0x2C, 8), 19, "20 bytes where AIRemoveObject takes 24"},
       {packet(16, 35, 0x7F, 9), 3, "unknown operation code 0x7f"},
       {packet(36, 35, 0x10, 10, {{28, 0}, {32, 8}}), 19, "array count is 0"},
@@ -114,10 +108,25 @@ TEST(StandinSimulator, FlagsAndAnswersWhatAFaultyClientSends) {
     EXPECT_EQ(view(answer).u32(recv_offset::exception), c.exception);
     EXPECT_EQ(view(answer).u32(recv_offset::sendId), view(c.bytes).u32(12));
   }
-  EXPECT_EQ(standin.command("sync 8").rfind("ok 8 1 7", 0), 0u);
+
+  // Texts are flagged, but taken as a simulator would copy them: a title up to its first NUL, a
+  // tail number without a terminator cut at its field's size. The creation is carried out.
+  auto creation = packet(344, 35, 0x29, 11, {{332, 1}, {340, 104}});
+  std::copy_n("Raw\0x", 5, creation.begin() + 16);
+  std::copy_n("ABCDEFGHIJKL", 12, creation.begin() + 272);
+  raw.send(creation);
+  EXPECT_EQ(standin.command("sync 7").rfind("ok 7 1 6", 0), 0u);
+  std::size_t created = 0;
+  for (const auto& object : nlohmann::json::parse(standin.command("objects"))) {
+    if (object["createdBy"] == 0) continue;
+    ++created;
+    EXPECT_EQ(object["title"], "Raw");
+    EXPECT_EQ(object["atcId"], "ABCDEFGHIJK");
+  }
+  EXPECT_EQ(created, 1u);
   EXPECT_TRUE(standin.stop());
   const auto packets = packetsOf(readRecord(record));
-  ASSERT_EQ(packets.size(), 1u + cases.size());
+  ASSERT_EQ(packets.size(), 2u + cases.size());
   EXPECT_TRUE(packets[0]["valid"].get<bool>());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].error);
@@ -125,6 +134,10 @@ TEST(StandinSimulator, FlagsAndAnswersWhatAFaultyClientSends) {
     ASSERT_FALSE(packets[i + 1]["errors"].empty());
     EXPECT_NE(packets[i + 1]["errors"][0].get<std::string>().find(cases[i].error), std::string::npos);
   }
+  const auto& flagged = packets.back();
+  EXPECT_FALSE(flagged["valid"].get<bool>());
+  EXPECT_EQ(flagged["errors"], (nlohmann::json{"container title has bytes other than zero after its terminator",
+                                               "tail number is not zero-terminated within its 12 bytes"}));
 }
 
 TEST(StandinSimulator, PutsThePilotWhereItIsToldOnGroundOfTheGivenAltitude) {

@@ -32,6 +32,16 @@ SimCall lf_call(std::string op, SimConnectClient* handle, std::vector<std::uint3
 
 std::string lf_text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+// The library refuses a text it cannot send whole: too long for its field, or with a control
+// byte.
+SimConnectResult lf_textRefusal(std::initializer_list<std::pair<const char*, std::size_t>> texts) {
+  for (const auto& [text, field] : texts) {
+    if (text == nullptr || gf_isWireText(text, field)) continue;
+    return std::strlen(text) >= field ? simconnectStringTooLong : simconnectInvalidArg;
+  }
+  return simconnectOk;
+}
+
 } // namespace
 
 // The functions simCalls points to while a fake is installed.
@@ -104,9 +114,8 @@ struct FakeSimConnectCalls {
     SimCall call =
         lf_call("AICreateNonATCAircraft", handle, {p.onGround, p.airspeed, requestId}, {lf_text(title), lf_text(tail)},
                 {p.latitude, p.longitude, p.altitude, p.pitch, p.bank, p.heading});
-    // The library refuses texts that do not fit their fields.
-    const bool fits = (title == nullptr || std::strlen(title) < 256) && (tail == nullptr || std::strlen(tail) < 12);
-    const SimConnectResult result = current->lf_record(std::move(call), fits ? simconnectOk : simconnectStringTooLong);
+    const SimConnectResult result = current->lf_record(
+        std::move(call), lf_textRefusal({{title, simconnectTitleField}, {tail, simconnectTailNumberField}}));
     if (result == simconnectOk && packetId != nullptr) {
       const auto made = current->callsOf("AICreateNonATCAircraft");
       *packetId = made.back().packetId;
@@ -133,7 +142,8 @@ struct FakeSimConnectCalls {
   }
   static SimConnectResult flightPlan(SimConnectClient* handle, std::uint32_t objectId, const char* path,
                                      std::uint32_t requestId) {
-    return current->lf_record(lf_call("AISetAircraftFlightPlan", handle, {objectId, requestId}, {lf_text(path)}));
+    return current->lf_record(lf_call("AISetAircraftFlightPlan", handle, {objectId, requestId}, {lf_text(path)}),
+                              lf_textRefusal({{path, simconnectPathField}}));
   }
 };
 

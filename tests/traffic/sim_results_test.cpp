@@ -439,17 +439,17 @@ TEST_F(SimResults, CreationsGivenUpForOtherReasonsDoNotCountTheirTitle) {
   lf_handedOn(firstHexid, true).aircraft.aircraftInfo.liveryTitle = "Title A";
   lf_handedOn(firstHexid + 1, true).aircraft.aircraftInfo.liveryTitle = "Title B";
   result(gf_createFailedResult(static_cast<std::int32_t>(firstHexid), CreateFailure::notIdentified));
-  result(gf_createFailedResult(static_cast<std::int32_t>(firstHexid + 1), CreateFailure::callsignTooLong));
+  result(gf_createFailedResult(static_cast<std::int32_t>(firstHexid + 1), CreateFailure::noCallsign));
   EXPECT_NO_THROW(gf_processSimResults());
   EXPECT_TRUE(traffic.liveList.empty());
   EXPECT_EQ(traffic.uncreatableTitles.size(), 19u);
   EXPECT_FALSE(log.contains("could not be created by your Sim!"));
   EXPECT_TRUE(log.contains("creation given up: not identified by the sim"));
-  EXPECT_TRUE(log.contains("creation given up: callsign too long"));
+  EXPECT_TRUE(log.contains("creation given up: no callsign"));
 
   // A title the simulator cannot take still counts.
   lf_handedOn(firstHexid + 2, true).aircraft.aircraftInfo.liveryTitle = "Title C";
-  result(gf_createFailedResult(static_cast<std::int32_t>(firstHexid + 2), CreateFailure::titleTooLong));
+  result(gf_createFailedResult(static_cast<std::int32_t>(firstHexid + 2), CreateFailure::titleNotSendable));
   EXPECT_THROW(gf_processSimResults(), hvm::UserErrorException);
 }
 

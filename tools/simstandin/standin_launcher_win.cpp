@@ -1,3 +1,4 @@
+#include "process_start_win.h"
 #include "standin_launcher.h"
 #include "standin_text_win.h"
 
@@ -42,19 +43,16 @@ StandinProcess::StandinProcess(const std::vector<std::string>& arguments) {
   startup.hStdInput = childInput;
   startup.hStdOutput = childOutput;
   startup.hStdError = childOutput;
-  PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &startup, &info);
-  const DWORD startError = started ? 0 : GetLastError();
+  const auto start = gf_startProcess(exe.c_str(), commandLine, true, CREATE_NO_WINDOW, nullptr, startup);
   CloseHandle(childInput);
   CloseHandle(childOutput);
-  if (!started) {
+  if (!start.started) {
     CloseHandle(input);
     CloseHandle(output);
-    throw std::runtime_error("cannot start the stand-in simulator (error " + std::to_string(startError) + ")");
+    throw std::runtime_error("cannot start the stand-in simulator:\n" + start.failures);
   }
-  CloseHandle(info.hThread);
-  process_ = info.hProcess;
+  CloseHandle(start.info.hThread);
+  process_ = start.info.hProcess;
   try {
     const auto ready = nlohmann::json::parse(lf_readLine(30000));
     if (!ready.value("ready", false)) throw std::runtime_error(ready.value("error", std::string("not ready")));

@@ -20,19 +20,21 @@ struct Reader {
     std::memcpy(&value, &raw, 4);
     return value;
   }
-  // A string field: it must end within its field and be followed only by zeros.
+  // A string field: it must end within its field and be followed only by zeros. The text is
+  // what a simulator would copy of it into a field of that size: up to the first NUL, and no
+  // longer than the field leaves room for beside its terminator.
   std::string text(std::size_t offset, std::size_t fieldSize, const char* name) const {
     if (offset + fieldSize > bytes.size()) return {};
     const auto* first = reinterpret_cast<const char*>(bytes.data() + offset);
     const void* zero = std::memchr(first, 0, fieldSize);
     if (zero == nullptr) {
-      packet.errors.push_back(fmt::format("{} is not zero-terminated within its {} bytes", name, fieldSize));
-      return std::string(first, fieldSize);
+      packet.textFaults.push_back(fmt::format("{} is not zero-terminated within its {} bytes", name, fieldSize));
+      return std::string(first, fieldSize - 1);
     }
     const std::size_t length = static_cast<const char*>(zero) - first;
     for (std::size_t i = length; i < fieldSize; ++i) {
       if (first[i] != 0) {
-        packet.errors.push_back(fmt::format("{} has bytes other than zero after its terminator", name));
+        packet.textFaults.push_back(fmt::format("{} has bytes other than zero after its terminator", name));
         break;
       }
     }
@@ -246,6 +248,12 @@ double readF64(const Bytes& bytes, std::size_t offset) {
 }
 
 std::uint32_t nextPacketId(std::uint32_t previous) { return previous == 0xFFFFFFFF ? 1 : previous + 1; }
+
+std::vector<std::string> Packet::faults() const {
+  std::vector<std::string> all = errors;
+  all.insert(all.end(), textFaults.begin(), textFaults.end());
+  return all;
+}
 
 Packet parsePacket(const Bytes& bytes) {
   Packet p;

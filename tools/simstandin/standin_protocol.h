@@ -21,13 +21,19 @@ struct Packet {
   std::string operation; // "Open", "AddToDataDefinition", ... or "unknown"
   nlohmann::json fields = nlohmann::json::object();
   std::vector<std::string> errors;
+  // Texts a simulator takes as far as they go, as it would copy them: up to their first NUL,
+  // or cut at their field's size. The client's fault all the same, but the packet is still
+  // answered, as the simulator would answer it.
+  std::vector<std::string> textFaults;
   Bytes data; // the data block of SetDataOnSimObject
-  bool valid() const { return errors.empty(); }
+  bool valid() const { return errors.empty() && textFaults.empty(); }
+  // The errors, then the text faults.
+  std::vector<std::string> faults() const;
 };
 
 // Checks one whole packet (size bytes, as framed by its first field): its size for its
 // operation, protocol version 35, the packet type, zero-terminated strings with zeros after
-// the terminator, and the fixed values of the open request. The packet id is checked by
+// the terminator (text faults), and the fixed values of the open request. The packet id is checked by
 // the caller, who knows the one before.
 Packet parsePacket(const Bytes& bytes);
 

@@ -205,7 +205,7 @@ bool Simulator::lf_fastPosition(Session& session, const Bytes& bytes, std::chron
                {"type", fmt::format("{:#010x}", packet.type)},
                {"packetId", packet.packetId},
                {"valid", packet.valid()},
-               {"errors", packet.errors},
+               {"errors", packet.faults()},
                {"fields", packet.fields}});
   }
   {
@@ -234,7 +234,7 @@ void Simulator::lf_handle(Session& session, const Bytes& bytes, std::chrono::ste
   bool record = true;
   if (packet.version != 35 && bytes.size() >= 16) {
     replies.push_back(exceptionMessage(exceptionVersionMismatch, packet.packetId, 0));
-  } else if (packet.valid() || (packet.errors.size() == 1 && packet.errors[0].starts_with("packet id"))) {
+  } else if (packet.errors.empty() || (packet.errors.size() == 1 && packet.errors[0].starts_with("packet id"))) {
     record = lf_answer(session, packet, replies);
   } else if (packet.operation == "unknown") {
     replies.push_back(exceptionMessage(exceptionUnrecognizedId, packet.packetId, 0));
@@ -251,7 +251,7 @@ void Simulator::lf_handle(Session& session, const Bytes& bytes, std::chrono::ste
                            {"type", fmt::format("{:#010x}", packet.type)},
                            {"packetId", packet.packetId},
                            {"valid", packet.valid()},
-                           {"errors", packet.errors},
+                           {"errors", packet.faults()},
                            {"fields", packet.fields}};
     lf_record(line);
   }
@@ -332,7 +332,9 @@ Session::FrameTiming Simulator::lf_frameSent(Session& session, std::chrono::stea
 }
 
 void Simulator::lf_positionArrived(Session& session, std::chrono::steady_clock::time_point arrived) {
-  if (session.frame.open) {
+  // A position read before the Frame left, whose reader took the lock only after the Frame's
+  // sender, answers the frame before, which is recorded already.
+  if (session.frame.open && arrived >= session.frame.sentAt) {
     ++session.frame.positions;
     session.frame.lastPosition = arrived;
   }

@@ -61,11 +61,7 @@ bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
 
 GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
 
-double lf_wrapTwoPi(double angle) {
-  double result = std::fmod(angle, twoPi);
-  if (result < 0) result += twoPi;
-  return result;
-}
+double lf_wrapTwoPi(double angle) { return gf_wrapTwoPi(angle); }
 
 // The values an aircraft's position block may not lose; one that does is taken out.
 bool lf_positionFinite(const LiveAircraft& ac) {
@@ -96,18 +92,21 @@ struct Offset {
   double north = 0.0;
   double east = 0.0;
 
-  double nm() const { return std::hypot(north, east); }
+  double nm() const { return std::sqrt(north * north + east * east); }
   // How far along the direction `track` (radians clockwise from north) it goes.
   double along(double track) const { return north * std::cos(track) + east * std::sin(track); }
 };
 
-// `dLat` and `dLon` degrees from `lat`.
-Offset lf_offsetOf(double lat, double dLat, double dLon) {
-  return {dLat * 60.0, dLon * 60.0 * std::cos(lat * degToRad)};
-}
+// `dLat` and `dLon` degrees from a latitude whose cosine is `cosLat`.
+Offset lf_offsetOf(double cosLat, double dLat, double dLon) { return {dLat * 60.0, dLon * 60.0 * cosLat}; }
 
 Offset lf_offsetNm(double fromLat, double fromLon, double toLat, double toLon) {
-  return lf_offsetOf(fromLat, toLat - fromLat, gf_longitudeDelta(fromLon, toLon));
+  return lf_offsetOf(std::cos(fromLat * degToRad), toLat - fromLat, gf_longitudeDelta(fromLon, toLon));
+}
+
+// From the aircraft's place.
+Offset lf_offsetNm(const LiveAircraft& ac, double toLat, double toLon) {
+  return lf_offsetOf(ac.placeCosine.of(ac.lat), toLat - ac.lat, gf_longitudeDelta(ac.lon, toLon));
 }
 
 // The simulator's ground under an aircraft on its wheels: its last ground data, and between
@@ -187,21 +186,26 @@ double lf_legTopKt(const FeedPoint& from, const FeedPoint& to) {
   return std::max({from.groundSpeed, to.groundSpeed, pace});
 }
 
-// The speed and direction of a move: knots, and radians clockwise from north.
+// The speed and direction of a move: knots, and radians clockwise from north. The direction
+// of a move's offset is worked out when it is first asked: flying on, an aircraft needs only
+// the speed of its steps.
 struct Way {
+  Way(double kt, double track) : kt(kt), direction(track) {}
+  explicit Way(const Offset& offset)
+      : kt(offset.nm() * ticksPerHour), direction(LazyTrack::of(offset.north, offset.east)) {}
+
+  double track() const { return direction.radians(); }
+
   double kt = 0.0;
-  double track = 0.0;
+  LazyTrack direction;
 };
 
-// The way of a move by `dLat`, `dLon` degrees from `lat` in one tick, flat over so short a
-// move.
-Way lf_wayOf(double lat, double dLat, double dLon) {
-  const Offset offset = lf_offsetOf(lat, dLat, dLon);
-  return {offset.nm() * ticksPerHour, lf_wrapTwoPi(std::atan2(offset.east, offset.north))};
-}
+// The way of a move by `dLat`, `dLon` degrees in one tick from a latitude whose cosine is
+// `cosLat`, flat over so short a move.
+Way lf_wayOf(double cosLat, double dLat, double dLon) { return Way(lf_offsetOf(cosLat, dLat, dLon)); }
 
 // The angle between two directions, 0 to pi.
-double lf_between(double a, double b) { return std::fabs(std::remainder(a - b, twoPi)); }
+double lf_between(double a, double b) { return gf_angleBetween(a, b); }
 
 void lf_turnBy(LiveAircraft& ac, double target, double rate);
 
@@ -211,14 +215,12 @@ bool lf_rotorcraft(const LiveAircraft& ac) { return ac.aircraft.aircraftInfo.cat
 // aircraft is still "flying", and rolls as any aircraft on the ground does.
 bool lf_onWheels(const LiveAircraft& ac) { return ac.onGround || gf_groundPhase(ac.phase); }
 
-double lf_nmTo(const LiveAircraft& ac, const FeedPoint& p) {
-  return lf_offsetNm(ac.lat, ac.lon, p.latitude, p.longitude).nm();
-}
+double lf_nmTo(const LiveAircraft& ac, const FeedPoint& p) { return lf_offsetNm(ac, p.latitude, p.longitude).nm(); }
 
 void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
   const double nm = kt / ticksPerHour;
   ac.lat += std::cos(track) * nm / 60.0;
-  ac.lon += std::sin(track) * nm / (60.0 * std::cos(ac.lat * degToRad));
+  ac.lon += std::sin(track) * nm / (60.0 * ac.placeCosine.of(ac.lat));
 }
 
 // How fast the nose turns onto the way the aircraft rolls: at least at its size's ground turn
@@ -237,10 +239,10 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   const double tightest = gf_groundTurnRate(info.category) * tightTurnFactor;
   double wanted = asked.kt;
   // On its take-off roll the nose keeps the line of the runway.
-  const bool roll = lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track);
+  const bool roll = lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track());
   if (roll) phaseTarget.reset();
   if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac) && !roll) {
-    const double off = lf_between(asked.track, ac.heading);
+    const double off = lf_between(asked.track(), ac.heading);
     // Onto its stand the nose settles on the stand's heading, whatever small difference the
     // last metres leave.
     const bool rolling =
@@ -249,10 +251,10 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
       // Far off, it turns as tightly as it does at walking pace; faster, a way of its own
       // runs straight on along the nose while it slows down to that.
       const bool slowingFirst = !onCurve && off > noseHoldRad && ac.movedKt.value_or(0.0) > walkingPaceKt;
-      if (!slowingFirst) lf_turnBy(ac, asked.track, off > noseHoldRad ? tightest : lf_noseRate(info));
+      if (!slowingFirst) lf_turnBy(ac, asked.track(), off > noseHoldRad ? tightest : lf_noseRate(info));
       phaseTarget.reset();
     }
-    if (lf_between(asked.track, ac.heading) > noseHoldRad) wanted = std::min(wanted, walkingPaceKt);
+    if (lf_between(asked.track(), ac.heading) > noseHoldRad) wanted = std::min(wanted, walkingPaceKt);
   }
   if (phaseTarget) lf_turnBy(ac, *phaseTarget, std::min(info.currentTurnRate, tightest));
   if (!gf_paceHeld(ac)) return wanted;
@@ -274,7 +276,7 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
 bool lf_passed(const LiveAircraft& ac, double track) {
   if (ac.feedPoints.empty()) return false;
   const FeedPoint& target = ac.feedPoints.front();
-  return lf_offsetNm(ac.lat, ac.lon, target.latitude, target.longitude).along(track) <= 0.0;
+  return lf_offsetNm(ac, target.latitude, target.longitude).along(track) <= 0.0;
 }
 
 // The aircraft has reached its target early, carrying more speed than its steps ask for: it
@@ -288,24 +290,24 @@ void lf_dueNow(LiveAircraft& ac) {
 // Rolling on at `kt` along the steps' way, or, faster than walking pace with the nose far off
 // that way, straight on along the nose while it slows.
 void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
-  const bool roll = gf_onTakeOffRoll(ac, asked.track);
+  const bool roll = gf_onTakeOffRoll(ac, asked.track());
   const bool alongNose = ac.phase != FlightPhase::PushingBack && kt > walkingPaceKt && lf_onWheels(ac) &&
-                         (roll || lf_between(asked.track, ac.heading) > noseHoldRad);
+                         (roll || lf_between(asked.track(), ac.heading) > noseHoldRad);
   if (asked.kt > 0.0 && !alongNose) {
     const double share = kt / asked.kt;
     ac.lat += ac.latStep * share;
     ac.lon += ac.lonStep * share;
     // Faster than its steps, it is at its point before the point falls due.
-    if (share > 1.0 && lf_passed(ac, asked.track)) lf_dueNow(ac);
+    if (share > 1.0 && lf_passed(ac, asked.track())) lf_dueNow(ac);
   } else if (kt > 0.0) {
-    lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack, kt);
+    lf_moveAlong(ac, alongNose ? ac.heading : ac.movedTrack.radians(), kt);
     // Down the runway it passes abeam the points its reports give it.
     if (roll && lf_passed(ac, ac.heading)) lf_dueNow(ac);
   }
 }
 
-// The knots moved at: held in place, 0.
-double lf_moveOnGround(LiveAircraft& ac) {
+// The knots moved at along the steps' way `asked`: held in place, 0.
+double lf_moveOnGround(LiveAircraft& ac, const Way& asked) {
   const FlightPhase phase = ac.phase;
   if (phase == FlightPhase::PushedBack) {
     if (ac.groundTurnPending) turnToward(ac, ac.groundTargetHeading);
@@ -315,7 +317,6 @@ double lf_moveOnGround(LiveAircraft& ac) {
   if (phase == FlightPhase::Parking ||
       ((phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack) && ac.groundTurnPending))
     phaseTarget = ac.groundTargetHeading;
-  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
   const double kt = lf_noseAndPace(ac, asked, phaseTarget, false);
   lf_rollOn(ac, asked, kt);
   return kt;
@@ -324,8 +325,8 @@ double lf_moveOnGround(LiveAircraft& ac) {
 // Flies on nose first at `kt`: the nose turns onto the way at `rate`, and with the way far
 // off the nose the aircraft flies on along its nose while it turns, never tail first.
 void lf_flyNoseFirst(LiveAircraft& ac, const Way& asked, double kt, double rate) {
-  const bool farOff = lf_between(asked.track, ac.heading) > noseHoldRad;
-  lf_turnBy(ac, asked.track, rate);
+  const bool farOff = lf_between(asked.track(), ac.heading) > noseHoldRad;
+  lf_turnBy(ac, asked.track(), rate);
   if (farOff) {
     lf_moveAlong(ac, ac.heading, kt);
     return;
@@ -367,9 +368,8 @@ double lf_flyHelicopter(LiveAircraft& ac, const Way& asked) {
   return kt;
 }
 
-void lf_moveInAir(LiveAircraft& ac) {
+void lf_moveInAir(LiveAircraft& ac, const Way& asked) {
   const AircraftInfoData& info = ac.aircraft.aircraftInfo;
-  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
   // Through the rotation the speed goes on from the take-off roll's, and about to touch down
   // the aircraft is already slowing to the speed it is reported at on the ground.
   const double kt = gf_paceHeld(ac) && asked.kt > 0.0 ? lf_noseAndPace(ac, asked, std::nullopt, false) : asked.kt;
@@ -377,7 +377,7 @@ void lf_moveInAir(LiveAircraft& ac) {
   // nearer, it goes on along its nose, turning as its steps have it turn, off the runway's
   // line without a kink.
   const bool takingOff = ac.phase == FlightPhase::TakeOff && asked.kt > 0.0;
-  if (takingOff && lf_between(asked.track, ac.heading) > noseHoldRad) {
+  if (takingOff && lf_between(asked.track(), ac.heading) > noseHoldRad) {
     lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(info.category) * climbingTurnShare);
   } else if (takingOff && info.category != SizeCategory::Rotorcraft) {
     ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
@@ -389,7 +389,7 @@ void lf_moveInAir(LiveAircraft& ac) {
     ac.lon += ac.lonStep * share;
   }
   // Climbing out faster than its steps, it is at its point before the point falls due.
-  if (ac.phase == FlightPhase::TakeOff && kt > asked.kt && lf_passed(ac, asked.track)) lf_dueNow(ac);
+  if (ac.phase == FlightPhase::TakeOff && kt > asked.kt && lf_passed(ac, asked.track())) lf_dueNow(ac);
 }
 
 // The knots the curve is run at; none when it gives no point.
@@ -400,7 +400,8 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
   std::optional<double> kt;
   if (point) {
     const bool pushing = ac.phase == FlightPhase::PushingBack;
-    const Way way{lf_wayOf(ac.lat, point->lat - ac.lat, gf_longitudeDelta(ac.lon, point->lon)).kt, point->heading};
+    const Way way{lf_wayOf(ac.placeCosine.of(ac.lat), point->lat - ac.lat, gf_longitudeDelta(ac.lon, point->lon)).kt,
+                  point->heading};
     // Pushed back, the aircraft moves tail first.
     kt = lf_noseAndPace(ac, way, pushing ? lf_wrapTwoPi(point->heading + pi) : point->heading, true);
     if (way.kt > 0.0 && *kt != way.kt) {
@@ -442,9 +443,10 @@ void lf_rollOut(LiveAircraft& ac) {
   if (*ac.movedKt <= 0.0) return;
   const double kt = gf_paceHeld(ac) || lf_rotorcraft(ac) ? gf_rollingOutKt(ac) : 0.0;
   // The nose settles on the way it rolls.
-  if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(ac.movedTrack, ac.heading) <= noseHoldRad)
-    lf_turnBy(ac, ac.movedTrack, lf_noseRate(ac.aircraft.aircraftInfo));
-  lf_moveAlong(ac, ac.movedTrack, kt);
+  const double track = ac.movedTrack.radians();
+  if (kt > 0.0 && ac.phase != FlightPhase::PushingBack && lf_between(track, ac.heading) <= noseHoldRad)
+    lf_turnBy(ac, track, lf_noseRate(ac.aircraft.aircraftInfo));
+  lf_moveAlong(ac, track, kt);
   lf_normalisePosition(ac);
   ac.movedKt = kt;
 }
@@ -701,21 +703,22 @@ void moveOneTick(LiveAircraft& ac) {
   // On the ground the speed the move was held to: where a curve ends before the tick does,
   // the aircraft keeps its speed onto the next leg.
   std::optional<double> paced;
-  const Way asked = lf_wayOf(ac.lat, ac.latStep, ac.lonStep);
+  const double cosFrom = ac.placeCosine.of(fromLat);
+  const Way asked = lf_wayOf(cosFrom, ac.latStep, ac.lonStep);
   if (ac.curve.inUse())
     paced = lf_followCurve(ac);
   else if (lf_helicopterFlies(ac))
     paced = lf_flyHelicopter(ac, asked);
   else if (lf_onWheels(ac))
-    paced = lf_moveOnGround(ac);
+    paced = lf_moveOnGround(ac, asked);
   else
-    lf_moveInAir(ac);
+    lf_moveInAir(ac, asked);
   lf_verticalMotion(ac);
   lf_normalisePosition(ac);
-  const Way moved = lf_wayOf(fromLat, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
+  const Way moved = lf_wayOf(cosFrom, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
   // Waiting at its first point a new aircraft has not moved yet: it sets off at its own speed.
   if (ac.movedKt || moved.kt > 0.0) ac.movedKt = paced.value_or(moved.kt);
-  if (moved.kt > 0.0) ac.movedTrack = moved.track;
+  if (moved.kt > 0.0) ac.movedTrack = moved.direction;
   if (lf_onWheels(ac)) gf_liftOffAtRotationSpeed(ac);
 }
 
@@ -734,7 +737,7 @@ std::optional<CurvePoint> gf_curvePoint(const CurveSegment& c, double s) {
     direction -= twoPi;
   CurvePoint point;
   point.lat = c.originLat + north / metresPerDegree;
-  point.lon = gf_normalLongitude(c.originLon + east / (std::cos(c.originLat * degToRad) * metresPerDegree));
+  point.lon = gf_normalLongitude(c.originLon + east / (c.originCosine.of(c.originLat) * metresPerDegree));
   point.heading = direction;
   return point;
 }

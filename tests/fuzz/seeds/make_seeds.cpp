@@ -17,11 +17,13 @@
 #include "support/sim_messages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <pugixml.hpp>
+#include <sodium.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +58,36 @@ std::string lf_join(const std::vector<std::string>& parts) {
   }
   return joined;
 }
+
+// A seed that names a file of the scratch folder names it at one place on every machine:
+// the same commit seeds its fuzzers alike wherever it is built.
+std::string lf_placeFree(std::string text, const fs::path& scratch) {
+  const auto place = scratch.string();
+  const std::string fixed = "/scratch";
+  for (auto at = text.find(place); at != std::string::npos; at = text.find(place, at + fixed.size()))
+    text.replace(at, place.size(), fixed);
+  return text;
+}
+
+// The cipher's header is drawn from a fixed seed here, so that the enciphered seeds are the
+// same from build to build; the program itself draws it at random.
+void lf_fixedRandomBytes(void* const buffer, const size_t size) {
+  static std::uint64_t count = 0;
+  unsigned char seed[randombytes_SEEDBYTES] = {};
+  std::memcpy(seed, &++count, sizeof count);
+  randombytes_buf_deterministic(buffer, size, seed);
+}
+
+std::uint32_t lf_fixedRandom() {
+  std::uint32_t value = 0;
+  lf_fixedRandomBytes(&value, sizeof value);
+  return value;
+}
+
+const char* lf_fixedRandomName() { return "make_seeds"; }
+
+randombytes_implementation fixedRandomBytes{lf_fixedRandomName,  lf_fixedRandom, nullptr, nullptr,
+                                            lf_fixedRandomBytes, nullptr};
 
 // Files the settings loader, its saves and its version update write.
 void lf_settingsSeeds(const fs::path& seeds, const fs::path& scratch) {
@@ -142,7 +174,8 @@ void lf_liveriesSeeds(const fs::path& seeds, const fs::path& data, const fs::pat
   std::string addOnXml;
   for (const auto& entry : fs::recursive_directory_iterator(options.root))
     if (addOnXml.empty() && entry.path().filename() == "add-on.xml") addOnXml = lf_read(entry.path());
-  lf_write(seeds / "addon_records" / "installation", lf_join({addOns, addOnXml, lf_read(manifest.simObjectsCfg)}));
+  lf_write(seeds / "addon_records" / "installation",
+           lf_placeFree(lf_join({addOns, addOnXml, lf_read(manifest.simObjectsCfg)}), scratch));
 
   // The scanned liveries as the scan writes them, with the titles of the program's
   // registration codes among them.
@@ -256,7 +289,9 @@ void lf_scenerySeeds(const fs::path& seeds, const fs::path& scratch) {
                                              sourceFolder / "tests" / "data" / "stands"};
   bglwriter::writeInstallationScenery(where);
   lf_write(seeds / "scenery_lists" / "installation",
-           lf_join({lf_read(where.configFolder / "scenery.cfg"), lf_read(where.configFolder / "scenery_add-ons.xml")}));
+           lf_placeFree(lf_join({lf_read(where.configFolder / "scenery.cfg"),
+                                 lf_read(where.configFolder / "scenery_add-ons.xml")}),
+                        scratch));
 }
 
 // The shared recordings as the stand-in RealTraffic sends them: the traffic lines in
@@ -369,6 +404,10 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_seeds FOLDER\n";
     return 2;
+  }
+  if (randombytes_set_implementation(&fixedRandomBytes) != 0) {
+    std::cerr << "make_seeds: cannot fix the random bytes\n";
+    return 1;
   }
   try {
     const fs::path out = fs::absolute(argv[1]);

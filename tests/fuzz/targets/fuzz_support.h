@@ -2,16 +2,19 @@
 // What the fuzzers share: a working folder of their own (the program reads and writes its
 // files relative to it), the fuzzer's bytes cut into the files of one input, and a check
 // that stops the run with the broken property in the report.
+#include "core/random.h"
 #include "core/refdata/dbase_tables.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -26,20 +29,35 @@
 
 namespace fuzz_support {
 
-// A fresh folder below the system's temporary folder, made the working folder for the
-// fuzzer's life and removed at its end. The inputs' files are named relative to it.
+// The fuzzer's working folder for its life, removed at its end; the inputs' files are named
+// relative to it. The program sees its absolute name (it compares and upper-cases folder
+// names), and with it what a run does: a random name gives each run of the same inputs other
+// coverage. The suite's run names one in HVM_FUZZ_FOLDER, the same on every machine, and
+// holds a lock beside it for its life, so that another checkout's run of the same fuzzer
+// waits instead of sharing it; without it, a fresh folder of a random name below the system's
+// temporary folder.
 class WorkFolder {
 public:
   WorkFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hvm-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    if (const char* fixed = std::getenv("HVM_FUZZ_FOLDER"); fixed != nullptr && *fixed != '\0') {
+      path_ = fixed;
+      lock_ = open((path_.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+      if (lock_ < 0 || flock(lock_, LOCK_EX) != 0) std::abort();
+      // What a run that crashed left there.
+      std::filesystem::remove_all(path_);
+      std::filesystem::create_directories(path_);
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "hvm-fuzz-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) std::abort();
+      path_ = pattern;
+    }
     std::filesystem::current_path(path_);
   }
   ~WorkFolder() {
     std::error_code ignored;
     std::filesystem::current_path(path_.parent_path(), ignored);
     std::filesystem::remove_all(path_, ignored);
+    if (lock_ >= 0) close(lock_);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
@@ -47,6 +65,7 @@ public:
 
 private:
   std::filesystem::path path_;
+  int lock_ = -1;
 };
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -60,6 +79,11 @@ inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The program draws some of its choices (a livery among several, a stand, a pitch) from an
+// engine seeded at random. Each input of a fuzzer that reaches them starts from one seed:
+// the same input takes the same way whatever ran before it, alone too, as a find is run again.
+inline void sameDraws() { gf_randomEngine().seed(1); }
 
 // The line that separates the files of one input; the seed maker joins files with it.
 inline constexpr std::string_view partSeparator = "\n--8<--\n";

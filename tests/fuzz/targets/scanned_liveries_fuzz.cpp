@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_support::sameDraws();
   gf_clearLiveryTables();
   ScannedLiveryList.clear();
   fuzz_support::writeFile(liveriesScannedFile, std::string_view(reinterpret_cast<const char*>(data), size));

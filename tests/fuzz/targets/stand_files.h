@@ -1,14 +1,17 @@
 #pragma once
 // The park airport's stand file and its learned file, read as static parking reads them
 // when it chooses KLAX: the stands are read or refused; the learned file saved from what
-// was read gives, read again, the very stands of the first read; and the static parking
-// plans, places and renews its aircraft on them, with a stand-in simulator creating them
-// (live_traffic_setup.h). No two staying static aircraft ever share a stand.
+// was read gives, read again, the very stands of the first read, and saved again, the same
+// file; and the static parking plans, places and renews its aircraft on them, with a
+// stand-in simulator creating them (live_traffic_setup.h). No two staying static aircraft
+// ever share a stand.
 #include "airports/airport_file.h"
 #include "airports/airport_files.h"
+#include "airports/learned_notes.h"
 #include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "airports/stand_file_reader.h"
+#include "core/geodesy.h"
 #include "core/random.h"
 #include "core/shell/requests.h"
 #include "core/shell/week_clock.h"
@@ -30,16 +33,22 @@
 namespace fuzz_support {
 
 // Whether two reads made the same stands: the same names, flags and options, and the same
-// places, sizes and headings to well within what the file's texts keep.
+// places, sizes and headings within what the file's texts keep: a millionth of a degree, a
+// tenth of a degree of heading and a tenth of a metre of radius.
 inline bool sameStands(const StandList& a, const StandList& b) {
-  const auto near = [](double x, double y) { return std::abs(x - y) <= 1e-6 * std::max(1.0, std::abs(x)); };
+  // Within half the last decimal written, and the rounding of a double beside it.
+  const auto within = [](double x, double y, double decimal) {
+    return std::abs(x - y) <= decimal / 2 + 1e-9 * std::max(1.0, std::abs(x));
+  };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const auto& x = a[i];
     const auto& y = b[i];
     if (x.name != y.name || x.options != y.options || x.cargo != y.cargo || x.ramp != y.ramp || x.heli != y.heli ||
         x.manual != y.manual || x.radius_change != y.radius_change || x.cargo_change != y.cargo_change ||
-        !near(x.lat, y.lat) || !near(x.lon, y.lon) || !near(x.heading, y.heading) || !near(x.radius, y.radius))
+        !within(x.lat, y.lat, 1e-6) || !within(x.lon, y.lon, 1e-6) ||
+        !within(x.heading * radToDeg, y.heading * radToDeg, 0.1) ||
+        !within(x.radius * metresPerNm, y.radius * metresPerNm, 0.1))
       return false;
   }
   return true;
@@ -58,8 +67,14 @@ inline void sameAsDocument(const std::filesystem::path& path) {
 
   // Names that an XPath literal can hold.
   const auto quotable = [](std::string_view name) { return name.find('\'') == std::string_view::npos; };
-  std::vector<std::string> metaNames{"author", "date", "version", "copyright", "P3D"};
-  for (const auto info : document.child("meta").children("info")) metaNames.push_back(info.attribute("name").value());
+  // Every name an entry gives, also the second of an entry that gives two.
+  const auto namesOf = [&](const char* block, const char* entry, std::vector<std::string> names) {
+    for (const auto element : document.child(block).children(entry))
+      for (const auto attribute : element.attributes())
+        if (std::string_view(attribute.name()) == "name") names.push_back(attribute.value());
+    return names;
+  };
+  const auto metaNames = namesOf("meta", "info", {"author", "date", "version", "copyright", "P3D"});
   for (const auto& name : metaNames) {
     if (!quotable(name)) continue;
     const auto info = document.select_node(fmt::format("/meta/info[@name='{}']", name).c_str()).node();
@@ -67,9 +82,8 @@ inline void sameAsDocument(const std::filesystem::path& path) {
     HVM_REQUIRE(gf_readMetaInfo(head, key) == static_cast<bool>(info));
     HVM_REQUIRE(key.get() == (info ? info.attribute("value").as_string() : ""));
   }
-  std::vector<std::string> names{"altitude", "publisher", "airport_name", "handmade", "Qf_real", "RT_traffic_week"};
-  for (const auto parameter : document.child("parameters").children("parameter"))
-    names.push_back(parameter.attribute("name").value());
+  const auto names = namesOf("parameters", "parameter",
+                             {"altitude", "publisher", "airport_name", "handmade", "Qf_real", "RT_traffic_week"});
   for (const auto& name : names) {
     if (!quotable(name)) continue;
     HVM_REQUIRE(gf_getStringParameter(document, name) == gf_getStringParameter(head, name));
@@ -163,6 +177,17 @@ inline void readStandFiles(std::string_view parkFile, std::string_view learnedFi
     resetParkAirport();
     HVM_REQUIRE(lf_readParkedFile().empty());
     HVM_REQUIRE(sameStands(standList, first));
+    // Saved again, the file is what the first save made of it (but for the day it was saved
+    // on): what was read of it went back as it was, and reads whole.
+    HVM_REQUIRE(parkLearnedFile.state == LearnedFileState::Merged);
+    const auto undated = [](std::string text) {
+      const auto date = text.find("<info name=\"date\"");
+      if (date != std::string::npos) text.erase(date, text.find('\n', date) - date);
+      return text;
+    };
+    const auto again = gf_learnedSnapshot();
+    const auto text = gf_learnedFileText(again.data, again.notes);
+    HVM_REQUIRE(text && undated(*text) == undated(fuzz_support::readFile(parkLearnedFile.path)));
   }
   if (!firstError.empty()) return;
 

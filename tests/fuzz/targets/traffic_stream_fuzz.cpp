@@ -80,7 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   gf_setAcceptingTraffic(true);
   fuzz_support::clearLinkQueues();
   simulator.clear();
-  trafficReader.lineTimestamp = 0.0;
+  // A new feed: no report time yet, and the log's count of bad lines starts afresh. Held
+  // over, a kind of bad line would be told again only once a minute of the machine's time
+  // had passed: what an input does would hang on how fast the inputs before it ran.
+  trafficReader.resetFeed();
   trafficReader.setReference(losAngeles);
   lf_placeUser();
   // What an earlier input learned is not this one's.
