@@ -260,3 +260,45 @@ TEST_F(TakeOffRoll, ReportsThatPauseOnTheRunwayAndResumeInTheAirLeaveTheRunwayAt
 }
 
 } // namespace
+
+TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {
+  // Its reports taxi it at 45 kt, fast enough to count as the start of a take-off, round a
+  // bend onto another line before it climbs away. Round the bend the nose turns with the way
+  // it rolls: it does not keep the line it rolled on before and slide sideways.
+  struct Case {
+    const char* type;
+    Airfield field;
+    double bendDeg;
+  };
+  const Case cases[] = {{"B738", losAngeles, 40.0}, {"B789", denver, -60.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}, bending {:.0f} deg", c.type, c.field.code, c.bendDeg));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    const double kt = 45.0;
+    const double legNm = kt / 3600.0 * 5.0;
+    double north = 0.0;
+    double east = 0.0;
+    for (int i = 0; i <= 16; ++i) {
+      const double track = i <= 2 ? 90.0 : 90.0 + c.bendDeg;
+      reports.push_back(report(c.field, c.type, 5.0 * i, north, east, 0.0, kt, track));
+      north += legNm * std::cos(track * degToRad);
+      east += legNm * std::sin(track * degToRad);
+    }
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + 85 * 100);
+
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    double worstDeg = 0.0;
+    for (std::size_t i = 100; i < samples.size(); i += 100) {
+      const Sample& a = samples[i - 100];
+      const Sample& b = samples[i];
+      if (!a.onGround || !b.onGround || lf_secondKt(a, b) < 20.0) continue;
+      const double track =
+          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
+      worstDeg = std::max(worstDeg, std::fabs(std::remainder(track - b.position.heading, twoPi)) * radToDeg);
+    }
+    EXPECT_LE(worstDeg, 10.0) << "the nose off the way it rolled";
+  }
+}

@@ -238,8 +238,9 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // No turn the ground steps plan is made faster than the size turns at walking pace.
   const double tightest = gf_groundTurnRate(info.category) * tightTurnFactor;
   double wanted = asked.kt;
-  // On its take-off roll the nose keeps the line of the runway.
-  const bool roll = lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track());
+  // On its take-off roll the nose keeps the line of the runway; a curve is a turn off any
+  // such line, a fast taxi round a bend, and its nose follows the bend.
+  const bool roll = !onCurve && lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track());
   if (roll) phaseTarget.reset();
   if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac) && !roll) {
     const double off = lf_between(asked.track(), ac.heading);
