@@ -307,8 +307,7 @@ void lf_creationFailed(const AircraftData& ac, const SimResultData& result) {
     gf_reportCreateFailure(ac);
     return;
   }
-  const char* why =
-      gf_createFailure(result) == CreateFailure::noCallsign ? "no callsign" : "not identified by the sim";
+  const char* why = gf_createFailure(result) == CreateFailure::noCallsign ? "no callsign" : "not identified by the sim";
   gf_log(fmt::format("{} creation given up: {}", gf_acLogText(ac), why));
 }
 
