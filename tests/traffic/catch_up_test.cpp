@@ -44,6 +44,13 @@ protected:
   }
   ~CatchUp() override { currentParkAirport = {}; }
 
+  // No aircraft yet and nothing sent, with Los Angeles the park airport or none.
+  void restart(bool parkAirport) {
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+  }
+
   // Flies the reports whole through the harness until 30 s after the last; the aircraft is
   // shown throughout and breaks no rule of the harness.
   Shown flyWhole(const std::vector<FixtureReport>& flight) {
@@ -89,9 +96,7 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
       SCOPED_TRACE(fmt::format("{} s without reports, turning {} deg, on at {} kt slowing {} kt a report{}",
                                c.gapSeconds, c.turnDeg, c.resumedKt, c.slowingKtPerReport,
                                parkAirport ? "" : ", no park airport"));
-      traffic.liveList.clear();
-      clearSent();
-      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      restart(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;
@@ -155,9 +160,7 @@ TEST_F(CatchUp, BehindItsReportsAnAircraftKeepsCloseToTheirSpeedLowDownAndUnderI
     for (const Case& c : cases) {
       SCOPED_TRACE(
           fmt::format("{} at {} ft, {} kt{}", c.type, c.altitude, c.kt, parkAirport ? "" : ", no park airport"));
-      traffic.liveList.clear();
-      clearSent();
-      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      restart(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;
