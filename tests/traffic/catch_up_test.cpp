@@ -16,6 +16,26 @@ using namespace motion_harness;
 
 namespace {
 
+// The report `r` with its place `north` and `east` nm from Los Angeles, on `track` degrees at
+// `kt`, `second` s into its flight.
+FixtureReport lf_reportAt(Report r, double north, double east, double kt, double track, double second) {
+  r.lat = latNorth(north);
+  r.lon = lonEast(east);
+  r.groundSpeed = kt;
+  r.track = track;
+  r.time = 1'700'000'000 + second;
+  return {second, r.data()};
+}
+
+// How a flight was shown: its fastest over any whole second, the tick that second ended at,
+// and what the pilot checks made of its speed against its reports.
+struct Shown {
+  double fastestKt = 0.0;
+  std::int32_t fastestAt = 0;
+  std::int64_t fasterThanReported = 0;
+  std::string checks;
+};
+
 class CatchUp : public TrafficTest {
 protected:
   CatchUp() {
@@ -23,6 +43,37 @@ protected:
     anyLiveryAndTheUserAway();
   }
   ~CatchUp() override { currentParkAirport = {}; }
+
+  // No aircraft yet and nothing sent, with Los Angeles the park airport or none.
+  void restart(bool parkAirport) {
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+  }
+
+  // Flies the reports whole through the harness until 30 s after the last; the aircraft is
+  // shown throughout and breaks no rule of the harness.
+  Shown flyWhole(const std::vector<FixtureReport>& flight) {
+    MotionHarness h(fake);
+    setTick(1000);
+    h.scheduleFixture(flight, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000);
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+    Shown shown{0.0, 0, h.pilotChecks.count(Unaccepted::FasterThanReported), h.pilotChecks.summary()};
+    EXPECT_EQ(h.track.size(), 1u);
+    if (h.track.size() != 1u) return shown;
+    for (const auto& [a, middle, b] : gf_wholeSeconds(h.track.begin()->second)) {
+      const double kt =
+          gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+          3600.0;
+      if (kt > shown.fastestKt) {
+        shown.fastestKt = kt;
+        shown.fastestAt = b.tick;
+      }
+    }
+    return shown;
+  }
 };
 
 TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanItsReportsAllow) {
@@ -45,27 +96,18 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
       SCOPED_TRACE(fmt::format("{} s without reports, turning {} deg, on at {} kt slowing {} kt a report{}",
                                c.gapSeconds, c.turnDeg, c.resumedKt, c.slowingKtPerReport,
                                parkAirport ? "" : ", no park airport"));
-      traffic.liveList.clear();
-      clearSent();
-      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      restart(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;
       double track = 90.0;
       double speed = 217.0;
       double t = 0.0;
-      const auto report = [&] {
-        Report r;
-        r.callsign = "N217PC";
-        r.type = "PC12";
-        r.lat = latNorth(north);
-        r.lon = lonEast(east);
-        r.altitude = 5000;
-        r.groundSpeed = speed;
-        r.track = track;
-        r.time = 1'700'000'000 + t;
-        flight.push_back({t, r.data()});
-      };
+      Report pc12;
+      pc12.callsign = "N217PC";
+      pc12.type = "PC12";
+      pc12.altitude = 5000;
+      const auto report = [&] { flight.push_back(lf_reportAt(pc12, north, east, speed, track, t)); };
       const auto fly = [&](double seconds, bool unreported) {
         for (double s = 0.0; s < seconds; s += 1.0) {
           if (track < 90.0 + c.turnDeg) track += 3.0;
@@ -88,28 +130,10 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
         fly(5.0, false);
         speed -= c.slowingKtPerReport;
       }
-      MotionHarness h(fake);
-      setTick(1000);
-      h.scheduleFixture(flight, 1000);
-      h.runUntil(1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000);
-      EXPECT_EQ(h.created, 1u) << "shown throughout";
-      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-      EXPECT_EQ(h.pilotChecks.count(Unaccepted::FasterThanReported), 0) << h.pilotChecks.summary();
+      const Shown shown = flyWhole(flight);
+      EXPECT_EQ(shown.fasterThanReported, 0) << shown.checks;
       // Over each second, never faster than 1.4 times the fastest it was reported at.
-      ASSERT_EQ(h.track.size(), 1u);
-      const auto& samples = h.track.begin()->second;
-      double fastestRatio = 0.0;
-      std::int32_t at = 0;
-      for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
-        const double kt =
-            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
-            3600.0;
-        if (kt / 217.0 > fastestRatio) {
-          fastestRatio = kt / 217.0;
-          at = b.tick;
-        }
-      }
-      EXPECT_LE(fastestRatio, 1.4 + 0.01) << "at tick " << at;
+      EXPECT_LE(shown.fastestKt / 217.0, 1.4 + 0.01) << "at tick " << shown.fastestAt;
     }
   }
 }
@@ -136,9 +160,7 @@ TEST_F(CatchUp, BehindItsReportsAnAircraftKeepsCloseToTheirSpeedLowDownAndUnderI
     for (const Case& c : cases) {
       SCOPED_TRACE(
           fmt::format("{} at {} ft, {} kt{}", c.type, c.altitude, c.kt, parkAirport ? "" : ", no park airport"));
-      traffic.liveList.clear();
-      clearSent();
-      currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+      restart(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;
@@ -148,40 +170,18 @@ TEST_F(CatchUp, BehindItsReportsAnAircraftKeepsCloseToTheirSpeedLowDownAndUnderI
           Report r;
           r.callsign = "N140CU";
           r.type = c.type;
-          r.lat = latNorth(north);
-          r.lon = lonEast(east);
           r.altitude = c.altitude;
-          r.groundSpeed = c.kt;
-          r.track = track;
-          r.time = 1'700'000'000 + s;
-          flight.push_back({static_cast<double>(s), r.data()});
+          flight.push_back(lf_reportAt(r, north, east, c.kt, track, s));
         }
         // Unreported, it turns left onto north at 3 degrees a second.
         if (s > 55 && s < 115 && track > 0.0) track -= 3.0;
         north += c.kt / 3600.0 * std::cos(track * degToRad);
         east += c.kt / 3600.0 * std::sin(track * degToRad);
       }
-      MotionHarness h(fake);
-      setTick(1000);
-      h.scheduleFixture(flight, 1000);
-      h.runUntil(1000 + static_cast<std::int32_t>(flight.back().offsetSeconds * 100) + 3000);
-      EXPECT_EQ(h.created, 1u) << "shown throughout";
-      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
-      ASSERT_EQ(h.track.size(), 1u);
-      double fastest = 0.0;
-      std::int32_t at = 0;
-      for (const auto& [a, middle, b] : gf_wholeSeconds(h.track.begin()->second)) {
-        const double kt =
-            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
-            3600.0;
-        if (kt > fastest) {
-          fastest = kt;
-          at = b.tick;
-        }
-      }
+      const Shown shown = flyWhole(flight);
       // It did fall behind and make up time: faster than its reports at some second.
-      EXPECT_GT(fastest, c.kt + 5.0) << "never behind";
-      EXPECT_LE(fastest, c.fastestKt + 1.0) << "at tick " << at;
+      EXPECT_GT(shown.fastestKt, c.kt + 5.0) << "never behind";
+      EXPECT_LE(shown.fastestKt, c.fastestKt + 1.0) << "at tick " << shown.fastestAt;
     }
   }
 }

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <fstream>
 #include <optional>
 
 using namespace traffic_testing;
@@ -57,7 +56,6 @@ struct Setting {
 // airport's elevation decides what is on the ground, and without a park airport every report
 // on the ground is dropped.
 std::vector<FixtureReport> lf_arrival(const Setting& s) {
-  std::ifstream file(std::string(HVM_DATA_DIR) + "/motion/AAL1331_arrival.csv");
   TrafficLineContext context;
   context.reference = {laxLat, laxLon};
   context.rangeNm = 100.0;
@@ -65,12 +63,7 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
     context.parkAirport = GeoPosition{laxLat, laxLon};
     context.parkElevation = s.groundFt;
   }
-  std::vector<FixtureReport> result;
-  std::vector<std::string_view> fields;
-  std::string line;
-  double first = -1.0;
-  while (std::getline(file, line)) {
-    if (line.rfind("AITFC,", 0) != 0) continue;
+  const auto shifted = [&s](const std::string& line) {
     // The altitude is the fifth field.
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -81,15 +74,10 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
     parts.push_back(line.substr(start));
     const double raw = std::stod(parts[4]);
     if (raw != 0.0 || s.reportOffsetFt > 0.0) parts[4] = fmt::format("{:.0f}", raw + s.reportOffsetFt);
-    const std::string shifted = fmt::format("{}", fmt::join(parts, ","));
-    const double time = std::stod(parts.back());
-    const auto converted = rtstandin::convertShortLine(shifted, time);
-    if (!converted) continue;
-    const auto parsed = gf_parseTrafficLine(*converted, context, fields);
-    if (parsed.outcome != LineOutcome::Accepted) continue;
-    if (first < 0) first = time;
-    result.push_back({time - first, parsed.report});
-  }
+    return fmt::format("{}", fmt::join(parts, ","));
+  };
+  std::vector<FixtureReport> result =
+      gf_readFixture(std::string(HVM_DATA_DIR) + "/motion/AAL1331_arrival.csv", context, shifted);
   if (!s.staleRepeats) return result;
   // After the first report on the ground the feed sends the last one in the air again, about
   // once a second for a minute.

@@ -42,6 +42,31 @@ struct Case {
   double reportEverySeconds = 1.0;
   bool removedAtEnd = false;
   bool startsAtStand = false; // a stand holds the place it starts from
+
+  Case startingAtStand() const {
+    Case c = *this;
+    c.startsAtStand = true;
+    return c;
+  }
+  Case removedAtTheEnd() const {
+    Case c = *this;
+    c.removedAtEnd = true;
+    return c;
+  }
+  // Reports giving `kt`, one every `everySeconds`, where it is shown.
+  Case reportedAt(double kt, double everySeconds) const {
+    Case c = *this;
+    c.reportedKt = kt;
+    c.reportEverySeconds = everySeconds;
+    return c;
+  }
+  // Reports giving `kt` and moving north at it, one a second.
+  Case reportedMovingAt(double kt) const {
+    Case c = *this;
+    c.reportedKt = kt;
+    c.reportsMoveAtKt = kt;
+    return c;
+  }
 };
 
 // Flies the legs tick by tick through the checks, as the harness shows a flight; each report
@@ -130,15 +155,22 @@ const SizeCategory large = SizeCategory::Large;
 const SizeCategory heavy = SizeCategory::Heavy;
 const SizeCategory helicopter = SizeCategory::Rotorcraft;
 
+// Flights that two rules look at: a stop and the braking it takes.
+const std::vector<Leg> stopsDead{{5, 145, 145}, {1, 145, 0}, {10, 0, 0}};
+const std::vector<Leg> brakesAt8{{5, 145, 145}, {18, 145, 1}, {10, 0, 0}};
+const std::vector<Leg> helicopterStopsDead{
+    {5, 149, 149, 0, 0, 500, 500}, {1, 149, 0, 0, 0, 500, 500}, {10, 0, 0, 0, 0, 500, 500}};
+const std::vector<Leg> helicopterFlares{
+    {5, 100, 100, 0, 0, 300, 300}, {17, 100, 0, 0, 0, 300, 200}, {10, 0, 0, 0, 0, 200, 200}};
+
 INSTANTIATE_TEST_SUITE_P(
     Flights, PilotChecksTest,
     testing::Values(
         // Landing roll: dead stop within a second, and the hardest braking an airliner does.
-        Case{"stops dead from 145 kt", large, {{5, 145, 145}, {1, 145, 0}, {10, 0, 0}}, Unaccepted::StopFromSpeed, 1},
-        Case{
-            "stops dead from 145 kt, braking", large, {{5, 145, 145}, {1, 145, 0}, {10, 0, 0}}, Unaccepted::Braking, 1},
-        Case{"brakes at 8 kt/s", large, {{5, 145, 145}, {18, 145, 1}, {10, 0, 0}}, Unaccepted::StopFromSpeed, 0},
-        Case{"brakes at 8 kt/s, braking", large, {{5, 145, 145}, {18, 145, 1}, {10, 0, 0}}, Unaccepted::Braking, 0},
+        Case{"stops dead from 145 kt", large, stopsDead, Unaccepted::StopFromSpeed, 1},
+        Case{"stops dead from 145 kt, braking", large, stopsDead, Unaccepted::Braking, 1},
+        Case{"brakes at 8 kt/s", large, brakesAt8, Unaccepted::StopFromSpeed, 0},
+        Case{"brakes at 8 kt/s, braking", large, brakesAt8, Unaccepted::Braking, 0},
         // Take-off run: 4 kt/s is an airliner's, 0 to 181 kt in a second none.
         Case{"accelerates at 4 kt/s", large, {{3, 0, 0}, {36, 0, 145}}, Unaccepted::SpeedingUp, 0},
         Case{"0 to 181 kt in a second", large, {{3, 0, 0}, {1, 0, 181}, {3, 181, 181}}, Unaccepted::SpeedingUp, 1},
@@ -159,26 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
              {{3, 0, 0, 0, 0, 300, 300}, {20, 0, 80, 0, 0, 300, 300}},
              Unaccepted::HelicopterSpeedingUp,
              0},
-        Case{"helicopter stops dead from 149 kt at 500 ft",
-             helicopter,
-             {{5, 149, 149, 0, 0, 500, 500}, {1, 149, 0, 0, 0, 500, 500}, {10, 0, 0, 0, 0, 500, 500}},
-             Unaccepted::HelicopterStop,
+        Case{"helicopter stops dead from 149 kt at 500 ft", helicopter, helicopterStopsDead, Unaccepted::HelicopterStop,
              1},
-        Case{"helicopter stops dead from 149 kt at 500 ft, braking",
-             helicopter,
-             {{5, 149, 149, 0, 0, 500, 500}, {1, 149, 0, 0, 0, 500, 500}, {10, 0, 0, 0, 0, 500, 500}},
-             Unaccepted::HelicopterBraking,
-             1},
-        Case{"helicopter flares to a hover at 6 kt/s",
-             helicopter,
-             {{5, 100, 100, 0, 0, 300, 300}, {17, 100, 0, 0, 0, 300, 200}, {10, 0, 0, 0, 0, 200, 200}},
-             Unaccepted::HelicopterStop,
-             0},
-        Case{"helicopter flares to a hover at 6 kt/s, braking",
-             helicopter,
-             {{5, 100, 100, 0, 0, 300, 300}, {17, 100, 0, 0, 0, 300, 200}, {10, 0, 0, 0, 0, 200, 200}},
-             Unaccepted::HelicopterBraking,
-             0},
+        Case{"helicopter stops dead from 149 kt at 500 ft, braking", helicopter, helicopterStopsDead,
+             Unaccepted::HelicopterBraking, 1},
+        Case{"helicopter flares to a hover at 6 kt/s", helicopter, helicopterFlares, Unaccepted::HelicopterStop, 0},
+        Case{"helicopter flares to a hover at 6 kt/s, braking", helicopter, helicopterFlares,
+             Unaccepted::HelicopterBraking, 0},
         // The nose on the ground.
         Case{"taxis 90 deg off its nose", large, {{10, 15, 15, 0, 90}}, Unaccepted::NoseOffTrack, 1},
         Case{"taxis tail first at 40 kt", large, {{10, 40, 40, 0, 180}}, Unaccepted::NoseOffTrack, 1},
@@ -192,13 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
              large,
              {{5, 0, 0}, {20, 4, 4, 0, 180}, {10, 4, 4, 4, 160}, {3, 0, 0}},
              Unaccepted::TailFirst,
-             0,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             false,
-             true},
+             0}
+            .startingAtStand(),
         Case{"rolls back tail first at 3 kt on a taxiway",
              large,
              {{5, 0, 0}, {10, 3, 3, 0, 180}},
@@ -208,13 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
              large,
              {{5, 0, 0}, {20, 10, 10}, {3, 10, 0}, {10, 2, 2, 0, 180}},
              Unaccepted::TailFirst,
-             1,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             false,
-             true},
+             1}
+            .startingAtStand(),
         // A helicopter in the air: backward or sideways fast, or slowly, or crabbing.
         Case{"helicopter backward at 60 kt",
              helicopter,
@@ -323,42 +332,18 @@ INSTANTIATE_TEST_SUITE_P(
              heavy,
              {{5, 140, 140, 0, 0, 100, 0}, {5, 140, 116}},
              Unaccepted::RemovedWhileRolling,
-             1,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             true},
-        Case{"removed at 15 kt on a taxiway",
-             large,
-             {{10, 15, 15}},
-             Unaccepted::RemovedWhileRolling,
-             1,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             true},
+             1}
+            .removedAtTheEnd(),
+        Case{"removed at 15 kt on a taxiway", large, {{10, 15, 15}}, Unaccepted::RemovedWhileRolling, 1}
+            .removedAtTheEnd(),
         Case{"removed once it has rolled out to a stop",
              heavy,
              {{5, 140, 140, 0, 0, 100, 0}, {18, 140, 0}, {5, 0, 0}},
              Unaccepted::RemovedWhileRolling,
-             0,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             true},
-        Case{"removed in the air",
-             large,
-             {{10, 150, 150, 0, 0, 800, 800}},
-             Unaccepted::RemovedWhileRolling,
-             0,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             true},
+             0}
+            .removedAtTheEnd(),
+        Case{"removed in the air", large, {{10, 150, 150, 0, 0, 800, 800}}, Unaccepted::RemovedWhileRolling, 0}
+            .removedAtTheEnd(),
         // Standing where no report places it: on its runway, or outside a stand.
         Case{"stands on the runway it landed on for 544 s",
              large,
@@ -380,50 +365,25 @@ INSTANTIATE_TEST_SUITE_P(
              {{10, 15, 15}, {3, 15, 0}, {300, 0, 0}, {10, 0, 15}},
              Unaccepted::StandingOutsideStand,
              0},
-        Case{"stands at its stand for 19 minutes",
-             large,
-             {{1140, 0, 0}},
-             Unaccepted::StandingOutsideStand,
-             0,
-             std::nullopt,
-             0.0,
-             std::nullopt,
-             1.0,
-             false,
-             true},
+        Case{"stands at its stand for 19 minutes", large, {{1140, 0, 0}}, Unaccepted::StandingOutsideStand, 0}
+            .startingAtStand(),
         // Against its reports: catching up at 1.4 times, or flying twice as fast.
         Case{"flies at 1.4 times its reported 217 kt",
              large,
              {{20, 300, 300, 0, 0, 3000, 3000}},
              Unaccepted::FasterThanReported,
-             0,
-             217.0,
-             0.0,
-             217.0},
+             0}
+            .reportedMovingAt(217.0),
         Case{"flies at twice its reported 217 kt",
              large,
              {{20, 440, 440, 0, 0, 3000, 3000}},
              Unaccepted::FasterThanReported,
-             1,
-             217.0,
-             0.0,
-             217.0},
-        Case{"drives into its stand at 5 kt, reported standing",
-             large,
-             {{20, 5, 5}},
-             Unaccepted::FasterThanReported,
-             0,
-             0.0,
-             0.0,
-             0.0},
-        Case{"taxis at 15 kt, reported standing",
-             large,
-             {{20, 15, 15}},
-             Unaccepted::FasterThanReported,
-             1,
-             0.0,
-             0.0,
-             0.0},
+             1}
+            .reportedMovingAt(217.0),
+        Case{"drives into its stand at 5 kt, reported standing", large, {{20, 5, 5}}, Unaccepted::FasterThanReported, 0}
+            .reportedMovingAt(0.0),
+        Case{"taxis at 15 kt, reported standing", large, {{20, 15, 15}}, Unaccepted::FasterThanReported, 1}
+            .reportedMovingAt(0.0),
         // Reports whose speed is not the ground speed: their positions say how fast it went.
         Case{"taxis at 15 kt, reported at 0 kt while moving at 15",
              large,
@@ -442,29 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
              large,
              {{310, 30, 30}},
              Unaccepted::LongGroundLeg,
-             2,
-             30.0,
-             0.0,
-             std::nullopt,
-             150.0},
-        Case{"taxis at 30 kt reported every 5 s",
-             large,
-             {{310, 30, 30}},
-             Unaccepted::LongGroundLeg,
-             0,
-             30.0,
-             0.0,
-             std::nullopt,
-             5.0},
+             2}
+            .reportedAt(30.0, 150.0),
+        Case{"taxis at 30 kt reported every 5 s", large, {{310, 30, 30}}, Unaccepted::LongGroundLeg, 0}.reportedAt(30.0,
+                                                                                                                   5.0),
         Case{"flies a leg of 4 nm between reports 60 s apart",
              large,
              {{130, 240, 240, 0, 0, 3000, 3000}},
              Unaccepted::LongGroundLeg,
-             0,
-             240.0,
-             0.0,
-             std::nullopt,
-             60.0}),
+             0}
+            .reportedAt(240.0, 60.0)),
     [](const testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <stdexcept>
@@ -98,21 +99,17 @@ std::set<std::string> gf_sharedCallsigns(const std::vector<FixtureReport>& repor
   return shared;
 }
 
-std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt) {
+std::vector<FixtureReport> gf_readFixture(const std::string& path, const TrafficLineContext& context,
+                                          const std::function<std::string(const std::string&)>& change) {
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot read fixture " + path);
-  TrafficLineContext context;
-  context.reference = {laxLat, laxLon};
-  context.rangeNm = 100.0;
-  context.parkAirport = GeoPosition{laxLat, laxLon};
-  context.parkElevation = parkElevationFt;
-  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
   std::vector<FixtureReport> result;
   std::vector<std::string_view> fields;
-  std::string line;
+  std::string read;
   double first = -1.0;
-  while (std::getline(file, line)) {
-    if (line.rfind("AITFC,", 0) != 0) continue;
+  while (std::getline(file, read)) {
+    if (read.rfind("AITFC,", 0) != 0) continue;
+    const std::string line = change ? change(read) : read;
     const auto comma = line.rfind(',');
     const double time = std::stod(line.substr(comma + 1));
     const auto converted = rtstandin::convertShortLine(line, time);
@@ -123,6 +120,16 @@ std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkEl
     result.push_back({time - first, parsed.report});
   }
   return result;
+}
+
+std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt) {
+  TrafficLineContext context;
+  context.reference = {laxLat, laxLon};
+  context.rangeNm = 100.0;
+  context.parkAirport = GeoPosition{laxLat, laxLon};
+  context.parkElevation = parkElevationFt;
+  context.rotorcraftTypes = &dbaseTables.rotorcraftTypes;
+  return gf_readFixture(path, context);
 }
 
 Recording gf_readRecording(const std::string& path, double parkElevationFt, double rangeNm,

@@ -4,9 +4,11 @@
 // ground and find it again in the air, give heights below the field.
 #include "core/geodesy.h"
 #include "feeds/traffic_data.h"
+#include "feeds/traffic_line.h"
 #include "terrain.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +24,9 @@ struct FixtureReport {
   TrafficData report;
 };
 std::vector<FixtureReport> gf_readFixture(const std::string& path, double parkElevationFt);
+// The same through the parser in `context`, each line changed by `change` before it is read.
+std::vector<FixtureReport> gf_readFixture(const std::string& path, const TrafficLineContext& context,
+                                          const std::function<std::string(const std::string&)>& change = {});
 
 // The callsigns the reports give to more than one aircraft (hexid).
 std::set<std::string> gf_sharedCallsigns(const std::vector<FixtureReport>& reports);
