@@ -299,12 +299,6 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
   return true;
 }
 
-bool lf_writeText(std::string_view text, const std::filesystem::path& path) {
-  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
-}
-
 // The attributes of a `parkpos` element that the program reads and writes itself.
 constexpr std::array<std::string_view, 11> parkposAttributeNames{"id",     "latitude",      "longitude",   "heading",
                                                                  "radius", "heli",          "cargo",       "ramp",
@@ -410,10 +404,10 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   if (mode == AirportFileMode::Generated) {
     GeneratedFileLease lease;
     return lf_makeGeneratedText(lease.writer(), data, std::span<const StandData>(data.stands)) &&
-           lf_writeText(lease.writer().text, path);
+           gf_writeBytesReplacing(path, lease.writer().text);
   }
   const auto text = gf_airportFileText(data, mode);
-  return text && lf_writeText(*text, path);
+  return text && gf_writeBytesReplacing(path, *text);
 }
 
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
