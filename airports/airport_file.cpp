@@ -153,11 +153,6 @@ void lf_appendKept(pugi::xml_node parent, const std::string& text) {
   if (element.load_string(text.c_str()) && element.first_child()) parent.append_copy(element.first_child());
 }
 
-bool lf_keptManual(const std::string& text) {
-  pugi::xml_document element;
-  return element.load_string(text.c_str()) && element.first_child().attribute("manual").as_bool();
-}
-
 // Digits alone, their value within lowest..highest.
 bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
   if (text.empty() || text.front() == '-') return false;
@@ -197,12 +192,10 @@ pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand
   return parkpos;
 }
 
-// The file's text made as one document, into `text`; false when its meta block or header
-// cannot be made.
+// The file made as one document; false when its meta block or header cannot be made.
 template <typename Stand>
-bool lf_documentText(std::string& text, const AirportFileData& data, AirportFileMode mode,
+bool lf_makeDocument(pugi::xml_document& document, const AirportFileData& data, AirportFileMode mode,
                      std::span<const Stand> stands) {
-  pugi::xml_document document;
   if (!gf_writeMetaBlock(document) || !lf_writeAirportHeader(document, data, mode, stands.size())) return false;
   auto parkpositions = document.append_child("parkpositions");
   if (!parkpositions) return false;
@@ -214,11 +207,21 @@ bool lf_documentText(std::string& text, const AirportFileData& data, AirportFile
   const auto appendKept = [&](bool manual) {
     if (!learned) return;
     for (const auto& kept : data.keptParkpos)
-      if (lf_keptManual(kept) == manual) lf_appendKept(parkpositions, kept);
+      if (gf_keptManual(kept) == manual) lf_appendKept(parkpositions, kept);
   };
   appendKept(false);
   for (const auto& stand : stands) lf_writeStand(parkpositions, stand, data, mode);
   appendKept(true);
+  return true;
+}
+
+// The file's text made as one document, into `text`; false when its meta block or header
+// cannot be made.
+template <typename Stand>
+bool lf_documentText(std::string& text, const AirportFileData& data, AirportFileMode mode,
+                     std::span<const Stand> stands) {
+  pugi::xml_document document;
+  if (!lf_makeDocument(document, data, mode, stands)) return false;
   text.clear();
   gf_appendXmlDocumentText(document, text);
   return true;
@@ -294,12 +297,6 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
   }
   text += "</parkpositions>\n";
   return true;
-}
-
-bool lf_writeText(std::string_view text, const std::filesystem::path& path) {
-  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
 }
 
 // The attributes of a `parkpos` element that the program reads and writes itself.
@@ -407,10 +404,10 @@ bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::pat
   if (mode == AirportFileMode::Generated) {
     GeneratedFileLease lease;
     return lf_makeGeneratedText(lease.writer(), data, std::span<const StandData>(data.stands)) &&
-           lf_writeText(lease.writer().text, path);
+           gf_writeBytesReplacing(path, lease.writer().text);
   }
   const auto text = gf_airportFileText(data, mode);
-  return text && lf_writeText(*text, path);
+  return text && gf_writeBytesReplacing(path, *text);
 }
 
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode) {
@@ -423,6 +420,15 @@ std::optional<std::string> gf_airportFileText(const AirportFileData& data, Airpo
   std::string text;
   if (!lf_documentText(text, data, mode, stands)) return std::nullopt;
   return text;
+}
+
+bool gf_makeLearnedFileDocument(pugi::xml_document& document, const AirportFileData& data) {
+  return lf_makeDocument(document, data, AirportFileMode::Learned, std::span<const StandData>(data.stands));
+}
+
+bool gf_keptManual(const std::string& text) {
+  pugi::xml_document element;
+  return element.load_string(text.c_str()) && element.first_child().attribute("manual").as_bool();
 }
 
 bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const BglStand> stands,

@@ -73,6 +73,12 @@ std::vector<std::pair<std::string, std::string>> gf_learnedFileSettings();
 bool gf_writeAirportFile(const AirportFileData& data, const std::filesystem::path& path, AirportFileMode mode);
 // The text gf_writeAirportFile writes; none when its meta block or header cannot be made.
 std::optional<std::string> gf_airportFileText(const AirportFileData& data, AirportFileMode mode);
+// The document whose text gf_airportFileText makes of a learned file, into an empty
+// document; false when its meta block or header cannot be made.
+bool gf_makeLearnedFileDocument(pugi::xml_document& document, const AirportFileData& data);
+// Whether a kept stand's text is of a manual stand: the learned file lays those out after
+// the data's stands, the other kept stands before them.
+bool gf_keptManual(const std::string& text);
 // The generated file of the scenery's stands with the header of `data`, whose own stands are
 // not looked at: the file gf_writeAirportFile writes of those stands as stand records, made
 // without them.

@@ -48,7 +48,7 @@ ProgramEntries lf_programEntries(const std::string& publisher, bool handmade) {
   data.settings = gf_learnedFileSettings();
   ProgramEntries entries;
   pugi::xml_document document;
-  if (const auto text = gf_airportFileText(data, AirportFileMode::Learned)) document.load_string(text->c_str());
+  gf_makeLearnedFileDocument(document, data);
   for (const auto info : document.child("meta").children("info"))
     entries.meta.emplace_back(info.attribute("name").value());
   for (const auto parameter : document.child("parameters").children("parameter"))
@@ -156,11 +156,6 @@ void lf_insertEntryNotes(pugi::xml_node block, const std::vector<NamedNote>& not
     lf_insert(block, note.before.empty() ? pugi::xml_node() : lf_entry(block, note.before), note.text);
 }
 
-bool lf_keptManual(const std::string& text) {
-  pugi::xml_document element;
-  return element.load_string(text.c_str()) && element.first_child().attribute("manual").as_bool();
-}
-
 // Puts the notes of one stand into its element as written, whose `opt` elements are counted
 // from 1 by `optionPlace` (0: none such written).
 template <typename OptionPlace>
@@ -186,7 +181,7 @@ void lf_insertListNotes(pugi::xml_node list, const AirportFileData& data, const 
   std::vector<std::size_t> keptBefore;
   std::vector<std::size_t> keptAfter;
   for (std::size_t k = 0; k < data.keptParkpos.size(); ++k)
-    (lf_keptManual(data.keptParkpos[k]) ? keptAfter : keptBefore).push_back(k);
+    (gf_keptManual(data.keptParkpos[k]) ? keptAfter : keptBefore).push_back(k);
   const bool laidOut = elements.size() == keptBefore.size() + data.stands.size() + keptAfter.size();
   const auto kept = [&](std::size_t k, std::size_t place) {
     const auto found = notes.keptStands.find(k);
@@ -279,11 +274,9 @@ AttributeList gf_firstAttributes(const AttributeList& attributes) {
 }
 
 std::optional<std::string> gf_learnedFileText(const AirportFileData& data, const LearnedNotes& notes) {
-  auto text = gf_airportFileText(data, AirportFileMode::Learned);
-  if (!text || notes.empty()) return text;
+  if (notes.empty()) return gf_airportFileText(data, AirportFileMode::Learned);
   pugi::xml_document document;
-  // The writer's own text always loads; without it nothing is written rather than the notes lost.
-  if (!document.load_string(text->c_str(), standFileParsing)) return std::nullopt;
+  if (!gf_makeLearnedFileDocument(document, data)) return std::nullopt;
   lf_insertEntryNotes(document.child("meta"), notes.meta, notes.metaAttributes);
   lf_insertEntryNotes(document.child("parameters"), notes.header, notes.headerAttributes);
   lf_insertListNotes(document.child("parkpositions"), data, notes);

@@ -111,9 +111,7 @@ bool gf_writeLearnedSnapshot(const LearnedSnapshot& snapshot) {
       throw std::runtime_error(fmt::format("'{}' could not be read whole nor kept aside", gf_pathText(path)));
     fs::create_directories(path.parent_path());
     const auto text = gf_learnedFileText(snapshot.data, snapshot.notes);
-    saved = text && gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-              file.write(text->data(), static_cast<std::streamsize>(text->size()));
-            });
+    saved = text && gf_writeBytesReplacing(path, *text);
   } catch (const std::exception& e) {
     gf_log(fmt::format("{}: {}", "gf_saveLearnedAirport", e.what()));
   }

@@ -1,6 +1,7 @@
 #include "airports/stand_file_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 
@@ -92,9 +93,10 @@ UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
   };
   // An attribute given twice reads as its first one; the file written again holds only that.
   const auto givenTwice = [&](pugi::xml_node element, auto where) {
+    // strcmp stops at the first letter that differs: a hundred thousand options are looked at.
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
       for (auto b = element.first_attribute(); b != a; b = b.next_attribute())
-        if (std::string_view(a.name()) == b.name()) {
+        if (std::strcmp(a.name(), b.name()) == 0) {
           note([&] { return fmt::format("{} given twice in {}", a.name(), where()); });
           return;
         }

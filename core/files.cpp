@@ -106,14 +106,18 @@ bool gf_writeReplacing(const fs::path& target, std::ios::openmode mode,
   return written;
 }
 
+bool gf_writeBytesReplacing(const fs::path& target, std::string_view bytes) {
+  return gf_writeReplacing(target, std::ios::binary, [&](std::ostream& file) {
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+}
+
 bool gf_writeRemakeableFile(const fs::path& target, std::string_view bytes) {
   // A new file needs no name of its own beside it and no rename: two changes of the folder
   // fewer, for each of the thousand files of an airports scan.
   const auto made = gf_writeNewFile(target, bytes);
   if (made != NewFileWrite::exists) return made == NewFileWrite::written;
-  return gf_writeReplacing(target, std::ios::binary, [&](std::ostream& file) {
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  });
+  return gf_writeBytesReplacing(target, bytes);
 }
 
 namespace {
@@ -172,10 +176,7 @@ void gf_appendXmlElementText(pugi::xml_node element, unsigned depth, std::string
 }
 
 bool gf_writeXmlDocument(const pugi::xml_document& document, const fs::path& path) {
-  const auto text = gf_xmlDocumentText(document);
-  return gf_writeReplacing(path, std::ios::binary, [&](std::ostream& file) {
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  });
+  return gf_writeBytesReplacing(path, gf_xmlDocumentText(document));
 }
 
 bool gf_saveXmlDocument(const pugi::xml_document& document, const fs::path& path) {

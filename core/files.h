@@ -37,6 +37,8 @@ bool gf_writeXmlDocument(const pugi::xml_document& document, const std::filesyst
 // the old file whole. True only when all was written and the target replaced.
 bool gf_writeReplacing(const std::filesystem::path& target, std::ios::openmode mode,
                        const std::function<void(std::ostream&)>& write);
+// The same for a file of these bytes.
+bool gf_writeBytesReplacing(const std::filesystem::path& target, std::string_view bytes);
 // Writes a file the program can make again. A file new to its folder is written in place:
 // a crash may leave it half written, so the caller must know it for its own before it
 // writes, and must make it again before anything reads it. A file that exists is written

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 using namespace settings_testing;
 using testing_support::LogCapture;
 using testing_support::readFile;
-using testing_support::ScopedCurrentPath;
 using testing_support::writeFile;
 
 namespace {
@@ -562,8 +561,7 @@ TEST(SettingsFile, ReadIntParameterForTheWindowPosition) {
 // of each, wherever it is read: the lookup of a setting, a walk over the entries, the
 // version entry. A save of one setting changes no other, and the file keeps what was read.
 TEST(SettingsFile, RepeatedAttributesAreReadAndSavedAlike) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   writeFile(settings.file(), "<parameters>"
                              "<parameter name=\"PROGRAM_VERSION\" value=\"11.0.3\" value=\"9.0.0\"/>"

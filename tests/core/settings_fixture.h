@@ -36,6 +36,12 @@ private:
   std::filesystem::path folder_;
 };
 
+// A settings folder whose temporary folder is the current folder too: a version update
+// removes the installer an update left in the current folder.
+class CurrentSettingsFolder : public SettingsFolder {
+  testing_support::ScopedCurrentPath current_{dir().path()};
+};
+
 // Records every control change as one text, e.g. "check 32797 1".
 class RecordingPort : public ControlPort {
 public:

@@ -12,7 +12,6 @@
 namespace fs = std::filesystem;
 using namespace settings_testing;
 using testing_support::LogCapture;
-using testing_support::ScopedCurrentPath;
 using testing_support::writeFile;
 
 TEST(SettingsVersion, QuantizeRange) {
@@ -131,8 +130,7 @@ TEST(SettingsVersion, UpgradesFromOlderAndNewerVersions) {
   };
   for (const auto& u : upgrades) {
     SCOPED_TRACE(u.name);
-    SettingsFolder settings;
-    ScopedCurrentPath cwd(settings.dir().path());
+    CurrentSettingsFolder settings;
     LogCapture log;
     RecordingPort port;
     writeFile("install_new_version.exe", "MZ");
@@ -231,8 +229,7 @@ TEST(SettingsVersion, ConversionsOfOldSettings) {
 }
 
 TEST(SettingsVersion, UpdateFrom1101ConvertsInOrderAndShowsTheNewValues) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   RecordingPort port;
   writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.1"},
@@ -277,8 +274,7 @@ TEST(SettingsVersion, UpdateFrom1101ConvertsInOrderAndShowsTheNewValues) {
 // Entries that lost their value attribute still take what the update carries over, and
 // the next start reads it.
 TEST(SettingsVersion, UpdateWritesIntoEntriesWithoutValue) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   writeFile(settings.file(), "<parameters><parameter name=\"PROGRAM_VERSION\" value=\"11.0.1\"/>"
                              "<parameter name=\"LATERAL_RANGE\" value=\"65\"/><parameter name=\"RANGE\"/>"
@@ -296,8 +292,7 @@ TEST(SettingsVersion, UpdateWritesIntoEntriesWithoutValue) {
 }
 
 TEST(SettingsVersion, InstallerThatCannotBeRemovedIsLogged) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   fs::create_directories(fs::path("install_new_version.exe") / "inside");
   writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.2"}, {"SCAN_AIRPORTS", "false"}});
@@ -310,8 +305,7 @@ TEST(SettingsVersion, DamagedVersionTextIsReplacedAndStartsLikeAnUpdate) {
   // Thousands of digits once overflowed the stack at every start, for the file kept them.
   for (const std::string& stored : {std::string(60000, '9'), std::string(250, '1') + "x"}) {
     SCOPED_TRACE(stored.size());
-    SettingsFolder settings;
-    ScopedCurrentPath cwd(settings.dir().path());
+    CurrentSettingsFolder settings;
     LogCapture log;
     writeSettings(settings.file(), {{"PROGRAM_VERSION", stored}, {"SCAN_LIVERIES", "false"}});
     gf_loadParameters();
@@ -385,8 +379,7 @@ TEST(SettingsVersion, LaterVersionKeepsTheDropDownsTheUserChose) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SettingsFolder settings;
-    ScopedCurrentPath cwd(settings.dir().path());
+    CurrentSettingsFolder settings;
     LogCapture log;
     RecordingPort port;
     if (!c.older.empty()) writeSettings(settings.file(), c.older);
@@ -420,8 +413,7 @@ TEST(SettingsVersion, LaterVersionKeepsTheDropDownsTheUserChose) {
 // An old setting written twice goes altogether: the first entry is converted, and no later
 // one is left for the next load to read, nor for a later update to convert again.
 TEST(SettingsVersion, DuplicatedOldEntriesAllGo) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.1"},
                                   {"LATERAL_RANGE", "22"},
@@ -460,8 +452,7 @@ TEST(SettingsVersion, VersionEntryThatIsNoVersionKeepsTheDropDowns) {
   const Choices chosen{65, 25, 10, 30, 24000, 6000};
   for (const char* stored : {" 11.0.3", "11.0.3 ", "11.0.3-beta", "v12"}) {
     SCOPED_TRACE(stored);
-    SettingsFolder settings;
-    ScopedCurrentPath cwd(settings.dir().path());
+    CurrentSettingsFolder settings;
     LogCapture log;
     gf_loadParameters();
     for (auto [combo, value] : lf_pairs(chosen)) {
@@ -495,8 +486,7 @@ TEST(SettingsVersion, VersionEntryThatIsNoVersionKeepsTheDropDowns) {
 // the scans on again. A file the earlier version wrote before it knew of this (its version
 // entry set back, the newest version kept as an entry it does not read) reads the same.
 TEST(SettingsVersion, GoingBackAndForthBetweenVersionsIsNoUpdate) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   RecordingPort port;
   const VersionData earlier(11, 0, 3);
@@ -561,8 +551,7 @@ TEST(SettingsVersion, GoingBackAndForthBetweenVersionsIsNoUpdate) {
 }
 
 TEST(SettingsVersion, NewestVersionEntryThatIsNoVersionIsLeftAside) {
-  SettingsFolder settings;
-  ScopedCurrentPath cwd(settings.dir().path());
+  CurrentSettingsFolder settings;
   LogCapture log;
   writeSettings(settings.file(), {{"PROGRAM_VERSION", "11.0.2"},
                                   {"NEWEST_PROGRAM_VERSION", "twelve"},
