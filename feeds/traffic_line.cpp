@@ -16,8 +16,6 @@ constexpr std::array<std::string_view, 9> droppedTypes{"BALL", "EMER", "GLID", "
                                                        "PARA", "SERV", "SHIP", "VENT"};
 constexpr std::array<std::string_view, 5> droppedCategories{"B1", "B2", "B4", "C1", "C2"};
 
-// Ground traffic is shown only this close to the park airport.
-constexpr double parkRadiusNm = 5.0;
 // A slow helicopter this little above the park airport's elevation is on the ground: its
 // altitude without the local pressure may be that far off.
 constexpr double helicopterGroundBandFt = 200.0;

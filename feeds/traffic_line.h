@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// Reports of the ground are kept only this close to the park airport.
+inline constexpr double parkRadiusNm = 5.0;
+
 // Fields 0..28 are read; a shorter line is refused.
 inline constexpr std::size_t trafficLineFields = 29;
 

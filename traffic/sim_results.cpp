@@ -468,7 +468,7 @@ void lf_touchdown(LiveAircraft& ac) {
   ac.arrivedByLanding = true;
   // Touching down while its reports had already stopped, it still rolls out in full before
   // it goes.
-  if (ac.extensionLeft > 0) ac.extensionLeft = std::max(ac.extensionLeft, rollOutPredictions + 1);
+  if (ac.extensionLeft > 0) ac.extensionLeft = std::max(ac.extensionLeft, gf_rollOutPredictions(ac) + 1);
   gf_setSpoilers(head, 16383);
   if (info.category != SizeCategory::Light) {
     const double reverse = info.fsltlLivery ? -100.0 : 100.0;

@@ -3,6 +3,7 @@
 // flown whole through the traffic tick and the harness's simulator, for aircraft of three
 // sizes, and measured against fixed limits.
 #include "motion_harness.h"
+#include "report_stretches.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic_fixture.h"
 
@@ -102,17 +103,6 @@ Measures lf_measure(const std::vector<Sample>& all) {
   return m;
 }
 
-// A stretch of reports: over `seconds` the speed goes from `fromKt` to `toKt` along `trackDeg`
-// and the altitude from `fromFt` to `toFt` (0 on the ground), one report every 2 s.
-struct Stretch {
-  double seconds;
-  double fromKt;
-  double toKt;
-  double trackDeg;
-  double fromFt = 0.0;
-  double toFt = 0.0;
-};
-
 struct Scenario {
   const char* name;
   std::vector<Stretch> stretches;
@@ -122,40 +112,6 @@ struct Scenario {
   double quietFrom = 0.0;
   double quietTo = 0.0;
 };
-
-std::vector<FixtureReport> lf_reports(const std::vector<Stretch>& stretches, const char* type) {
-  std::vector<FixtureReport> reports;
-  double north = 0.0; // metres
-  double east = 0.0;
-  double at = 0.0; // seconds
-  const auto report = [&](double kt, double trackDeg, double ft) {
-    Report r;
-    r.callsign = "TST123";
-    r.type = type;
-    r.lat = laxLat + north / 1852.0 / 60.0;
-    r.lon = laxLon + east / 1852.0 / (60.0 * std::cos(laxLat * degToRad));
-    r.altitude = ft;
-    r.groundSpeed = kt;
-    r.track = trackDeg;
-    r.time = 1'700'000'000 + at;
-    reports.push_back({at, r.data()});
-  };
-  for (const Stretch& s : stretches) {
-    constexpr double step = 2.0;
-    for (double t = 0.0; t < s.seconds - 1e-9; t += step) {
-      const double kt = s.fromKt + (s.toKt - s.fromKt) * t / s.seconds;
-      const double ft = s.fromFt + (s.toFt - s.fromFt) * t / s.seconds;
-      if (reports.empty() || t > 0.0) report(kt, s.trackDeg, ft);
-      const double nextKt = s.fromKt + (s.toKt - s.fromKt) * (t + step) / s.seconds;
-      const double metres = (kt + nextKt) / 2.0 * 1852.0 / 3600.0 * step;
-      north += std::cos(s.trackDeg * degToRad) * metres;
-      east += std::sin(s.trackDeg * degToRad) * metres;
-      at += step;
-    }
-    report(s.toKt, s.trackDeg, s.toFt);
-  }
-  return reports;
-}
 
 class GroundPace : public TrafficTest, public testing::WithParamInterface<const char*> {
 protected:
@@ -204,7 +160,7 @@ TEST_P(GroundPace, OnTheGroundSpeedChangesAsTheSizeCanAndTheNoseLeadsAboveWalkin
     traffic.liveList.clear();
     clearSent();
     setTick(1000);
-    auto reports = lf_reports(s.stretches, GetParam());
+    auto reports = gf_stretchReports(s.stretches, {GetParam()});
     std::erase_if(reports,
                   [&](const FixtureReport& r) { return r.offsetSeconds > s.quietFrom && r.offsetSeconds < s.quietTo; });
     MotionHarness h(fake);

@@ -41,7 +41,6 @@ constexpr double liftOffFt = 20.0;
 // The landing roll lasts until the aircraft slows to a taxi; it keeps to the runway's line.
 constexpr double rollingKt = 40.0;
 constexpr double largestRollTurnDeg = 15.0;
-constexpr double rolledOutNm = 0.135; // 250 m
 
 struct Setting {
   const char* name;
@@ -106,6 +105,7 @@ struct Landing {
   std::optional<std::int32_t> touchdownTick;
   GeoPosition touchdownAt;
   double touchdownSinkFpm = 0.0;
+  double touchdownKt = 0.0; // over the second before it
   double hardestBrakingKtPerSecond = 0.0;
   std::int32_t stopsFromSpeed = 0;
   std::int32_t longestStandTicks = 0; // standing on the ground after the touchdown
@@ -139,6 +139,7 @@ Landing lf_measure(const std::vector<Sample>& samples, const GroundModel& ground
       m.touchdownAt = {p.latitude, p.longitude};
       touchdownHeading = p.heading;
       if (i >= 100) m.touchdownSinkFpm = (samples[i - 100].position.altitude - p.altitude) * 60.0;
+      m.touchdownKt = std::max(speeds[i], 0.0);
     }
     if (!m.touchdownTick) continue;
     if (p.altitude - restFt > liftOffFt) m.liftedOff = true;
@@ -196,12 +197,12 @@ TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStops
   h.runWhile([&] { return h.inSimulator(id); }, 90000);
 
   const Landing m = lf_measure(h.track[id], h.ground);
-  const std::string found =
-      fmt::format("touchdown at {}, sink {:.0f} ft/min, braking {:.1f} kt/s, {} stops from speed, stood {} ticks, "
-                  "lifted off {}, {:.1f} ft below the ground, rolled {:.2f} nm, turned {:.0f} deg\n{}",
-                  m.touchdownTick.value_or(-1), m.touchdownSinkFpm, m.hardestBrakingKtPerSecond, m.stopsFromSpeed,
-                  m.longestStandTicks, m.liftedOff, m.lowestBelowGroundFt, m.rolledNm, m.largestTurnDeg,
-                  fmt::join(h.violations, "\n"));
+  const std::string found = fmt::format(
+      "touchdown at {} at {:.0f} kt, sink {:.0f} ft/min, braking {:.1f} kt/s, {} stops from speed, stood {} ticks, "
+      "lifted off {}, {:.1f} ft below the ground, rolled {:.2f} nm, turned {:.0f} deg\n{}",
+      m.touchdownTick.value_or(-1), m.touchdownKt, m.touchdownSinkFpm, m.hardestBrakingKtPerSecond, m.stopsFromSpeed,
+      m.longestStandTicks, m.liftedOff, m.lowestBelowGroundFt, m.rolledNm, m.largestTurnDeg,
+      fmt::join(h.violations, "\n"));
   ASSERT_TRUE(m.touchdownTick) << found;
   EXPECT_TRUE(h.firstEvent(id, SimEventId::SPOILERS_SET, 16383)) << "it landed\n" << found;
   EXPECT_LE(m.touchdownSinkFpm, hardestTouchdownFpm) << found;
@@ -209,8 +210,10 @@ TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStops
   EXPECT_EQ(m.stopsFromSpeed, 0) << found;
   EXPECT_FALSE(m.liftedOff) << found;
   EXPECT_LE(m.lowestBelowGroundFt, 1.0) << found;
-  // It rolls out along the runway, not stopped where it touched down.
-  EXPECT_GT(m.rolledNm, rolledOutNm) << found;
+  // It rolls out along the runway, not stopped where it touched down: no shorter than the
+  // hardest braking a pilot accepts would stop it from its touchdown speed.
+  const double shortestStopNm = m.touchdownKt * m.touchdownKt / (2.0 * hardestBrakingKtPerSecond) / 3600.0;
+  EXPECT_GT(m.rolledNm, shortestStopNm) << found;
   EXPECT_LT(m.largestTurnDeg, largestRollTurnDeg) << found;
   if (s.leavesFromTheRunway) {
     EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;

@@ -207,8 +207,10 @@ TEST_F(SimResults, AnAeroplaneComingDownOnTheGroundAnywhereLands) {
     EXPECT_TRUE(ac.onGround);
     EXPECT_EQ(ac.landingRoll, c.lands);
     EXPECT_EQ(ac.arrivedByLanding, c.lands);
-    // The roll-out still has its full prediction ahead.
-    EXPECT_EQ(ac.extensionLeft, c.lands ? 11 : 3);
+    // The roll-out still has its full prediction ahead: from the 180 kt of its last report,
+    // braking at three quarters of an airliner's 6 kt a second, 14 points 3 s apart, and the
+    // one it takes next.
+    EXPECT_EQ(ac.extensionLeft, c.lands ? 15 : 3);
   }
 }
 

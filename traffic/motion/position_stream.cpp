@@ -186,6 +186,20 @@ double lf_legTopKt(const FeedPoint& from, const FeedPoint& to) {
   return std::max({from.groundSpeed, to.groundSpeed, pace});
 }
 
+// An aircraft on its wheels that is to go rolls out first: it is never taken away while it
+// rolls faster than walking pace. It goes on to a stop where it is, due in a second.
+bool lf_rollsOutFirst(LiveAircraft& ac) {
+  if (!(ac.onGround || gf_groundPhase(ac.phase)) || ac.movedKt.value_or(0.0) <= walkingPaceKt ||
+      ac.feedPoints.empty() || ac.aircraft.state != LiveState::Active)
+    return false;
+  FeedPoint stop = ac.feedPoints.front();
+  stop.extraFlag = true;
+  stop.groundSpeed = 0.0;
+  stop.dueTick = gf_tickCounter() + 100;
+  ac.feedPoints.push_back(stop);
+  return true;
+}
+
 // The speed and direction of a move: knots, and radians clockwise from north. The direction
 // of a move's offset is worked out when it is first asked: flying on, an aircraft needs only
 // the speed of its steps.
@@ -520,6 +534,7 @@ void nextPosMain(LiveAircraft& ac) {
     for (;;) {
       while (ac.feedPoints.size() < 2) {
         if (!extendStream(ac) || ac.feedPoints.size() < 2) {
+          if (lf_rollsOutFirst(ac)) continue;
           if (ac.phase != FlightPhase::Parked) learnStandOnDeparture(ac, ac.phase != FlightPhase::Flying);
           removeAircraftFromSim(ac.aircraft);
           return;

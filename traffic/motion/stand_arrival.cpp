@@ -8,6 +8,7 @@
 #include "core/shell/main_window.h"
 #include "core/shell/repaint.h"
 #include "core/shell/week_clock.h"
+#include "feeds/traffic_line.h"
 #include "traffic/aircraft_controls.h"
 #include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_marks.h"
@@ -35,11 +36,17 @@ constexpr double lostFromStandNm = 0.10799136069114472; // 200 m
 constexpr double parkAirportReachNm = 5.0;
 constexpr std::int32_t weekTicks = 604800 * 100;
 constexpr double predictedDescentFloorFt = 1000.0; // above the ground
+// An airliner or a business jet coming down this low over the ground is landing: its
+// prediction goes on down to the ground, where ground reports would have come and are
+// dropped, or have yet to come.
+constexpr double landingBelowFt = 200.0;
 // Seconds between predicted points on the ground and in the air.
 constexpr std::int32_t groundPredictionSeconds = 3;
 constexpr std::int32_t airPredictionSeconds = 8;
 // A landing roll is predicted down to this pace, the speed it turns off the runway at.
 constexpr double rolledOutKt = 15.0;
+// A take-off run whose reports stop is predicted on to its climb.
+constexpr std::int32_t takeOffPredictions = 10;
 // The roll is predicted to slow a little softer than the aircraft can brake: a prediction
 // that slows faster leaves it shown ever faster than its points.
 constexpr double predictedBrakingShare = 0.75;
@@ -146,14 +153,36 @@ bool lf_categoryShown(SizeCategory category) {
   }
 }
 
+// The feed keeps the reports of the ground only near the park airport: there a landed
+// aircraft may still be reported; anywhere else they are dropped, and none will come.
+bool lf_groundReportsKept(const LiveAircraft& ac) {
+  return !currentParkAirport.code.empty() &&
+         gf_distanceNm(lf_at(ac), {currentParkAirport.lat, currentParkAirport.lon}) <= parkRadiusNm;
+}
+
+// A taxi waits for its reports when they pause, and so does an aircraft pushed back, and a
+// landing roll once its roll-out has been predicted to a stop where its reports may still
+// come. Elsewhere a landing rolls out and goes.
+bool lf_waitsForReports(const LiveAircraft& ac) {
+  if (ac.phase == FlightPhase::PushedBack) return true;
+  if (ac.phase != FlightPhase::Taxi || ac.takingOff) return false;
+  if (!ac.landingRoll) return true;
+  return ac.extensionLeft == 1 && lf_groundReportsKept(ac);
+}
+
 // How many points an aircraft whose reports stopped is predicted; 0: it goes now.
 std::int32_t lf_predictionCount(const LiveAircraft& ac) {
-  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : rollOutPredictions;
+  if (ac.onGround) return ac.phase == FlightPhase::Parked ? 1 : gf_rollOutPredictions(ac);
   const UserAcData& user = traffic.userAcState;
   const bool userKnown = std::fabs(user.latitude) > 1e-4 || std::fabs(user.longitude) > 1e-4;
   // Near the edge of the range it would fly out of the traffic anyway.
   if (userKnown && gf_distanceNm(lf_at(ac), {user.latitude, user.longitude}) >= rangeNm.load() - 0.5) return 0;
   return 8;
+}
+
+// Knots a predicted roll loses over `seconds`.
+double lf_predictedBrakingKt(const LiveAircraft& ac, double seconds) {
+  return predictedBrakingShare * gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec * seconds;
 }
 
 double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::int32_t seconds) {
@@ -163,10 +192,13 @@ double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::in
     return std::max(v * (ac.onApproach ? 0.9 : 0.95), 1.0);
   }
   if (ac.landingRoll) {
-    // It brakes as an aircraft of its size does on a runway, down to a taxi.
+    // It brakes as an aircraft of its size does on a runway, down to a taxi: a stop comes only
+    // where it is to go, for its next report may have it climb away again. Its points lie on
+    // the runway, whatever height its last report in the air gave: a point left up there would
+    // have it take off again to reach it.
     p.verticalSpeed = 0.0;
-    const double braking = gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
-    return std::max(v - predictedBrakingShare * braking * seconds, std::min(v, rolledOutKt));
+    p.altitude = 0.0;
+    return std::max(v - lf_predictedBrakingKt(ac, seconds), std::min(v, rolledOutKt));
   }
   // A helicopter lifts off without a take-off run: it goes on at the speed it was reported at.
   if (ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return v;
@@ -198,7 +230,21 @@ void lf_continueClimbOrDescent(const LiveAircraft& ac, FeedPoint& p, std::int32_
                                                        : std::max(p.verticalSpeed, flown);
   const double vs = std::clamp(agreed, -fastest, fastest);
   double next = p.altitude + vs * seconds / 60.0;
-  if (vs < 0.0) next = std::max(next, std::min(p.altitude, ac.altitude - ac.agl + predictedDescentFloorFt));
+  const double groundFt = ac.altitude - ac.agl;
+  // Only a descent lands, measured from the ground the simulator last gave under it. A light
+  // aircraft this low is as often flying a touch-and-go or a low pass in a circuit, its next
+  // report climbing again: it is not put down.
+  const SizeCategory size = ac.aircraft.aircraftInfo.category;
+  const bool landing = vs < 0.0 && !ac.takingOff && ac.groundAltitude &&
+                       ac.altitude - *ac.groundAltitude < landingBelowFt && size != SizeCategory::Rotorcraft &&
+                       size != SizeCategory::Light;
+  if (landing && next <= *ac.groundAltitude) {
+    // Down on the ground: the point is one of its landing.
+    p.verticalSpeed = vs;
+    p.altitude = 0.0;
+    return;
+  }
+  if (vs < 0.0) next = std::max(next, std::min(p.altitude, groundFt + predictedDescentFloorFt));
   p.verticalSpeed = (next - p.altitude) * 60.0 / seconds;
   p.altitude = next;
 }
@@ -350,12 +396,20 @@ bool updateSeenStandUse(LiveAircraft& ac, WeekTime now, bool departing) {
   return false;
 }
 
+std::int32_t gf_rollOutPredictions(const LiveAircraft& ac) {
+  if (ac.takingOff) return takeOffPredictions;
+  if (ac.feedPoints.empty()) return 1;
+  const double kt = std::max(ac.feedPoints.back().groundSpeed, ac.movedKt.value_or(0.0));
+  const double perPoint = lf_predictedBrakingKt(ac, groundPredictionSeconds);
+  if (!(perPoint > 0.0)) return 1;
+  return std::max(static_cast<std::int32_t>(std::ceil(kt / perPoint)), 1);
+}
+
 bool extendStream(LiveAircraft& ac) {
   if (ac.feedPoints.empty()) return false;
   if (ac.phase == FlightPhase::Parking) {
     arriveAtStand(ac);
-  } else if (ac.phase == FlightPhase::PushedBack ||
-             (ac.phase == FlightPhase::Taxi && !ac.takingOff && !ac.landingRoll)) {
+  } else if (lf_waitsForReports(ac)) {
     return lf_hold(ac);
   }
   const std::int32_t e = ac.extensionLeft;
@@ -390,10 +444,13 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     ac.extensionLeft = -1;
     return;
   } else {
+    const double from = p.groundSpeed;
     const double v = lf_predictedSpeed(ac, p, n, seconds);
     p.groundSpeed = v;
-    if (v > 0.0) {
-      const double feet = seconds * 100.0 * v * feetPerNm / 360000.0;
+    // A roll slowing on the ground covers its way at the mean of its speeds.
+    const double kt = ac.onGround && !ac.takingOff ? (from + v) / 2.0 : v;
+    if (kt > 0.0) {
+      const double feet = seconds * 100.0 * kt * feetPerNm / 360000.0;
       const GeoPosition moved = gf_destinationPoint({p.latitude, p.longitude}, ac.heading, feet);
       p.extraFlag = std::fabs(moved.latitude - p.latitude) < 1e-8 &&
                     std::fabs(gf_longitudeDelta(p.longitude, moved.longitude)) < 1e-8;

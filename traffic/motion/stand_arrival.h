@@ -17,9 +17,10 @@ void leaveStand(LiveAircraft& aircraft);
 void learnStandOnDeparture(LiveAircraft& aircraft, bool departing);
 bool updateSeenStandUse(LiveAircraft& aircraft, WeekTime now, bool departing);
 
-// How many points a taxiing aircraft, or one on its landing roll, is predicted once its
-// reports stop: enough for a roll-out from touchdown speed.
-inline constexpr std::int32_t rollOutPredictions = 10;
+// How many points an aircraft rolling on the ground is predicted once its reports stop:
+// as many as braking from its speed to a stop takes, the last of them at a taxi's pace; a
+// take-off run as many as carry it into its climb.
+std::int32_t gf_rollOutPredictions(const LiveAircraft& aircraft);
 
 // Called while the stream holds fewer than two points; false: the aircraft is to go.
 bool extendStream(LiveAircraft& aircraft);

@@ -367,6 +367,8 @@ bool checkNewPosDuringLanding(LiveAircraft& ac, FeedPoint& r) {
     FeedPoint here = points.front();
     here.latitude = ac.lat;
     here.longitude = ac.lon;
+    // At the speed it rolls at, not the one its prediction guessed.
+    if (ac.movedKt) here.groundSpeed = *ac.movedKt;
     here.dueTick = gf_tickCounter() + 1;
     points.assign(1, here);
   };

@@ -1,0 +1,273 @@
+// On the ground an aircraft does what a real one of its size can, whatever its reports say:
+// made-up flights of three sizes at fields at sea level and 2,200 ft up, whose reports pause
+// or stop, flown whole through the harness and judged against fixed limits a pilot would
+// accept.
+#include "airports/park_airport.h"
+#include "feeds/qnh_reader.h"
+#include "motion_harness.h"
+#include "report_stretches.h"
+#include "traffic_fixture.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+// What a pilot accepts of an aircraft on the ground, in fixed numbers. Airliners taxi at up
+// to 30 kt on long straight taxiways, light aircraft at 20; a few knots more are the measure
+// of a second. On a runway at speed the nose wheel keeps the centreline: a few metres off it
+// and the track turning a few degrees a second at most. Nothing is taken away rolling faster
+// than a walk.
+constexpr double taxiAllowanceKt = 3.0;
+constexpr double onTheLineM = 15.0;
+constexpr double fastKt = 40.0;
+constexpr double gentlestTurnDegPerSec = 3.0;
+constexpr double walkingKt = 3.0;
+// A taxiway lies this far to the side of the runway's line, or farther.
+constexpr double offTheRunwayM = 60.0;
+
+struct SizeOf {
+  const char* type;
+  double taxiTopKt;
+  double approachKt;
+  double touchdownKt;
+};
+constexpr SizeOf light{"C172", 20.0, 75.0, 60.0};
+constexpr SizeOf large{"A320", 30.0, 160.0, 140.0};
+constexpr SizeOf heavy{"B77W", 30.0, 170.0, 150.0};
+
+// A straight line through a place, to measure how far to the side of it the aircraft rolls.
+struct Line {
+  double lat = 0.0;
+  double lon = 0.0;
+  double track = 0.0; // radians
+  double sideM(double pLat, double pLon) const {
+    const double north = (pLat - lat) * 60.0 * 1852.0;
+    const double east = gf_longitudeDelta(lon, pLon) * 60.0 * 1852.0 * std::cos(lat * degToRad);
+    return east * std::cos(track) - north * std::sin(track);
+  }
+};
+
+// One second of what the simulator showed: the speed and track over it, the nose halfway.
+struct Second {
+  std::int32_t tick = 0;
+  double lat = 0.0;
+  double lon = 0.0;
+  double kt = 0.0;
+  double track = 0.0; // radians
+  bool onGround = false;
+};
+
+std::vector<Second> lf_seconds(const std::vector<Sample>& samples) {
+  std::vector<Second> seconds;
+  for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+    const GeoPosition from{a.position.latitude, a.position.longitude};
+    const GeoPosition to{b.position.latitude, b.position.longitude};
+    seconds.push_back({b.tick, to.latitude, to.longitude, gf_distanceNm(from, to) * 3600.0, gf_initialBearing(from, to),
+                       a.onGround && b.onGround});
+  }
+  return seconds;
+}
+
+// What a pilot watching one aircraft on the ground would have seen, measured, and where the
+// worst of each was.
+struct GroundView {
+  double fastestTaxiKt = 0.0;      // on the ground off the runway
+  double widestAtSpeedM = 0.0;     // off the runway's line above 40 kt on the ground
+  double sharpestAtSpeedDeg = 0.0; // the track turning in a second above 40 kt on the ground
+  std::vector<double> removedAtKt; // the speed of its last second, each time it was taken away
+  std::size_t shown = 0;           // times it was created
+  std::string taxiAt, widestAt, sharpestAt;
+  std::string worst() const {
+    return fmt::format("taxi: {}; off the line: {}; turning: {}", taxiAt, widestAt, sharpestAt);
+  }
+};
+
+// Without a runway every second on the ground is a taxi's.
+GroundView lf_view(const MotionHarness& h, const std::optional<Line>& runway, std::int32_t endTick) {
+  GroundView v;
+  const auto note = [](double value, double& worst, std::string& at, const Second& s) {
+    if (value <= worst) return;
+    worst = value;
+    at = fmt::format("{:.1f} at {:.0f} kt at tick {}", value, s.kt, s.tick);
+  };
+  for (const auto& [id, samples] : h.track) {
+    ++v.shown;
+    const std::vector<Second> seconds = lf_seconds(samples);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+      const Second& s = seconds[i];
+      if (!s.onGround) continue;
+      const double side = runway ? std::fabs(runway->sideM(s.lat, s.lon)) : offTheRunwayM + 1.0;
+      if (side > offTheRunwayM) note(s.kt, v.fastestTaxiKt, v.taxiAt, s);
+      if (s.kt <= fastKt || !runway) continue;
+      note(side, v.widestAtSpeedM, v.widestAt, s);
+      const Second* before = i >= 100 ? &seconds[i - 100] : nullptr;
+      if (before && before->onGround && before->kt > fastKt && before->tick == s.tick - 100)
+        note(std::fabs(std::remainder(s.track - before->track, twoPi)) * radToDeg, v.sharpestAtSpeedDeg, v.sharpestAt,
+             s);
+    }
+    if (!seconds.empty() && samples.back().tick < endTick - 1) v.removedAtKt.push_back(seconds.back().kt);
+  }
+  return v;
+}
+
+// An arrival straight in along `trackDeg`: a 3 deg approach from 1,500 ft, a landing roll slowing to
+// a taxi, a turn off the runway and a taxi. The line of the runway runs through its last
+// report in the air.
+struct Arrival {
+  std::vector<FixtureReport> reports;
+  double lastAirborneSeconds = 0.0;
+  Line runway;
+};
+
+Arrival lf_arrival(const SizeOf& size, double fieldFt, double trackDeg, double taxiSeconds = 120.0) {
+  constexpr double approachFt = 1500.0;
+  constexpr double glideSlope = 0.0524; // tan 3 deg
+  const double approachSeconds = approachFt / (size.approachKt * 6076.11549 / 3600.0 * glideSlope);
+  // It touches down near the park airport's reference point.
+  const double approachNm = (size.approachKt + size.touchdownKt) / 2.0 * approachSeconds / 3600.0;
+  StretchSetting setting;
+  setting.type = size.type;
+  setting.raiseFt = fieldFt;
+  setting.startNorthNm = -approachNm * std::cos(trackDeg * degToRad);
+  setting.startEastNm = -approachNm * std::sin(trackDeg * degToRad);
+  const std::vector<Stretch> stretches{
+      {approachSeconds, size.approachKt, size.touchdownKt, trackDeg, approachFt, 1},
+      {30, size.touchdownKt, 20, trackDeg},
+      {taxiSeconds, 15, 15, trackDeg + 90},
+  };
+  Arrival a;
+  a.reports = gf_stretchReports(stretches, setting);
+  const auto lastAir = std::find_if(a.reports.rbegin(), a.reports.rend(),
+                                    [](const FixtureReport& r) { return r.report.point.airborne; });
+  a.lastAirborneSeconds = lastAir->offsetSeconds;
+  a.runway = {lastAir->report.point.latitude, lastAir->report.point.longitude, trackDeg * degToRad};
+  return a;
+}
+
+void lf_inOrder(std::vector<FixtureReport>& reports) {
+  std::stable_sort(reports.begin(), reports.end(),
+                   [](const FixtureReport& x, const FixtureReport& y) { return x.offsetSeconds < y.offsetSeconds; });
+}
+
+class GroundBounds : public TrafficTest {
+protected:
+  GroundBounds() {
+    for (const SizeOf& s : {light, large, heavy}) dbaseTables.aircraftTypes.insert(s.type);
+    dbaseTables.largeTypes.insert(large.type);
+    dbaseTables.heavyTypes.insert(heavy.type);
+    trafficQnh.store(1013);
+    anyLiveryAndTheUserAway();
+  }
+  ~GroundBounds() override {
+    currentParkAirport = {};
+    trafficQnh.store(1013);
+  }
+
+  // Flies the reports over flat ground at `fieldFt`, the park airport there when `park`; the
+  // harness kept for the measures, run until the last report has been due a minute.
+  std::unique_ptr<MotionHarness> fly(const std::vector<FixtureReport>& reports, double fieldFt, bool park) {
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = park ? AirportData{"KLAX", "LAX", laxLat, laxLon, fieldFt} : AirportData{};
+    GroundModel ground;
+    ground.elevationFt = fieldFt;
+    auto h = std::make_unique<MotionHarness>(fake, ground);
+    setTick(1000);
+    h->scheduleFixture(reports, 1000);
+    h->runUntil(endTick(reports));
+    return h;
+  }
+  static std::int32_t endTick(const std::vector<FixtureReport>& reports) {
+    return 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000 + 6000;
+  }
+  static std::string found(const MotionHarness& h, const GroundView& v) {
+    return fmt::format("{}\nremoved at {} kt\n{}\n{}", v.worst(), fmt::join(v.removedAtKt, ", "),
+                       fmt::join(h.violations, "\n"), h.pilotChecks.summary());
+  }
+  // No check a pilot would not accept, of those named.
+  static void expectNone(const MotionHarness& h, std::initializer_list<Unaccepted> kinds, const std::string& why) {
+    for (const Unaccepted kind : kinds) EXPECT_EQ(h.pilotChecks.count(kind), 0) << gf_unacceptedName(kind) << why;
+  }
+};
+
+// Near the park airport the feed keeps the reports of the ground, but they often come only a
+// minute or three after the last report in the air, and the feed may send that last report
+// again meanwhile. The aircraft lands, rolls out, waits for its reports as a paused taxi
+// waits and taxis on after them: it never vanishes from the runway to come back on a taxiway.
+TEST_F(GroundBounds, ALandingWhoseGroundReportsComeMinutesLaterWaitsForThemAndTaxisOn) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    double pauseSeconds; // after the last report in the air
+    bool staleRepeats;   // that report sent again every 2 s, until a minute after the first on the ground
+  };
+  const Case cases[] = {
+      {large, 125, 0, 60, false},
+      {heavy, 2200, 250, 170, true},
+      {light, 125, 120, 120, true},
+      {large, 2200, 70, 170, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft, first ground report {} s after the last in the air{}", c.size.type,
+                             c.fieldFt, c.pauseSeconds, c.staleRepeats ? ", which is sent again" : ""));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg, 240.0);
+    const FixtureReport lastAir = *std::find_if(a.reports.begin(), a.reports.end(), [&](const FixtureReport& r) {
+      return r.offsetSeconds == a.lastAirborneSeconds;
+    });
+    std::erase_if(a.reports, [&](const FixtureReport& r) {
+      return r.offsetSeconds > a.lastAirborneSeconds && r.offsetSeconds < a.lastAirborneSeconds + c.pauseSeconds;
+    });
+    for (double t = 2.0; c.staleRepeats && t < c.pauseSeconds + 60.0; t += 2.0) {
+      FixtureReport stale = lastAir;
+      stale.offsetSeconds += t + 0.5;
+      stale.report.timestamp += t + 0.5;
+      a.reports.push_back(stale);
+    }
+    lf_inOrder(a.reports);
+    const auto h = fly(a.reports, c.fieldFt, true);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    EXPECT_EQ(v.shown, 1u) << "never taken away and shown again" << why;
+    EXPECT_TRUE(h->vanishes.empty()) << why;
+    EXPECT_TRUE(v.removedAtKt.empty()) << why;
+    EXPECT_LE(v.fastestTaxiKt, c.size.taxiTopKt + taxiAllowanceKt) << why;
+    EXPECT_LE(v.widestAtSpeedM, onTheLineM) << why;
+    expectNone(*h, {Unaccepted::StopFromSpeed, Unaccepted::NoseOffTrack, Unaccepted::LiftOffWithoutRoll}, why);
+  }
+}
+
+// Away from the park airport the feed drops every report on the ground: a landed aircraft has
+// nothing to wait for. It rolls out along the runway to a walk, and only then goes.
+TEST_F(GroundBounds, ALandingWithoutGroundReportsRollsOutToAWalkBeforeItGoes) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+  };
+  const Case cases[] = {{light, 2200, 30}, {large, 125, 180}, {heavy, 125, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft", c.size.type, c.fieldFt));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg);
+    std::erase_if(a.reports, [](const FixtureReport& r) { return !r.report.point.airborne; });
+    const auto h = fly(a.reports, c.fieldFt, false);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    EXPECT_TRUE(h->firstEvent(h->track.begin()->first, SimEventId::SPOILERS_SET, 16383)) << "it landed" << why;
+    ASSERT_EQ(v.removedAtKt.size(), 1u) << why;
+    EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
+    EXPECT_LE(v.widestAtSpeedM, onTheLineM) << why;
+    expectNone(*h, {Unaccepted::StopFromSpeed, Unaccepted::NoseOffTrack, Unaccepted::Braking}, why);
+  }
+}
+
+} // namespace
