@@ -270,4 +270,25 @@ TEST_F(GroundBounds, ALandingWithoutGroundReportsRollsOutToAWalkBeforeItGoes) {
   }
 }
 
+// Near the park airport a landed aircraft whose reports on the ground never come waits for
+// them on its runway only as long as the feed takes to send the first, then goes from a
+// standstill: it does not block the runway for the rest of the pilot's session.
+TEST_F(GroundBounds, ALandingWhoseGroundReportsNeverComeLeavesItsRunwayFromAStandstill) {
+  constexpr double longestWaitSeconds = 300.0; // the feed's three minutes, the flare and the roll-out
+  for (const SizeOf& size : {large, light}) {
+    SCOPED_TRACE(size.type);
+    Arrival a = lf_arrival(size, 125, 200);
+    std::erase_if(a.reports, [](const FixtureReport& r) { return !r.report.point.airborne; });
+    const auto h = fly(a.reports, 125, true);
+    const std::int32_t end = 1000 + static_cast<std::int32_t>((a.lastAirborneSeconds + 600.0) * 100);
+    h->runUntil(end);
+    const GroundView v = lf_view(*h, a.runway, end);
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.removedAtKt.size(), 1u) << why;
+    EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
+    const std::int32_t gone = h->track.begin()->second.back().tick;
+    EXPECT_LE(gone, 1000 + (a.lastAirborneSeconds + longestWaitSeconds) * 100) << why;
+  }
+}
+
 } // namespace

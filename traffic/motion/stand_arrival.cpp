@@ -45,6 +45,9 @@ constexpr std::int32_t groundPredictionSeconds = 3;
 constexpr std::int32_t airPredictionSeconds = 8;
 // A landing roll is predicted down to this pace, the speed it turns off the runway at.
 constexpr double rolledOutKt = 15.0;
+// The feed sends the first report on the ground of a landed aircraft up to three minutes
+// after its last one in the air.
+constexpr std::int64_t firstGroundReportTicks = 180 * 100;
 // A take-off run whose reports stop is predicted on to its climb.
 constexpr std::int32_t takeOffPredictions = 10;
 // The roll is predicted to slow a little softer than the aircraft can brake: a prediction
@@ -126,7 +129,11 @@ bool lf_hold(LiveAircraft& ac) {
   }
   const std::int32_t now = gf_tickCounter();
   if (ac.holding) {
-    if ((static_cast<std::int64_t>(now) - ac.holdStartTick) / 6000 > MAX_HOLDING_MINUTES.get()) return false;
+    const std::int64_t held = static_cast<std::int64_t>(now) - ac.holdStartTick;
+    if (held / 6000 > MAX_HOLDING_MINUTES.get()) return false;
+    // Rolled out on its runway, it waits as long as the feed takes to send the first report on
+    // the ground, and no longer: it stands in the way of the next arrival.
+    if (ac.landingRoll && reportsStopped && held > firstGroundReportTicks) return false;
   } else {
     ac.holdStartTick = now;
   }
