@@ -12,7 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fmt/compile.h>
+#include <cstring>
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
@@ -31,11 +31,6 @@ const char* lf_boolText(bool value) { return value ? "true" : "false"; }
 bool lf_appendAttribute(pugi::xml_node element, const char* name, std::string_view value) {
   auto attribute = element.append_attribute(name);
   return attribute && attribute.set_value(value.data(), value.size());
-}
-
-bool lf_appendBoolAttribute(pugi::xml_node element, const char* name, bool value) {
-  auto attribute = element.append_attribute(name);
-  return attribute && attribute.set_value(lf_boolText(value));
 }
 
 bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data, AirportFileMode mode,
@@ -62,15 +57,57 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-// A number with fixed decimals ("{:.6f}", "{:.1f}"), made in place: a generated file holds
-// thousands. One of more than 16 digits before the point (no place on earth, no stand) is made
-// in a string of its own.
-template <typename Format> bool lf_appendFixed(pugi::xml_node element, const char* name, double value, Format format) {
-  auto attribute = element.append_attribute(name);
-  if (!(std::abs(value) < 1e16)) return attribute && attribute.set_value(fmt::format(format, value).c_str());
-  std::array<char, 32> text; // a sign, 17 digits when rounded up, the point and 6 decimals
-  const auto end = fmt::format_to(text.data(), format, value);
-  return attribute && attribute.set_value(text.data(), static_cast<std::size_t>(end - text.data()));
+// Sets an element's attributes in order over those it had: where the names come as they came
+// before, each takes its new value in place and no attribute or name is made again. The
+// stands of generated files have the same few attributes, so one element serves them all.
+class AttributesInOrder {
+public:
+  explicit AttributesInOrder(pugi::xml_node element) : element_(element), next_(element.first_attribute()) {}
+  AttributesInOrder(const AttributesInOrder&) = delete;
+  AttributesInOrder& operator=(const AttributesInOrder&) = delete;
+  // Those of before that were not set again go.
+  ~AttributesInOrder() { removeRest(); }
+
+  void set(const char* name, std::string_view value) {
+    auto attribute = next_;
+    if (attribute && std::strcmp(attribute.name(), name) == 0) {
+      next_ = attribute.next_attribute();
+    } else {
+      removeRest();
+      attribute = element_.append_attribute(name);
+    }
+    ok_ = attribute && attribute.set_value(value.data(), value.size()) && ok_;
+  }
+  void setFlag(const char* name, bool value) { set(name, lf_boolText(value)); }
+  // False when an attribute could not be made or take its value: a reused element would
+  // show the one of before.
+  bool ok() const { return ok_; }
+
+private:
+  void removeRest() {
+    while (next_) {
+      const auto rest = next_;
+      next_ = next_.next_attribute();
+      element_.remove_attribute(rest);
+    }
+  }
+
+  pugi::xml_node element_;
+  pugi::xml_attribute next_;
+  bool ok_ = true;
+};
+
+// A number with fixed decimals, made in place: a generated file holds thousands, and
+// to_chars makes the text fmt makes of "{:.6f}" and "{:.1f}" in a third of its time. One
+// longer than the buffer (no place on earth, no stand) is made in a string of its own.
+void lf_setFixed(AttributesInOrder& attributes, const char* name, double value, int decimals) {
+  std::array<char, 32> text;
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  if (error != std::errc{})
+    attributes.set(name, fmt::format("{:.{}f}", value, decimals));
+  else
+    attributes.set(name, std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
@@ -102,27 +139,39 @@ FullStand lf_fullStand(const BglStand& stand) {
           stand.heli, false};
 }
 
-void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
-  lf_appendFixed(parkpos, "latitude", stand.lat, FMT_COMPILE("{:.6f}"));
-  lf_appendFixed(parkpos, "longitude", stand.lon, FMT_COMPILE("{:.6f}"));
-  lf_appendFixed(parkpos, "heading", stand.headingDegrees, FMT_COMPILE("{:.1f}"));
-  lf_appendFixed(parkpos, "radius", stand.radiusMetres, FMT_COMPILE("{:.1f}"));
+void lf_writeFullStand(AttributesInOrder& attributes, const FullStand& stand) {
+  lf_setFixed(attributes, "latitude", stand.lat, 6);
+  lf_setFixed(attributes, "longitude", stand.lon, 6);
+  lf_setFixed(attributes, "heading", stand.headingDegrees, 1);
+  lf_setFixed(attributes, "radius", stand.radiusMetres, 1);
   if (stand.heli)
-    lf_appendAttribute(parkpos, "heli", "true");
+    attributes.setFlag("heli", true);
   else
-    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
-  lf_appendBoolAttribute(parkpos, "ramp", stand.ramp);
-  if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
+    attributes.setFlag("cargo", stand.cargo);
+  attributes.setFlag("ramp", stand.ramp);
+  if (stand.manual) attributes.setFlag("manual", true);
 }
 
-void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
+// A stand's element with its id and full form, over what the element held before; false when
+// an attribute is missing or holds a value of before.
+template <typename Stand> bool lf_setFullStand(pugi::xml_node parkpos, const Stand& stand) {
+  AttributesInOrder attributes(parkpos);
+  attributes.set("id", stand.name);
+  lf_writeFullStand(attributes, lf_fullStand(stand));
+  return attributes.ok();
+}
+
+// A stand's id and what changed of it, the rest left to its park airport file.
+void lf_setChangedStand(pugi::xml_node parkpos, const StandData& stand) {
+  AttributesInOrder attributes(parkpos);
+  attributes.set("id", stand.name);
   if (stand.radius_change) {
-    lf_appendAttribute(parkpos, "radius_change", "true");
-    lf_appendFixed(parkpos, "radius", stand.radius * metresPerNm, FMT_COMPILE("{:.1f}"));
+    attributes.setFlag("radius_change", true);
+    lf_setFixed(attributes, "radius", stand.radius * metresPerNm, 1);
   }
   if (stand.cargo_change) {
-    lf_appendBoolAttribute(parkpos, "cargo_change", true);
-    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
+    attributes.setFlag("cargo_change", true);
+    attributes.setFlag("cargo", stand.cargo);
   }
 }
 
@@ -164,18 +213,13 @@ bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t hi
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
                              AirportFileMode mode) {
   auto parkpos = parkpositions.append_child("parkpos");
-  lf_appendAttribute(parkpos, "id", stand.name);
-  if (mode == AirportFileMode::Generated) {
-    lf_writeFullStand(parkpos, lf_fullStand(stand));
-    return parkpos;
-  }
   // A handmade file is read as a park airport file, so each of its stands needs its
   // position, whatever else changed.
-  const bool changed = stand.radius_change || stand.cargo_change;
-  if (stand.manual || data.handmade)
-    lf_writeFullStand(parkpos, lf_fullStand(stand));
-  else if (changed)
-    lf_writeChanges(parkpos, stand);
+  if (mode == AirportFileMode::Generated || stand.manual || data.handmade)
+    lf_setFullStand(parkpos, stand);
+  else
+    lf_setChangedStand(parkpos, stand);
+  if (mode == AirportFileMode::Generated) return parkpos;
   lf_appendAttributes(parkpos, stand.extraAttributes);
   lf_writeOptions(parkpos, stand);
   if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
@@ -187,8 +231,7 @@ pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stan
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand, const AirportFileData&,
                              AirportFileMode) {
   auto parkpos = parkpositions.append_child("parkpos");
-  lf_appendAttribute(parkpos, "id", stand.name);
-  lf_writeFullStand(parkpos, lf_fullStand(stand));
+  lf_setFullStand(parkpos, stand);
   return parkpos;
 }
 
@@ -227,13 +270,15 @@ bool lf_documentText(std::string& text, const AirportFileData& data, AirportFile
   return true;
 }
 
-// What writing a generated file leaves for the next one: a document in which each part of a
-// file is made, printed and removed again, and the file's text. An airports scan writes a
+// What writing a generated file leaves for the next one: a document in which a file's header
+// is made, printed and removed again, the stand element, and the file's text. An airports scan writes a
 // thousand files of hundreds of stands each; made as whole documents and texts of their own,
 // their memory went back to the system after every file and was faulted in again for the
 // next, which took most of the writing's time.
 struct GeneratedFileWriter {
   pugi::xml_document parts;
+  // The one stand element each stand is set into and printed from in turn (lf_setFullStand).
+  pugi::xml_document stand;
   std::string text;
 };
 
@@ -279,7 +324,8 @@ private:
 // be made.
 template <typename Stand>
 bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& data, std::span<const Stand> stands) {
-  auto& [parts, text] = writer;
+  auto& parts = writer.parts;
+  auto& text = writer.text;
   // Without stands, its parkpositions is an empty element of the document's own form.
   if (stands.empty()) return lf_documentText(text, data, AirportFileMode::Generated, stands);
   text.clear();
@@ -289,11 +335,13 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
     return false;
   gf_appendXmlDocumentText(parts, text);
   parts.remove_children();
+  auto parkpos = writer.stand.first_child();
+  if (!parkpos) parkpos = writer.stand.append_child("parkpos");
+  if (!parkpos) return false;
   text += "<parkpositions>\n";
   for (const auto& stand : stands) {
-    const auto parkpos = lf_writeStand(parts, stand, data, AirportFileMode::Generated);
+    if (!lf_setFullStand(parkpos, stand)) return false;
     gf_appendXmlElementText(parkpos, 1, text);
-    parts.remove_child(parkpos);
   }
   text += "</parkpositions>\n";
   return true;
