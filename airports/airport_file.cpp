@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
@@ -57,57 +56,15 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-// Sets an element's attributes in order over those it had: where the names come as they came
-// before, each takes its new value in place and no attribute or name is made again. The
-// stands of generated files have the same few attributes, so one element serves them all.
-class AttributesInOrder {
-public:
-  explicit AttributesInOrder(pugi::xml_node element) : element_(element), next_(element.first_attribute()) {}
-  AttributesInOrder(const AttributesInOrder&) = delete;
-  AttributesInOrder& operator=(const AttributesInOrder&) = delete;
-  // Those of before that were not set again go.
-  ~AttributesInOrder() { removeRest(); }
+// A number with fixed decimals, made in the buffer: to_chars makes the text fmt makes of
+// "{:.6f}" and "{:.1f}" in a third of its time, and a generated file holds thousands. The
+// buffer takes the largest double with its decimals.
+using FixedBuffer = std::array<char, 330>;
 
-  void set(const char* name, std::string_view value) {
-    auto attribute = next_;
-    if (attribute && std::strcmp(attribute.name(), name) == 0) {
-      next_ = attribute.next_attribute();
-    } else {
-      removeRest();
-      attribute = element_.append_attribute(name);
-    }
-    ok_ = attribute && attribute.set_value(value.data(), value.size()) && ok_;
-  }
-  void setFlag(const char* name, bool value) { set(name, lf_boolText(value)); }
-  // False when an attribute could not be made or take its value: a reused element would
-  // show the one of before.
-  bool ok() const { return ok_; }
-
-private:
-  void removeRest() {
-    while (next_) {
-      const auto rest = next_;
-      next_ = next_.next_attribute();
-      element_.remove_attribute(rest);
-    }
-  }
-
-  pugi::xml_node element_;
-  pugi::xml_attribute next_;
-  bool ok_ = true;
-};
-
-// A number with fixed decimals, made in place: a generated file holds thousands, and
-// to_chars makes the text fmt makes of "{:.6f}" and "{:.1f}" in a third of its time. One
-// longer than the buffer (no place on earth, no stand) is made in a string of its own.
-void lf_setFixed(AttributesInOrder& attributes, const char* name, double value, int decimals) {
-  std::array<char, 32> text;
-  const auto [end, error] =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
-  if (error != std::errc{})
-    attributes.set(name, fmt::format("{:.{}f}", value, decimals));
-  else
-    attributes.set(name, std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+std::string_view lf_fixedText(FixedBuffer& buffer, double value, int decimals) {
+  const auto made =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+  return {buffer.data(), static_cast<std::size_t>(made.ptr - buffer.data())};
 }
 
 void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
@@ -139,40 +96,71 @@ FullStand lf_fullStand(const BglStand& stand) {
           stand.heli, false};
 }
 
-void lf_writeFullStand(AttributesInOrder& attributes, const FullStand& stand) {
-  lf_setFixed(attributes, "latitude", stand.lat, 6);
-  lf_setFixed(attributes, "longitude", stand.lon, 6);
-  lf_setFixed(attributes, "heading", stand.headingDegrees, 1);
-  lf_setFixed(attributes, "radius", stand.radiusMetres, 1);
+// Each attribute of a stand's full form after its id, name and text in their order, to `add`.
+template <typename Add> void lf_fullStandAttributes(const FullStand& stand, const Add& add) {
+  FixedBuffer number;
+  add("latitude", lf_fixedText(number, stand.lat, 6));
+  add("longitude", lf_fixedText(number, stand.lon, 6));
+  add("heading", lf_fixedText(number, stand.headingDegrees, 1));
+  add("radius", lf_fixedText(number, stand.radiusMetres, 1));
   if (stand.heli)
-    attributes.setFlag("heli", true);
+    add("heli", "true");
   else
-    attributes.setFlag("cargo", stand.cargo);
-  attributes.setFlag("ramp", stand.ramp);
-  if (stand.manual) attributes.setFlag("manual", true);
+    add("cargo", lf_boolText(stand.cargo));
+  add("ramp", lf_boolText(stand.ramp));
+  if (stand.manual) add("manual", "true");
 }
 
-// A stand's element with its id and full form, over what the element held before; false when
-// an attribute is missing or holds a value of before.
-template <typename Stand> bool lf_setFullStand(pugi::xml_node parkpos, const Stand& stand) {
-  AttributesInOrder attributes(parkpos);
-  attributes.set("id", stand.name);
-  lf_writeFullStand(attributes, lf_fullStand(stand));
-  return attributes.ok();
+void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
+  lf_fullStandAttributes(stand,
+                         [&](const char* name, std::string_view value) { lf_appendAttribute(parkpos, name, value); });
 }
 
-// A stand's id and what changed of it, the rest left to its park airport file.
-void lf_setChangedStand(pugi::xml_node parkpos, const StandData& stand) {
-  AttributesInOrder attributes(parkpos);
-  attributes.set("id", stand.name);
+void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.radius_change) {
-    attributes.setFlag("radius_change", true);
-    lf_setFixed(attributes, "radius", stand.radius * metresPerNm, 1);
+    lf_appendAttribute(parkpos, "radius_change", "true");
+    FixedBuffer number;
+    lf_appendAttribute(parkpos, "radius", lf_fixedText(number, stand.radius * metresPerNm, 1));
   }
   if (stand.cargo_change) {
-    attributes.setFlag("cargo_change", true);
-    attributes.setFlag("cargo", stand.cargo);
+    lf_appendAttribute(parkpos, "cargo_change", "true");
+    lf_appendAttribute(parkpos, "cargo", lf_boolText(stand.cargo));
   }
+}
+
+// An attribute's value as the XML library prints it between double quotes: '&', '<', '"' and
+// control bytes as references, the value ending at a zero byte, every other byte as it is.
+void lf_appendAttributeValue(std::string& text, std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) return;
+    if (c == '&')
+      text += "&amp;";
+    else if (c == '<')
+      text += "&lt;";
+    else if (c == '"')
+      text += "&quot;";
+    else if (byte < 32)
+      text += {'&', '#', static_cast<char>('0' + byte / 10), static_cast<char>('0' + byte % 10), ';'};
+    else
+      text += c;
+  }
+}
+
+// A stand's element in full as its document prints it, one level in: the scan writes hundreds
+// of thousands, which made as elements and printed took most of its writing's time.
+template <typename Stand> void lf_appendStandText(std::string& text, const Stand& stand) {
+  const auto add = [&](const char* name, std::string_view value) {
+    text += ' ';
+    text += name;
+    text += "=\"";
+    lf_appendAttributeValue(text, value);
+    text += '"';
+  };
+  text += "\t<parkpos";
+  add("id", stand.name);
+  lf_fullStandAttributes(lf_fullStand(stand), add);
+  text += " />\n";
 }
 
 void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
@@ -213,13 +201,18 @@ bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t hi
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
                              AirportFileMode mode) {
   auto parkpos = parkpositions.append_child("parkpos");
+  lf_appendAttribute(parkpos, "id", stand.name);
+  if (mode == AirportFileMode::Generated) {
+    lf_writeFullStand(parkpos, lf_fullStand(stand));
+    return parkpos;
+  }
   // A handmade file is read as a park airport file, so each of its stands needs its
   // position, whatever else changed.
-  if (mode == AirportFileMode::Generated || stand.manual || data.handmade)
-    lf_setFullStand(parkpos, stand);
-  else
-    lf_setChangedStand(parkpos, stand);
-  if (mode == AirportFileMode::Generated) return parkpos;
+  const bool changed = stand.radius_change || stand.cargo_change;
+  if (stand.manual || data.handmade)
+    lf_writeFullStand(parkpos, lf_fullStand(stand));
+  else if (changed)
+    lf_writeChanges(parkpos, stand);
   lf_appendAttributes(parkpos, stand.extraAttributes);
   lf_writeOptions(parkpos, stand);
   if (const auto kept = data.keptOptions.find(stand.name); kept != data.keptOptions.end())
@@ -231,7 +224,8 @@ pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stan
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const BglStand& stand, const AirportFileData&,
                              AirportFileMode) {
   auto parkpos = parkpositions.append_child("parkpos");
-  lf_setFullStand(parkpos, stand);
+  lf_appendAttribute(parkpos, "id", stand.name);
+  lf_writeFullStand(parkpos, lf_fullStand(stand));
   return parkpos;
 }
 
@@ -271,14 +265,12 @@ bool lf_documentText(std::string& text, const AirportFileData& data, AirportFile
 }
 
 // What writing a generated file leaves for the next one: a document in which a file's header
-// is made, printed and removed again, the stand element, and the file's text. An airports scan writes a
+// is made, printed and removed again, and the file's text. An airports scan writes a
 // thousand files of hundreds of stands each; made as whole documents and texts of their own,
 // their memory went back to the system after every file and was faulted in again for the
 // next, which took most of the writing's time.
 struct GeneratedFileWriter {
   pugi::xml_document parts;
-  // The one stand element each stand is set into and printed from in turn (lf_setFullStand).
-  pugi::xml_document stand;
   std::string text;
 };
 
@@ -324,8 +316,7 @@ private:
 // be made.
 template <typename Stand>
 bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& data, std::span<const Stand> stands) {
-  auto& parts = writer.parts;
-  auto& text = writer.text;
+  auto& [parts, text] = writer;
   // Without stands, its parkpositions is an empty element of the document's own form.
   if (stands.empty()) return lf_documentText(text, data, AirportFileMode::Generated, stands);
   text.clear();
@@ -335,14 +326,8 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
     return false;
   gf_appendXmlDocumentText(parts, text);
   parts.remove_children();
-  auto parkpos = writer.stand.first_child();
-  if (!parkpos) parkpos = writer.stand.append_child("parkpos");
-  if (!parkpos) return false;
   text += "<parkpositions>\n";
-  for (const auto& stand : stands) {
-    if (!lf_setFullStand(parkpos, stand)) return false;
-    gf_appendXmlElementText(parkpos, 1, text);
-  }
+  for (const auto& stand : stands) lf_appendStandText(text, stand);
   text += "</parkpositions>\n";
   return true;
 }

@@ -325,22 +325,24 @@ TEST(AirportFile, GeneratedFilesInARowAreEachTheDocumentOfTheirStands) {
   const auto between = [&](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
-  const std::vector<std::string> oddNames = {"G&1",
-                                             "q\"2\"",
-                                             "a<b>",
-                                             "it's",
-                                             "tab\tX",
-                                             "\xc3\x9c"
-                                             "5",
-                                             "",
-                                             "swp1234567890123456789",
-                                             "\x01"
-                                             "ctl\x1f",
-                                             "cr\rlf\n",
-                                             "del\x7f",
-                                             std::string("nul\0x", 5),
-                                             "\xe2\x82\xac"
-                                             "&\xc3\xa4"};
+  std::vector<std::string> oddNames = {"G&1",
+                                       "q\"2\"",
+                                       "a<b>",
+                                       "it's",
+                                       "tab\tX",
+                                       "\xc3\x9c"
+                                       "5",
+                                       "",
+                                       "swp1234567890123456789",
+                                       "\x01"
+                                       "ctl\x1f",
+                                       "cr\rlf\n",
+                                       "del\x7f",
+                                       std::string("nul\0x", 5),
+                                       "\xe2\x82\xac"
+                                       "&\xc3\xa4"};
+  oddNames.emplace_back();
+  for (int byte = 1; byte < 256; ++byte) oddNames.back() += static_cast<char>(byte);
   const std::vector<std::string> airportNames = {"Schiphol", "Name & \"quotes\"", "<Los Angeles>", ""};
   const std::vector<double> oddNumbers = {0.0, -0.0, 1e-7, 0.0078125, -1e40, 1e300};
   TempDir dir;
