@@ -12,7 +12,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <iterator>
 #include <limits>
@@ -31,11 +30,6 @@ const char* lf_boolText(bool value) { return value ? "true" : "false"; }
 bool lf_appendAttribute(pugi::xml_node element, const char* name, std::string_view value) {
   auto attribute = element.append_attribute(name);
   return attribute && attribute.set_value(value.data(), value.size());
-}
-
-bool lf_appendBoolAttribute(pugi::xml_node element, const char* name, bool value) {
-  auto attribute = element.append_attribute(name);
-  return attribute && attribute.set_value(lf_boolText(value));
 }
 
 bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data, AirportFileMode mode,
@@ -62,15 +56,15 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-// A number with fixed decimals ("{:.6f}", "{:.1f}"), made in place: a generated file holds
-// thousands. One of more than 16 digits before the point (no place on earth, no stand) is made
-// in a string of its own.
-template <typename Format> bool lf_appendFixed(pugi::xml_node element, const char* name, double value, Format format) {
-  auto attribute = element.append_attribute(name);
-  if (!(std::abs(value) < 1e16)) return attribute && attribute.set_value(fmt::format(format, value).c_str());
-  std::array<char, 32> text; // a sign, 17 digits when rounded up, the point and 6 decimals
-  const auto end = fmt::format_to(text.data(), format, value);
-  return attribute && attribute.set_value(text.data(), static_cast<std::size_t>(end - text.data()));
+// A number with fixed decimals, made in the buffer: to_chars makes the text fmt makes of
+// "{:.6f}" and "{:.1f}" in a third of its time, and a generated file holds thousands. The
+// buffer takes the largest double with its decimals.
+using FixedBuffer = std::array<char, 330>;
+
+std::string_view lf_fixedText(FixedBuffer& buffer, double value, int decimals) {
+  const auto made =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+  return {buffer.data(), static_cast<std::size_t>(made.ptr - buffer.data())};
 }
 
 void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
@@ -102,28 +96,71 @@ FullStand lf_fullStand(const BglStand& stand) {
           stand.heli, false};
 }
 
-void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
-  lf_appendFixed(parkpos, "latitude", stand.lat, FMT_COMPILE("{:.6f}"));
-  lf_appendFixed(parkpos, "longitude", stand.lon, FMT_COMPILE("{:.6f}"));
-  lf_appendFixed(parkpos, "heading", stand.headingDegrees, FMT_COMPILE("{:.1f}"));
-  lf_appendFixed(parkpos, "radius", stand.radiusMetres, FMT_COMPILE("{:.1f}"));
+// Each attribute of a stand's full form after its id, name and text in their order, to `add`.
+template <typename Add> void lf_fullStandAttributes(const FullStand& stand, const Add& add) {
+  FixedBuffer number;
+  add("latitude", lf_fixedText(number, stand.lat, 6));
+  add("longitude", lf_fixedText(number, stand.lon, 6));
+  add("heading", lf_fixedText(number, stand.headingDegrees, 1));
+  add("radius", lf_fixedText(number, stand.radiusMetres, 1));
   if (stand.heli)
-    lf_appendAttribute(parkpos, "heli", "true");
+    add("heli", "true");
   else
-    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
-  lf_appendBoolAttribute(parkpos, "ramp", stand.ramp);
-  if (stand.manual) lf_appendAttribute(parkpos, "manual", "true");
+    add("cargo", lf_boolText(stand.cargo));
+  add("ramp", lf_boolText(stand.ramp));
+  if (stand.manual) add("manual", "true");
+}
+
+void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
+  lf_fullStandAttributes(stand,
+                         [&](const char* name, std::string_view value) { lf_appendAttribute(parkpos, name, value); });
 }
 
 void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.radius_change) {
     lf_appendAttribute(parkpos, "radius_change", "true");
-    lf_appendFixed(parkpos, "radius", stand.radius * metresPerNm, FMT_COMPILE("{:.1f}"));
+    FixedBuffer number;
+    lf_appendAttribute(parkpos, "radius", lf_fixedText(number, stand.radius * metresPerNm, 1));
   }
   if (stand.cargo_change) {
-    lf_appendBoolAttribute(parkpos, "cargo_change", true);
-    lf_appendBoolAttribute(parkpos, "cargo", stand.cargo);
+    lf_appendAttribute(parkpos, "cargo_change", "true");
+    lf_appendAttribute(parkpos, "cargo", lf_boolText(stand.cargo));
   }
+}
+
+// An attribute's value as the XML library prints it between double quotes: '&', '<', '"' and
+// control bytes as references, the value ending at a zero byte, every other byte as it is.
+void lf_appendAttributeValue(std::string& text, std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) return;
+    if (c == '&')
+      text += "&amp;";
+    else if (c == '<')
+      text += "&lt;";
+    else if (c == '"')
+      text += "&quot;";
+    else if (byte < 32)
+      text += {'&', '#', static_cast<char>('0' + byte / 10), static_cast<char>('0' + byte % 10), ';'};
+    else
+      text += c;
+  }
+}
+
+// A stand's element in full as its document prints it, one level in: the scan writes hundreds
+// of thousands, which made as elements and printed took most of its writing's time.
+template <typename Stand> void lf_appendStandText(std::string& text, const Stand& stand) {
+  const auto add = [&](const char* name, std::string_view value) {
+    text += ' ';
+    text += name;
+    text += "=\"";
+    lf_appendAttributeValue(text, value);
+    text += '"';
+  };
+  text += "\t<parkpos";
+  add("id", stand.name);
+  lf_fullStandAttributes(lf_fullStand(stand), add);
+  text += " />\n";
 }
 
 void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
@@ -227,8 +264,8 @@ bool lf_documentText(std::string& text, const AirportFileData& data, AirportFile
   return true;
 }
 
-// What writing a generated file leaves for the next one: a document in which each part of a
-// file is made, printed and removed again, and the file's text. An airports scan writes a
+// What writing a generated file leaves for the next one: a document in which a file's header
+// is made, printed and removed again, and the file's text. An airports scan writes a
 // thousand files of hundreds of stands each; made as whole documents and texts of their own,
 // their memory went back to the system after every file and was faulted in again for the
 // next, which took most of the writing's time.
@@ -290,11 +327,7 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
   gf_appendXmlDocumentText(parts, text);
   parts.remove_children();
   text += "<parkpositions>\n";
-  for (const auto& stand : stands) {
-    const auto parkpos = lf_writeStand(parts, stand, data, AirportFileMode::Generated);
-    gf_appendXmlElementText(parkpos, 1, text);
-    parts.remove_child(parkpos);
-  }
+  for (const auto& stand : stands) lf_appendStandText(text, stand);
   text += "</parkpositions>\n";
   return true;
 }

@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "core/geodesy.h"
 #include "core/settings/meta_block.h"
+#include "flightgear_parking.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -324,15 +325,24 @@ TEST(AirportFile, GeneratedFilesInARowAreEachTheDocumentOfTheirStands) {
   const auto between = [&](double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
   };
-  const std::vector<std::string> oddNames = {"G&1",
-                                             "q\"2\"",
-                                             "a<b>",
-                                             "it's",
-                                             "tab\tX",
-                                             "\xc3\x9c"
-                                             "5",
-                                             "",
-                                             "swp1234567890123456789"};
+  std::vector<std::string> oddNames = {"G&1",
+                                       "q\"2\"",
+                                       "a<b>",
+                                       "it's",
+                                       "tab\tX",
+                                       "\xc3\x9c"
+                                       "5",
+                                       "",
+                                       "swp1234567890123456789",
+                                       "\x01"
+                                       "ctl\x1f",
+                                       "cr\rlf\n",
+                                       "del\x7f",
+                                       std::string("nul\0x", 5),
+                                       "\xe2\x82\xac"
+                                       "&\xc3\xa4"};
+  oddNames.emplace_back();
+  for (int byte = 1; byte < 256; ++byte) oddNames.back() += static_cast<char>(byte);
   const std::vector<std::string> airportNames = {"Schiphol", "Name & \"quotes\"", "<Los Angeles>", ""};
   const std::vector<double> oddNumbers = {0.0, -0.0, 1e-7, 0.0078125, -1e40, 1e300};
   TempDir dir;
@@ -367,6 +377,36 @@ TEST(AirportFile, GeneratedFilesInARowAreEachTheDocumentOfTheirStands) {
       ASSERT_TRUE(gf_writeAirportFile(data, path, AirportFileMode::Generated));
     }
     EXPECT_EQ(withoutDate(readFile(path)), withoutDate(generatedDocument(data, stands))) << path;
+  }
+}
+
+// The real stands of two airports, under their own names and awkward ones in turn and at other
+// heights, make the files their whole documents make, as the scan writes them and as stand
+// records do, one after the other through the same writer.
+TEST(AirportFile, GeneratedFilesOfRealStandsAreTheDocumentOfTheirStands) {
+  const std::vector<std::string> awkward = {"A&B", "\"q\"", "<1>", "\xc3\x9c\xc3\xb1", "\x02\t", "it's", ""};
+  TempDir dir;
+  for (const std::string code : {"KLAX", "EHAM"}) {
+    const auto parking = std::filesystem::path(HVM_DATA_DIR) / "stands" / (code + ".parking.xml");
+    for (std::size_t rename = 0; rename <= awkward.size(); ++rename) {
+      auto data = archive_standin::standsFromParkingList(
+          parking, {code, "Real & <real>", static_cast<std::int32_t>(rename) * 1500 - 20});
+      data.publisher = "unknown";
+      data.BGLpath = "C:\\Scenery\\" + code + ".bgl";
+      ASSERT_GT(data.stands.size(), 100u) << code;
+      std::vector<BglStand> scenery;
+      for (std::size_t k = 0; k < data.stands.size(); ++k) {
+        auto& s = data.stands[k];
+        // Every third stand under an awkward name, the rest as they are.
+        if (rename < awkward.size() && k % 3 == 0) s.name = awkward[(rename + k) % awkward.size()] + s.name;
+        scenery.push_back({s.name, s.lat, s.lon, s.heading, s.radius, s.cargo, s.ramp, s.heli, false});
+      }
+      const auto expected = withoutDate(generatedDocument(data, data.stands));
+      ASSERT_TRUE(gf_writeGeneratedAirportFile(data, scenery, dir / "SCAN.xml"));
+      ASSERT_TRUE(gf_writeAirportFile(data, dir / "RECS.xml", AirportFileMode::Generated));
+      EXPECT_EQ(withoutDate(readFile(dir / "SCAN.xml")), expected) << code << " " << rename;
+      EXPECT_EQ(withoutDate(readFile(dir / "RECS.xml")), expected) << code << " " << rename;
+    }
   }
 }
 
