@@ -4,14 +4,16 @@
 #include <cmath>
 
 double gf_distanceNm(const GeoPosition& a, const GeoPosition& b) {
-  const double phiA = a.latitude * degToRad;
-  const double phiB = b.latitude * degToRad;
-  const double dPhi = phiB - phiA;
+  return gf_distanceNm(a, std::cos(a.latitude * degToRad), b, std::cos(b.latitude * degToRad));
+}
+
+double gf_distanceNm(const GeoPosition& a, double cosA, const GeoPosition& b, double cosB) {
+  const double dPhi = b.latitude * degToRad - a.latitude * degToRad;
   const double dLambda = (b.longitude - a.longitude) * degToRad;
   const double sinPhi = std::sin(dPhi / 2);
   const double sinLambda = std::sin(dLambda / 2);
   // Rounding can lift h just above 1 for antipodal points, and the root of 1 - h would be NaN.
-  const double h = std::min(1.0, sinPhi * sinPhi + std::cos(phiA) * std::cos(phiB) * sinLambda * sinLambda);
+  const double h = std::min(1.0, sinPhi * sinPhi + cosA * cosB * sinLambda * sinLambda);
   return earthDiameterNm * std::atan2(std::sqrt(h), std::sqrt(1 - h));
 }
 

@@ -22,6 +22,8 @@ inline constexpr double twoPi = 6.283185307179586;
 inline constexpr double longestNmMetres = 6399593.626 / (earthDiameterNm / 2);
 
 double gf_distanceNm(const GeoPosition& a, const GeoPosition& b);
+// The same, given the cosines of the two latitudes where they are known already.
+double gf_distanceNm(const GeoPosition& a, double cosA, const GeoPosition& b, double cosB);
 // Always the same answer as gf_distanceNm(from, to) <= rangeNm, but without trigonometry for
 // the points clearly inside or outside: the traffic feed asks it of every line it reads.
 bool gf_isWithinNm(const GeoPosition& from, const GeoPosition& to, double rangeNm);

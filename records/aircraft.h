@@ -47,6 +47,17 @@ struct CurveSegment {
   // Of the origin's latitude, asked on every tick the curve is followed.
   mutable LatitudeCosine originCosine;
   bool inUse() const { return controlEast == controlEast && controlNorth == controlNorth; }
+  bool sameAs(const CurveSegment& o) const {
+    return originLat == o.originLat && originLon == o.originLon && startParam == o.startParam &&
+           endNorth == o.endNorth && endEast == o.endEast && endParam == o.endParam && controlEast == o.controlEast &&
+           controlNorth == o.controlNorth;
+  }
+};
+
+struct CurvePoint {
+  double lat = 0.0; // degrees
+  double lon = 0.0;
+  double heading = 0.0; // radians, clockwise from north
 };
 
 // The head every aircraft record shares with a traffic report: eight texts and a flag.
@@ -182,6 +193,14 @@ struct LiveAircraft {
   double reportedVs = 0.0;   // feet per minute
   double reportedTas = 0.0;  // knots; negated ground speed while pushing back
   CurveSegment curve;
+  // The point of its curve where the last tick left the aircraft: the next tick sets off from
+  // there, and measures how far the curve turns from its direction.
+  struct CurveMark {
+    CurveSegment curve;
+    double param = 0.0;
+    CurvePoint point;
+  };
+  std::optional<CurveMark> curveMark;
   // Of the aircraft's latitude: a tick measures its steps and its move from there.
   mutable LatitudeCosine placeCosine;
   double curveParam = 0.0;
@@ -214,8 +233,17 @@ struct LiveAircraft {
     double lat = 0.0;
     double lon = 0.0;
     double groundFt = 0.0;
+    double latCosine = 1.0; // of lat
   };
   std::optional<GroundFix> lastGroundFix;
+  // The cell of the ground seen under the aircraft that its ground data last went into, and
+  // the lowest ground known there then: data no lower in the same cell change nothing there.
+  struct GroundSeenMark {
+    std::int64_t cell = -1;
+    double groundFt = 0.0;
+    std::uint64_t round = 0; // the cells forgotten since the program started
+  };
+  GroundSeenMark groundSeenMark;
   double groundSlopeFtPerNm = 0.0;
   double groundSlopeTrack = 0.0; // radians
   double touchdownZoneHeight = 0.0;

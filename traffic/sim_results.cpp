@@ -257,13 +257,20 @@ bool lf_landing(const LiveAircraft& ac) {
 void lf_noteGroundSlope(LiveAircraft& ac, double groundFt) {
   constexpr double slopeBaseNm = 20.0 / 1852.0;         // 20 m
   constexpr double steepestFtPerNm = 0.05 * 6076.11549; // a 5 % slope
-  const LiveAircraft::GroundFix fix{ac.lat, ac.lon, groundFt};
+  // The motion of the next tick measures from the same latitude.
+  const LiveAircraft::GroundFix fix{ac.lat, ac.lon, groundFt, ac.placeCosine.of(ac.lat)};
   if (!ac.lastGroundFix) {
     ac.groundSlopeFtPerNm = 0.0;
   } else {
     const LiveAircraft::GroundFix& before = *ac.lastGroundFix;
-    const double nm = gf_distanceNm({before.lat, before.lon}, {fix.lat, fix.lon});
-    // Standing or creeping, the positions are too near together to tell a slope.
+    // Standing or creeping, the positions are too near together to tell a slope. Most of
+    // them are clearly so: the arc is never longer than its chord on a flat map by more than
+    // a hair this short.
+    const double dPhi = (fix.lat - before.lat) * degToRad;
+    const double dLambda = (fix.lon - before.lon) * degToRad;
+    const double flatSquared = dPhi * dPhi + before.latCosine * fix.latCosine * dLambda * dLambda;
+    if (earthDiameterNm / 2 * std::sqrt(flatSquared) < 0.99 * slopeBaseNm) return;
+    const double nm = gf_distanceNm({before.lat, before.lon}, before.latCosine, {fix.lat, fix.lon}, fix.latCosine);
     if (nm < slopeBaseNm) return;
     const double ftPerNm = (groundFt - before.groundFt) / nm;
     ac.groundSlopeFtPerNm = std::fabs(ftPerNm) <= steepestFtPerNm ? ftPerNm : 0.0;
@@ -286,7 +293,7 @@ void lf_groundData(const SimResultData& result) {
   }
   ac->agl = result.y;
   ac->groundAltitude = result.x;
-  gf_noteGroundSeen(ac->lat, ac->lon, result.x);
+  gf_noteGroundSeen(ac->lat, ac->lon, result.x, ac->groundSeenMark);
   lf_noteGroundSlope(*ac, result.x);
   if (ac->onGround || ac->takeOffCountdown > 1) ac->altitude = ac->aircraft.aircraftInfo.cgHeightFt + result.x;
 }

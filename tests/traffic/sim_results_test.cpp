@@ -3,6 +3,7 @@
 #include "core/ansi_text.h"
 #include "core/errors.h"
 #include "core/refdata/lookups.h"
+#include "traffic/ground_seen.h"
 #include "traffic/live_limit.h"
 #include "traffic/motion/position_stream.h"
 #include "traffic/removal.h"
@@ -224,8 +225,10 @@ TEST_F(SimResults, BetweenGroundDataAnAircraftOnItsWheelsRollsOnAlongTheSlopeThe
     double secondFt;
     double shownFt; // 0.05 nm past the second data, above the cg height
   };
-  for (const Case& c : {Case{"rising", 0.1, 102.0, 103.0}, Case{"falling", 0.1, 98.0, 97.0},
-                        Case{"a cliff", 0.1, 160.0, 160.0}, Case{"too close", 0.005, 102.0, 102.0}}) {
+  for (const Case& c :
+       {Case{"rising", 0.1, 102.0, 103.0}, Case{"falling", 0.1, 98.0, 97.0}, Case{"a cliff", 0.1, 160.0, 160.0},
+        Case{"too close", 0.005, 102.0, 102.0}, Case{"just short of 20 m", 19.9 / 1852.0, 100.2, 100.2},
+        Case{"just past 20 m", 20.1 / 1852.0, 100.2, 100.2 + 0.05 * 0.2 / (20.1 / 1852.0)}}) {
     SCOPED_TRACE(c.name);
     traffic.liveList.clear();
     LiveAircraft& ac = active(firstHexid, 1001, 1);
@@ -243,6 +246,28 @@ TEST_F(SimResults, BetweenGroundDataAnAircraftOnItsWheelsRollsOnAlongTheSlopeThe
     ac.lonStep = 0.0;
     moveOneTick(ac);
     EXPECT_NEAR(ac.altitude, c.shownFt + 6, 0.01);
+  }
+}
+
+TEST_F(SimResults, TheGroundSeenUnderAircraftKeepsTheLowestOfTheirDataUntilForgotten) {
+  LiveAircraft& ac = active(firstHexid, 1001, 1);
+  active(firstHexid + 1, 1002, 1.01);
+  struct Step {
+    const char* name;
+    bool forgetFirst;
+    std::int32_t objectId;
+    double groundFt;
+    double seenFt;
+  };
+  for (const Step& s :
+       {Step{"first data", false, 1001, 100, 100}, Step{"higher, same cell", false, 1001, 120, 100},
+        Step{"lower", false, 1001, 90, 90}, Step{"the same after forgetting", true, 1001, 120, 120},
+        Step{"lower under another aircraft", false, 1002, 80, 80}, Step{"higher again", false, 1001, 110, 80}}) {
+    SCOPED_TRACE(s.name);
+    if (s.forgetFirst) gf_forgetGroundSeen();
+    result({s.objectId, 0, 0, simResultGroundData, s.groundFt, 500});
+    gf_processSimResults();
+    EXPECT_EQ(gf_groundSeenAt(ac.lat, ac.lon), std::optional<double>(s.seenFt));
   }
 }
 

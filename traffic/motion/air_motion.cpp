@@ -659,7 +659,7 @@ bool gf_leftForTheAir(LiveAircraft& ac) {
   return true;
 }
 
-bool gf_onTakeOffRoll(const LiveAircraft& ac, double track) {
+bool gf_onTakeOffRoll(const LiveAircraft& ac, const LazyTrack& track) {
   if (!ac.takingOff || ac.phase == FlightPhase::TakeOff || ac.feedPoints.empty()) return false;
   const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
   const FeedPoint& target = ac.feedPoints.front();
@@ -667,7 +667,8 @@ bool gf_onTakeOffRoll(const LiveAircraft& ac, double track) {
   // Once it runs faster than it taxis it keeps to the line it rolls on: it turns onto a way
   // well off its nose only after it has slowed.
   const double aligned = ac.movedKt.value_or(0.0) > limits.taxiTopKt ? rollKeepsLineRad : rollAlignedRad;
-  return (target.airborne || ac.legTopKt > limits.taxiTopKt) && std::fabs(lf_wrapPi(track - ac.heading)) <= aligned;
+  return (target.airborne || ac.legTopKt > limits.taxiTopKt) &&
+         std::fabs(lf_wrapPi(track.radians() - ac.heading)) <= aligned;
 }
 
 void gf_liftOffAtRotationSpeed(LiveAircraft& ac) {

@@ -31,7 +31,9 @@ void gf_hoverStep(LiveAircraft& aircraft);
 void startTakeOff(LiveAircraft& aircraft);
 // An aeroplane taking off rolls along `track` (radians) on its take-off roll: the point it
 // rolls to lies in the air or its leg is faster than it taxis, and the way lies along its nose.
-bool gf_onTakeOffRoll(const LiveAircraft& aircraft, double track);
+// The track is worked out only for an aeroplane taking off: every aircraft on its wheels is
+// asked on every tick.
+bool gf_onTakeOffRoll(const LiveAircraft& aircraft, const LazyTrack& track);
 // An aeroplane on the ground, standing or taxiing, whose next point is in the air behind it,
 // where no take-off roll it lines up for reaches, leaves, to come back in the air where its
 // reports are: it would otherwise rise off a taxiway and turn round. True when it left.

@@ -254,7 +254,7 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   double wanted = asked.kt;
   // On its take-off roll the nose keeps the line of the runway; a curve is a turn off any
   // such line, a fast taxi round a bend, and its nose follows the bend.
-  const bool roll = !onCurve && lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.track());
+  const bool roll = !onCurve && lf_onWheels(ac) && gf_onTakeOffRoll(ac, asked.direction);
   if (roll) phaseTarget.reset();
   if (ac.phase != FlightPhase::PushingBack && asked.kt > 0.0 && lf_onWheels(ac) && !roll) {
     const double off = lf_between(asked.track(), ac.heading);
@@ -305,7 +305,7 @@ void lf_dueNow(LiveAircraft& ac) {
 // Rolling on at `kt` along the steps' way, or, faster than walking pace with the nose far off
 // that way, straight on along the nose while it slows.
 void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
-  const bool roll = gf_onTakeOffRoll(ac, asked.track());
+  const bool roll = gf_onTakeOffRoll(ac, asked.direction);
   const bool alongNose = ac.phase != FlightPhase::PushingBack && kt > walkingPaceKt && lf_onWheels(ac) &&
                          (roll || lf_between(asked.track(), ac.heading) > noseHoldRad);
   if (asked.kt > 0.0 && !alongNose) {
@@ -407,6 +407,12 @@ void lf_moveInAir(LiveAircraft& ac, const Way& asked) {
   if (ac.phase == FlightPhase::TakeOff && kt > asked.kt && lf_passed(ac, asked.track())) lf_dueNow(ac);
 }
 
+std::optional<CurvePoint> lf_markedCurvePoint(const LiveAircraft& ac, double param) {
+  const auto& mark = ac.curveMark;
+  if (mark && mark->param == param && mark->curve.sameAs(ac.curve)) return mark->point;
+  return gf_curvePoint(ac.curve, param);
+}
+
 // The knots the curve is run at; none when it gives no point.
 std::optional<double> lf_followCurve(LiveAircraft& ac) {
   const double from = ac.curveParam;
@@ -425,7 +431,7 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
       if (*kt > way.kt && ac.curveParam >= curveEnd) lf_dueNow(ac);
     }
     // The curve is not run faster than the nose can follow its direction.
-    const auto before = gf_curvePoint(ac.curve, from);
+    const auto before = lf_markedCurvePoint(ac, from);
     const double rate = gf_groundTurnRate(ac.aircraft.aircraftInfo.category) * tightTurnFactor;
     if (point && before && rate > 0.0 && lf_onWheels(ac)) {
       const double turn = lf_between(point->heading, before->heading);
@@ -447,6 +453,7 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
   }
   ac.lat = point->lat;
   ac.lon = point->lon;
+  ac.curveMark = {ac.curve, ac.curveParam, *point};
   return kt;
 }
 

@@ -45,11 +45,6 @@ void moveOneTick(LiveAircraft& aircraft);
 // Turns the aircraft by its current turn rate toward `target` (radians).
 void turnToward(LiveAircraft& aircraft, double target);
 
-struct CurvePoint {
-  double lat = 0.0; // degrees
-  double lon = 0.0;
-  double heading = 0.0; // radians, clockwise from north
-};
 // The point and direction of a curve at `param`; none when the curve is not in use or the
 // parameter lies outside it.
 std::optional<CurvePoint> gf_curvePoint(const CurveSegment& curve, double param);
