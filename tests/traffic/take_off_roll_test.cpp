@@ -302,3 +302,42 @@ TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {
     EXPECT_LE(worstDeg, 10.0) << "the nose off the way it rolled";
   }
 }
+
+TEST_F(TakeOffRoll, AFastTaxiItsReportsNeverTakeOffStaysAtItsReportsPace) {
+  // Its reports taxi it fast down a long straight, fast enough to count as the start of a
+  // take-off, for well over a minute and well past where a roll would have lifted off, and
+  // never in the air. No take-off roll runs away from them: it rolls at their pace, on the
+  // ground, and is where they are.
+  struct Case {
+    const char* type;
+    Airfield field;
+    double kt;
+  };
+  const Case cases[] = {{"B738", losAngeles, 45.0}, {"B789", denver, 55.0}, {"C172", smallField, 45.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} at {:.0f} kt", c.type, c.field.code, c.kt));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    const double legNm = c.kt / 3600.0 * 5.0;
+    for (int i = 0; i <= 18; ++i) reports.push_back(report(c.field, c.type, 5.0 * i, 0.0, legNm * i, 0.0, c.kt, 90.0));
+    h.scheduleFixture(reports, 1000);
+    // Its last report falls due 30 s after it arrives.
+    h.runUntil(1000 + 90 * 100 + 3000);
+
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    double fastestKt = 0.0;
+    for (std::size_t i = 100; i < samples.size(); i += 100) {
+      EXPECT_TRUE(samples[i].onGround) << "in the air at tick " << samples[i].tick;
+      fastestKt = std::max(fastestKt, lf_secondKt(samples[i - 100], samples[i]));
+    }
+    EXPECT_LE(fastestKt, c.kt * 1.15) << "racing ahead of its reports";
+    const Sample& last = samples.back();
+    const TrafficData& lastReport = reports.back().report;
+    EXPECT_LT(gf_distanceNm({last.position.latitude, last.position.longitude},
+                            {lastReport.point.latitude, lastReport.point.longitude}) *
+                  metresPerNm,
+              150.0)
+        << "where its last report is";
+  }
+}
