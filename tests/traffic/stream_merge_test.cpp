@@ -353,7 +353,8 @@ TEST_F(StreamMerge, ReportsNearTheGroundThatCannotBeFlyingAreOnTheGround) {
     bool onTheGround; // the report joins the stream as a ground report
   };
   const Case cases[] = {
-      {"after the touchdown, level just above the field", true, 125, 150, 0, true},
+      {"after the touchdown, level just above the field", true, 125, 130, 0, true},
+      {"after the touchdown, speeding up past its rotation speed", true, 125, 150, 0, false},
       {"after the touchdown, below the field", true, 30, 150, 0, true},
       {"after the touchdown, climbing away", true, 250, 140, 1200, false},
       {"after the touchdown, far above the field", true, 800, 150, 0, false},

@@ -302,3 +302,125 @@ TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {
     EXPECT_LE(worstDeg, 10.0) << "the nose off the way it rolled";
   }
 }
+
+TEST_F(TakeOffRoll, AFastTaxiItsReportsNeverTakeOffStaysAtItsReportsPace) {
+  // Its reports taxi it fast down a long straight, fast enough to count as the start of a
+  // take-off, for well over a minute and well past where a roll would have lifted off, and
+  // never in the air. No take-off roll runs away from them: it rolls at their pace, on the
+  // ground, and is where they are.
+  struct Case {
+    const char* type;
+    Airfield field;
+    double kt;
+  };
+  const Case cases[] = {{"B738", losAngeles, 45.0}, {"B789", denver, 55.0}, {"C172", smallField, 45.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} at {:.0f} kt", c.type, c.field.code, c.kt));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    const double legNm = c.kt / 3600.0 * 5.0;
+    for (int i = 0; i <= 18; ++i) reports.push_back(report(c.field, c.type, 5.0 * i, 0.0, legNm * i, 0.0, c.kt, 90.0));
+    h.scheduleFixture(reports, 1000);
+    // Its last report falls due 30 s after it arrives.
+    h.runUntil(1000 + 90 * 100 + 3000);
+
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    double fastestKt = 0.0;
+    for (std::size_t i = 100; i < samples.size(); i += 100) {
+      EXPECT_TRUE(samples[i].onGround) << "in the air at tick " << samples[i].tick;
+      fastestKt = std::max(fastestKt, lf_secondKt(samples[i - 100], samples[i]));
+    }
+    EXPECT_LE(fastestKt, c.kt * 1.15) << "racing ahead of its reports";
+    const Sample& last = samples.back();
+    const TrafficData& lastReport = reports.back().report;
+    EXPECT_LT(gf_distanceNm({last.position.latitude, last.position.longitude},
+                            {lastReport.point.latitude, lastReport.point.longitude}) *
+                  metresPerNm,
+              150.0)
+        << "where its last report is";
+  }
+}
+
+TEST_F(TakeOffRoll, ATouchAndGoLiftsOffWithinTheRunwayAtItsRotationSpeedNoseOnItsTrack) {
+  // Down the final at its approach speed, reports on the runway for a few seconds after the
+  // touchdown, then away from further down, speeding up, low at first and turning off the
+  // runway's line onto the circuit. Where the feed gives no climb rate, those low reports
+  // look like ground reports. The roll after the touchdown runs straight down the runway and
+  // lifts off within its length, at the size's rotation speed, the nose on its track.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    Airfield field;
+    double approachKt;
+    double groundSeconds;  // reported on the runway
+    double climbFpm;       // reported climbing away; 0: the feed gives none
+    double runwayNm;       // the length of the runway
+    double climbFt = 40.0; // from one report to the next, 5 s apart
+  };
+  const Case cases[] = {
+      {"C172", SizeCategory::Light, smallField, 57.0, 10.0, 0.0, 0.6},
+      {"C172", SizeCategory::Light, losAngeles, 62.0, 15.0, 500.0, 0.6},
+      {"B738", SizeCategory::Large, denver, 140.0, 10.0, 0.0, 1.6},
+      {"B738", SizeCategory::Large, losAngeles, 135.0, 15.0, 0.0, 1.6, 20.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}, climbing at {:.0f} ft/min", c.type, c.field.code, c.climbFpm));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    // Westward along the runway's line through the reference point.
+    double north = 0.0;
+    double east = c.approachKt / 3600.0 * 60.0;
+    double seconds = 0.0;
+    for (int i = 0; i < 12; ++i, seconds += 5.0, east -= c.approachKt / 3600.0 * 5.0)
+      reports.push_back(report(c.field, c.type, seconds, 0.0, east, 550.0 - 50.0 * i, c.approachKt, 270.0, -600.0));
+    const double touchdownEast = east;
+    double kt = c.approachKt - 2.0;
+    for (double s = 0.0; s < c.groundSeconds; s += 5.0, seconds += 5.0, east -= kt / 3600.0 * 5.0)
+      reports.push_back(report(c.field, c.type, seconds, 0.0, east, 0.0, kt, 270.0));
+    // Speeding up at 0.7 kt a second, turning left after 30 s.
+    double track = 270.0;
+    for (int i = 1; i <= 16; ++i, seconds += 5.0) {
+      kt += 3.5;
+      if (i > 6) track = std::max(track - 15.0, 180.0);
+      north += kt / 3600.0 * 5.0 * std::cos(track * degToRad);
+      east += kt / 3600.0 * 5.0 * std::sin(track * degToRad);
+      reports.push_back(report(c.field, c.type, seconds, north, east, c.climbFt * i, kt, track, c.climbFpm));
+    }
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(seconds * 100) + 3000);
+
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    const auto offs = lf_liftOffs(samples);
+    if (offs.size() != 1u) {
+      ADD_FAILURE() << "not one lift-off: " << lf_describe(offs);
+      continue;
+    }
+    const double rotationKt = gf_sizeLimits(c.size).rotationKt;
+    EXPECT_GE(offs.front().kt, rotationKt - 5.0) << lf_describe(offs);
+    EXPECT_LE(offs.front().kt, rotationKt + 10.0) << lf_describe(offs);
+    // Every second on the wheels: where, how fast, the nose against the track.
+    double firstEastNm = 1e9;
+    double lastEastNm = 1e9;
+    double worstOffDeg = 0.0;
+    for (std::size_t i = 100; i < samples.size(); i += 100) {
+      const Sample& a = samples[i - 100];
+      const Sample& b = samples[i];
+      if (!a.onGround || !b.onGround) continue;
+      const double eastNm = (b.position.longitude - c.field.lon) * 60.0 * std::cos(c.field.lat * degToRad);
+      if (firstEastNm == 1e9) firstEastNm = eastNm;
+      lastEastNm = eastNm;
+      if (lf_secondKt(a, b) < 20.0) continue;
+      const double way =
+          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
+      worstOffDeg = std::max(worstOffDeg, std::fabs(std::remainder(way - b.position.heading, twoPi)) * radToDeg);
+    }
+    ASSERT_NE(firstEastNm, 1e9) << "never on the runway";
+    EXPECT_NEAR(firstEastNm, touchdownEast, c.runwayNm / 2.0) << "touched down near the reports' touchdown";
+    EXPECT_LE(firstEastNm - lastEastNm, c.runwayNm) << "rolled past the runway's end";
+    EXPECT_LE(worstOffDeg, 10.0) << "the nose off its track on the wheels";
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+  }
+}

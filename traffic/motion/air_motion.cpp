@@ -71,6 +71,9 @@ constexpr double flareWatchFt = 400.0;
 // runway ahead either.
 constexpr double rollAlignedRad = 10.0 * deg;
 constexpr double rollKeepsLineRad = 30.0 * deg;
+// Reports on the ground at this share of the size's rotation speed are those of a take-off
+// roll; below it, of a fast taxi.
+constexpr double rollShareOfRotation = 0.5;
 // Off the nose by more than this, a point in the air is not reached by a take-off roll: an
 // aircraft holding short turns onto the runway before it rolls, but one whose reports go on
 // behind it would turn round over the taxiways after it lifted off.
@@ -665,10 +668,17 @@ bool gf_onTakeOffRoll(const LiveAircraft& ac, const LazyTrack& track) {
   const FeedPoint& target = ac.feedPoints.front();
   if (!(limits.rotationKt > 0.0) || target.extraFlag) return false;
   // Once it runs faster than it taxis it keeps to the line it rolls on: it turns onto a way
-  // well off its nose only after it has slowed.
+  // well off its nose only after it has slowed. A roll passes half its rotation speed early
+  // in its run; reports slower than that are a fast taxi, which follows them round its bends.
   const double aligned = ac.movedKt.value_or(0.0) > limits.taxiTopKt ? rollKeepsLineRad : rollAlignedRad;
-  return (target.airborne || ac.legTopKt > limits.taxiTopKt) &&
-         std::fabs(lf_wrapPi(track.radians() - ac.heading)) <= aligned;
+  const double rollKt = std::max(limits.taxiTopKt, limits.rotationKt * rollShareOfRotation);
+  return (target.airborne || ac.legTopKt > rollKt) && std::fabs(lf_wrapPi(track.radians() - ac.heading)) <= aligned;
+}
+
+bool gf_reportsFlyNext(const LiveAircraft& ac) {
+  const double rotationKt = gf_sizeLimits(ac.aircraft.aircraftInfo.category).rotationKt;
+  return std::ranges::any_of(ac.feedPoints,
+                             [rotationKt](const FeedPoint& p) { return p.airborne || p.groundSpeed >= rotationKt; });
 }
 
 void gf_liftOffAtRotationSpeed(LiveAircraft& ac) {

@@ -30,10 +30,14 @@ void gf_hoverStep(LiveAircraft& aircraft);
 // Reports show a taxiing aircraft taking off.
 void startTakeOff(LiveAircraft& aircraft);
 // An aeroplane taking off rolls along `track` (radians) on its take-off roll: the point it
-// rolls to lies in the air or its leg is faster than it taxis, and the way lies along its nose.
-// The track is worked out only for an aeroplane taking off: every aircraft on its wheels is
-// asked on every tick.
+// rolls to lies in the air or its leg is as fast as a take-off roll's, and the way lies along
+// its nose. The track is worked out only for an aeroplane taking off: every aircraft on its
+// wheels is asked on every tick.
 bool gf_onTakeOffRoll(const LiveAircraft& aircraft, const LazyTrack& track);
+// The reports ahead say the aeroplane flies next: a point in the air, or one on the ground at
+// a speed its size flies at. Only then does a take-off roll gather speed beyond its reports:
+// one they keep on the ground below that speed is a taxi at their pace, however fast.
+bool gf_reportsFlyNext(const LiveAircraft& aircraft);
 // An aeroplane on the ground, standing or taxiing, whose next point is in the air behind it,
 // where no take-off roll it lines up for reaches, leaves, to come back in the air where its
 // reports are: it would otherwise rise off a taxiway and turn round. True when it left.

@@ -279,10 +279,10 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // Behind its reports, it makes up time no faster than it does in the air; behind reports
   // that creep or stand, no faster than it walks onto a stand.
   wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
-  // On its take-off roll it gathers speed at full power until it rotates, whatever pace its
-  // reports give the runway: it lifts off at the speed its size rotates at, and flies on no
-  // slower.
-  if (ac.movedKt && (roll || (ac.phase == FlightPhase::TakeOff && !lf_rotorcraft(ac))))
+  // On its take-off roll, once its reports say it flies next, it gathers speed at full power
+  // until it rotates, whatever pace they give the runway: it lifts off at the speed its size
+  // rotates at, and flies on no slower.
+  if (ac.movedKt && ((roll && gf_reportsFlyNext(ac)) || (ac.phase == FlightPhase::TakeOff && !lf_rotorcraft(ac))))
     wanted = std::max(wanted, gf_sizeLimits(info.category).rotationKt);
   return gf_pacedKt(ac, wanted);
 }

@@ -7,6 +7,7 @@
 #include "simlink/command_queues.h"
 #include "traffic/aircraft_controls.h"
 #include "traffic/motion/air_motion.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_marks.h"
 #include "traffic/removal.h"
@@ -36,6 +37,9 @@ constexpr double nearTheGroundFt = 400.0;
 // a level aircraft shows a step or two either way.
 constexpr double climbingFpm = 200.0;
 constexpr double climbedFt = 50.0;
+// After a touchdown a report at least this much faster than the roll's slowest report, and at
+// a speed the size rotates at, is of a touch-and-go under way: no landing roll speeds up.
+constexpr double touchAndGoGainKt = 5.0;
 // The feed's own rule for the ground: 35 kt or slower; for a helicopter, which hovers and
 // air-taxis that slowly, only this near the simulator's ground (or below it).
 constexpr double helicopterOnGroundKt = 35.0;
@@ -161,7 +165,10 @@ void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
     const bool belowTheGround = ac.onGround && r.altitude <= *ac.groundAltitude;
     const bool climbs =
         r.verticalSpeed >= climbingFpm || (ac.lastReport.airborne && r.altitude >= ac.lastReport.altitude + climbedFt);
-    const bool staysDown = ac.onGround && ac.arrivedByLanding && !ac.takingOff && !climbs;
+    // A landing roll's reports never speed up: the last one kept is its slowest so far.
+    const bool speedsUp = !ac.feedPoints.empty() && r.groundSpeed >= gf_sizeLimits(category).rotationKt &&
+                          r.groundSpeed >= ac.feedPoints.back().groundSpeed + touchAndGoGainKt;
+    const bool staysDown = ac.onGround && ac.arrivedByLanding && !ac.takingOff && !climbs && !speedsUp;
     if (!tooSlowToFly && !belowTheGround && !staysDown) return;
   }
   r.airborne = false;
