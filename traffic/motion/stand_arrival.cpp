@@ -351,7 +351,7 @@ bool updateSeenStandUse(LiveAircraft& ac, WeekTime now, bool departing) {
 }
 
 bool extendStream(LiveAircraft& ac) {
-  if (ac.feedPoints.empty()) return false;
+  if (ac.feedPoints.empty() || ac.leaving) return false;
   if (ac.phase == FlightPhase::Parking) {
     arriveAtStand(ac);
   } else if (ac.phase == FlightPhase::PushedBack ||
