@@ -1,6 +1,7 @@
 // On its wheels an aircraft goes no faster than its size taxis, whatever its reports say: a
 // report farther than any taxi could have come is not raced to, the aircraft leaves and comes
-// back where its reports place it.
+// back where its reports place it; one a taxi can reach after a pause is taxied to at a taxi's
+// pace.
 #include "airports/park_airport.h"
 #include "motion_harness.h"
 #include "traffic/motion/ground_pace.h"
@@ -163,6 +164,46 @@ TEST_F(GroundReach, AReportFartherThanATaxiCouldComeIsNotTaxiedToTheAircraftLeav
       EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
       EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
       EXPECT_EQ(longGroundLegs, 0) << shown.checks;
+    }
+  }
+}
+
+TEST_F(GroundReach, ATaxiWhoseReportsPauseAndResumeFarOnGoesThereNoFasterThanItsSizeTaxis) {
+  // Its ground reports pause for minutes and resume far on, where a taxi of its size could
+  // have got meanwhile, the first of them at `resumedKt` (an airliner whose reports paused
+  // 379 s and resumed 1.47 nm on at a take-off's speed was once taxied there at 147 kt). It
+  // waits, then taxis there and on along its reports: never faster than its size taxis, nor
+  // than the reports of the leg it is on allow.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    double kt;
+    double pauseSeconds;
+    double onNm;
+    double resumedKt;
+  };
+  const Case cases[] = {
+      {"B738", SizeCategory::Large, 15.0, 379.0, 1.47, 147.0},
+      {"A320", SizeCategory::Large, 20.0, 300.0, 1.2, 40.0},
+      {"B77W", SizeCategory::Heavy, 25.0, 250.0, 1.0, 60.0},
+      {"C172", SizeCategory::Light, 10.0, 200.0, 0.8, 35.0},
+  };
+  for (const bool parkAirport : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{} at {} kt, {} s pause, {} nm on at {} kt{}", c.type, c.kt, c.pauseSeconds, c.onNm,
+                               c.resumedKt, parkAirport ? "" : ", no park airport"));
+      restart(parkAirport);
+      GroundFlight flight(c.type);
+      flight.taxi(60.0, c.kt, 90.0);
+      flight.unreported(c.pauseSeconds, c.onNm, 0.0);
+      flight.add(c.resumedKt, 0.0);
+      flight.unreported(2.0, c.kt * 2.0 / 3600.0, 0.0);
+      flight.taxi(120.0, c.kt, 0.0);
+      const Shown shown = flyWhole(flight.reports(), 240.0);
+      EXPECT_EQ(shown.created, 1u) << "taxied on";
+      EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
+      EXPECT_EQ(fasterThanReported, 0) << shown.checks;
+      EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
     }
   }
 }
