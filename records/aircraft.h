@@ -165,6 +165,9 @@ struct LiveAircraft {
   // When the first report at the place of its last report fell due: reports that stand still
   // repeat it, and a pause in them is measured from there.
   std::int32_t placeReportedSince = 0;
+  // And the time that report gave, seconds: the feed sends its reports unevenly, and their
+  // own times say better how long the aircraft had to move on.
+  double placeReportedTime = 0.0;
   // The last report was dropped for a speed jump; the next one that agrees with it shows
   // that the speed really changed and becomes the new baseline.
   bool speedDropPending = false;
@@ -182,6 +185,9 @@ struct LiveAircraft {
   bool flightPlanGiven = false;
   bool userProximityHold = false;
   bool holding = false;
+  // Its reports place it where it cannot have got to: it goes once it has rolled out, and its
+  // next reports bring it back there.
+  bool leaving = false;
 
   // Motion state: the steps toward the next point and what the phases remember.
   double latStep = 0.0; // degrees per tick

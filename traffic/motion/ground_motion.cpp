@@ -399,7 +399,8 @@ void lf_shapeTaxiLeg(LiveAircraft& ac) {
 }
 
 bool lf_looksForStand(const LiveAircraft& ac) {
-  if (!ac.feedPoints.back().extraFlag || ac.phase != FlightPhase::Taxi || !parkAirportLoaded.load()) return false;
+  if (!ac.feedPoints.back().extraFlag || ac.phase != FlightPhase::Taxi || ac.leaving || !parkAirportLoaded.load())
+    return false;
   // An aircraft that has just left its stand stops on its way out; only a towed one parks.
   const FlightPhase before = ac.previousPhase;
   return ac.towed ||

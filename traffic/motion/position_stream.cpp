@@ -279,6 +279,10 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // Behind its reports, it makes up time no faster than it does in the air; behind reports
   // that creep or stand, no faster than it walks onto a stand.
   wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
+  // Off a take-off or a landing roll, nothing on its wheels is faster than its size taxis,
+  // whatever its reports say.
+  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll)
+    wanted = std::min(wanted, gf_sizeLimits(info.category).taxiTopKt);
   // On its take-off roll, once its reports say it flies next, it gathers speed at full power
   // until it rotates, whatever pace they give the runway: it lifts off at the speed its size
   // rotates at, and flies on no slower.

@@ -413,7 +413,7 @@ std::int32_t gf_rollOutPredictions(const LiveAircraft& ac) {
 }
 
 bool extendStream(LiveAircraft& ac) {
-  if (ac.feedPoints.empty()) return false;
+  if (ac.feedPoints.empty() || ac.leaving) return false;
   if (ac.phase == FlightPhase::Parking) {
     arriveAtStand(ac);
   } else if (lf_waitsForReports(ac)) {

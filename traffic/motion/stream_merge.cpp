@@ -49,6 +49,8 @@ constexpr double helicopterNearGroundFt = 50.0;
 constexpr double hoverKt = 10.0;
 // A landing aircraft that turns back on its runway does so at a taxi's pace, not faster.
 constexpr double backtrackKt = 40.0;
+// Two reports on the ground at least this fast are of a take-off run, not of a taxi.
+constexpr double takeOffRunKt = 43.0;
 // A taxi's usual pace: an aircraft on the ground may have covered the way at it, whatever its
 // reports said at either end of a pause.
 constexpr double taxiPaceKt = 15.0;
@@ -91,6 +93,61 @@ bool lf_reachableSinceLastReport(const LiveAircraft& ac, const FeedPoint& r) {
   const FeedPoint& last = ac.lastReport;
   return lf_reachable(gf_distanceNm(lf_at(last), lf_at(r)), std::max(r.groundSpeed, last.groundSpeed),
                       static_cast<std::int64_t>(r.dueTick) - last.dueTick);
+}
+
+// Whether a taxi could have got to the report's place since the reports placed the aircraft
+// where they last did, at its size's taxi top speed with the margin of the feed's timing, over
+// the longer of the spans their due ticks and their own times give, and the holding threshold
+// farther, for the feed's positions jitter. A report at a take-off run's speed is of no taxi:
+// the run is judged as it goes on. Called with the report's own time as the last one.
+bool lf_taxiable(const LiveAircraft& ac, const FeedPoint& r) {
+  if (r.groundSpeed >= takeOffRunKt) return true;
+  const double jitterNm = HOLDING_THRESHOLD_METERS.get() / metresPerNm;
+  const double distance = gf_distanceNm(lf_at(ac.lastReport), lf_at(r));
+  const std::int64_t byDue = static_cast<std::int64_t>(r.dueTick) - ac.placeReportedSince;
+  const double seconds = ac.lastReportTime - ac.placeReportedTime;
+  const std::int64_t byTime = std::isfinite(seconds) ? std::llround(std::clamp(seconds, 0.0, 1e7) * 100.0) : 0;
+  return lf_reachable(distance - jitterNm, gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt,
+                      std::max(byDue, byTime));
+}
+
+// The report places the aircraft where it cannot have got to on its wheels: a waiting
+// aircraft far from where it waits, or a taxiing one farther than any taxi of its size
+// could have come. Take-off and landing rolls, and helicopters, which fly their legs, go on.
+bool lf_outOfReach(const LiveAircraft& ac, const FeedPoint& r) {
+  const auto& points = ac.feedPoints;
+  if (points.empty()) return false;
+  if (ac.holding) {
+    const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
+    return distance * metresPerNm > HOLDING_THRESHOLD_METERS.get() && !lf_reachableAfterPause(ac, r, distance);
+  }
+  return !r.airborne && ac.onGround && ac.phase == FlightPhase::Taxi && !ac.takingOff && !ac.landingRoll &&
+         ac.aircraft.state == LiveState::Active && ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
+         !lf_taxiable(ac, r);
+}
+
+// The aircraft goes, and its next reports bring it back where they place it: standing, at
+// once; rolling, once it has rolled out to a stop where it is, for it never vanishes at speed.
+void lf_leave(LiveAircraft& ac) {
+  ac.holding = false;
+  ac.holdStartTick = 0;
+  const double kt = ac.movedKt.value_or(0.0);
+  if (kt <= walkingPaceKt) {
+    removeAircraftFromSim(ac.aircraft);
+    return;
+  }
+  ac.leaving = true;
+  FeedPoint here = ac.feedPoints.front();
+  here.latitude = ac.lat;
+  here.longitude = ac.lon;
+  here.dueTick = gf_tickCounter();
+  FeedPoint stop = here;
+  stop.groundSpeed = 0.0;
+  stop.extraFlag = true;
+  const double braking = gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
+  stop.dueTick = gf_tickCounter() + static_cast<std::int32_t>(std::ceil(kt / braking * 100.0)) + 100;
+  ac.feedPoints.assign({here, stop});
+  ac.extensionLeft = 0;
 }
 
 void lf_resetWindow(LiveAircraft& ac) {
@@ -193,7 +250,10 @@ void lf_goAround(LiveAircraft& ac) {
 }
 
 void lf_noteReport(LiveAircraft& ac, const FeedPoint& r) {
-  if (!lf_within(r, ac.lastReport, nearbyTolerance)) ac.placeReportedSince = r.dueTick;
+  if (!lf_within(r, ac.lastReport, nearbyTolerance)) {
+    ac.placeReportedSince = r.dueTick;
+    ac.placeReportedTime = ac.lastReportTime;
+  }
   ac.lastReport = r;
   if (r.airborne) ac.lastAirborneReport = r;
 }
@@ -202,17 +262,14 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   auto& points = ac.feedPoints;
   AircraftData& head = ac.aircraft;
   const bool waiting = ac.holding;
+  // Going, it comes back with its next reports.
+  if (ac.leaving) return;
   gf_helicopterInTheAir(head.aircraftInfo.category, r);
   if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
-  if (ac.holding && !points.empty()) {
-    const double distance = gf_distanceNm(lf_at(r), lf_at(points.front()));
-    if (distance * metresPerNm > HOLDING_THRESHOLD_METERS.get() && !lf_reachableAfterPause(ac, r, distance)) {
-      // The aircraft reappeared elsewhere.
-      ac.holding = false;
-      ac.holdStartTick = 0;
-      removeAircraftFromSim(head);
-      return;
-    }
+  if (lf_outOfReach(ac, r)) {
+    // The aircraft reappeared elsewhere.
+    lf_leave(ac);
+    return;
   }
   if (ac.phase == FlightPhase::Birth) {
     if (!points.empty() && acceptPoint(ac, r)) {
@@ -230,7 +287,8 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
     // On the landing roll only climbing reports count: the roll itself is fast.
     if (ac.landingRoll) {
       if (last.airborne && r.airborne) lf_goAround(ac);
-    } else if ((r.airborne || (r.groundSpeed >= 43.0 && last.groundSpeed >= 43.0)) && ac.phase == FlightPhase::Taxi) {
+    } else if ((r.airborne || (r.groundSpeed >= takeOffRunKt && last.groundSpeed >= takeOffRunKt)) &&
+               ac.phase == FlightPhase::Taxi) {
       startTakeOff(ac);
     }
   }

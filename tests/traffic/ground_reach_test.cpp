@@ -1,0 +1,211 @@
+// On its wheels an aircraft goes no faster than its size taxis, whatever its reports say: a
+// report farther than any taxi could have come is not raced to, the aircraft leaves and comes
+// back where its reports place it; one a taxi can reach after a pause is taxied to at a taxi's
+// pace.
+#include "airports/park_airport.h"
+#include "motion_harness.h"
+#include "traffic/motion/ground_pace.h"
+#include "traffic_fixture.h"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+using namespace traffic_testing;
+using namespace motion_harness;
+
+namespace {
+
+// Builds a flight on the ground from Los Angeles's reference point: a report every 2 s while
+// it taxis, places in metres east and north of it.
+class GroundFlight {
+public:
+  explicit GroundFlight(const char* type) { report_.type = type; }
+
+  // Taxis `seconds` along `trackDeg` at `kt`, reported every 2 s (`kt` 0: it stands, and its
+  // reports repeat its place).
+  void taxi(double seconds, double kt, double trackDeg) {
+    for (double s = 0.0; s < seconds; s += 2.0) {
+      add(kt, trackDeg);
+      const double metres = kt * 1852.0 / 3600.0 * 2.0;
+      north_ += std::cos(trackDeg * degToRad) * metres;
+      east_ += std::sin(trackDeg * degToRad) * metres;
+      at_ += 2.0;
+    }
+  }
+  // No report for `seconds`, while it goes `nm` along `trackDeg`.
+  void unreported(double seconds, double nm, double trackDeg) {
+    north_ += std::cos(trackDeg * degToRad) * nm * 1852.0;
+    east_ += std::sin(trackDeg * degToRad) * nm * 1852.0;
+    at_ += seconds;
+  }
+  // One report where it is now.
+  void add(double kt, double trackDeg) {
+    report_.lat = laxLat + north_ / 1852.0 / 60.0;
+    report_.lon = laxLon + east_ / 1852.0 / (60.0 * std::cos(laxLat * degToRad));
+    report_.altitude = 0.0;
+    report_.groundSpeed = kt;
+    report_.track = trackDeg;
+    report_.time = 1'700'000'000 + at_;
+    reports_.push_back({at_, report_.data()});
+  }
+  GeoPosition here() const {
+    return {laxLat + north_ / 1852.0 / 60.0, laxLon + east_ / 1852.0 / (60.0 * std::cos(laxLat * degToRad))};
+  }
+  const std::vector<FixtureReport>& reports() const { return reports_; }
+
+private:
+  Report report_;
+  std::vector<FixtureReport> reports_;
+  double north_ = 0.0;
+  double east_ = 0.0;
+  double at_ = 0.0;
+};
+
+// What a flight on the ground was shown doing.
+struct Shown {
+  std::size_t created = 0;
+  double fastestKt = 0.0; // over any whole second on the ground
+  std::int32_t fastestAt = 0;
+  std::optional<GeoPosition> lastCreatedAt; // where its last object first stood
+  std::string checks;
+};
+
+class GroundReach : public TrafficTest {
+protected:
+  GroundReach() {
+    for (const char* t : {"C172", "B738", "A320", "B77W"}) dbaseTables.aircraftTypes.insert(t);
+    for (const char* t : {"B738", "A320"}) dbaseTables.largeTypes.insert(t);
+    dbaseTables.heavyTypes.insert("B77W");
+    anyLiveryAndTheUserAway();
+  }
+  ~GroundReach() override { currentParkAirport = {}; }
+
+  // Los Angeles the park airport (without stand data) or none.
+  void restart(bool parkAirport) {
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
+  }
+
+  // Flies the reports whole through the harness until `after` seconds past the last; no rule of
+  // the harness is broken.
+  Shown flyWhole(const std::vector<FixtureReport>& flight, double after = 60.0) {
+    MotionHarness h(fake);
+    setTick(1000);
+    h.scheduleFixture(flight, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>((flight.back().offsetSeconds + after) * 100) + 3000);
+    EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+    Shown shown;
+    shown.created = h.created;
+    shown.checks = h.pilotChecks.summary();
+    for (const auto& [id, samples] : h.track) {
+      if (!samples.empty())
+        shown.lastCreatedAt = GeoPosition{samples.front().position.latitude, samples.front().position.longitude};
+      for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+        if (!a.onGround || !b.onGround) continue;
+        const double kt =
+            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+            3600.0;
+        if (kt > shown.fastestKt) {
+          shown.fastestKt = kt;
+          shown.fastestAt = b.tick;
+        }
+      }
+    }
+    removedWhileRolling = h.pilotChecks.count(Unaccepted::RemovedWhileRolling);
+    longGroundLegs = h.pilotChecks.count(Unaccepted::LongGroundLeg);
+    fasterThanReported = h.pilotChecks.count(Unaccepted::FasterThanReported);
+    return shown;
+  }
+
+  std::int64_t removedWhileRolling = 0;
+  std::int64_t longGroundLegs = 0;
+  std::int64_t fasterThanReported = 0;
+};
+
+double lf_taxiTopKt(SizeCategory size) { return gf_sizeLimits(size).taxiTopKt; }
+
+TEST_F(GroundReach, AReportFartherThanATaxiCouldComeIsNotTaxiedToTheAircraftLeavesAndComesBackThere) {
+  // It taxis east, reported every 2 s; then one report lies farther off than its size could
+  // taxi in the time since the last (a light aircraft's feed once gave one 3.8 nm away, and the
+  // aircraft taxied there through streets at 35 kt); nothing comes for minutes, and then its
+  // reports go on from that place. Rolling or standing when that report comes, it goes without
+  // racing there, never at speed, and comes back where its reports resume.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    double kt; // its taxi before; 0: it stands
+    double gapSeconds;
+    double farNm;
+    double quietSeconds;
+  };
+  const Case cases[] = {
+      {"C172", SizeCategory::Light, 12.0, 2.0, 3.8, 350.0},
+      {"A320", SizeCategory::Large, 18.0, 20.0, 1.5, 200.0},
+      {"B77W", SizeCategory::Heavy, 0.0, 30.0, 1.2, 120.0},
+  };
+  for (const bool parkAirport : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{} at {} kt, {} nm off {} s later, {} s quiet{}", c.type, c.kt, c.farNm, c.gapSeconds,
+                               c.quietSeconds, parkAirport ? "" : ", no park airport"));
+      restart(parkAirport);
+      GroundFlight flight(c.type);
+      flight.taxi(60.0, c.kt, 90.0);
+      flight.unreported(c.gapSeconds, c.farNm, 30.0);
+      const GeoPosition far = flight.here();
+      flight.add(10.0, 30.0);
+      flight.unreported(c.quietSeconds, 0.0, 30.0);
+      flight.taxi(40.0, 10.0, 30.0);
+      const Shown shown = flyWhole(flight.reports());
+      EXPECT_EQ(shown.created, 2u) << "left and came back";
+      ASSERT_TRUE(shown.lastCreatedAt);
+      EXPECT_LE(gf_distanceNm(*shown.lastCreatedAt, far), 0.1) << "came back where its reports resumed";
+      EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
+      EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+      EXPECT_EQ(longGroundLegs, 0) << shown.checks;
+    }
+  }
+}
+
+TEST_F(GroundReach, ATaxiWhoseReportsPauseAndResumeFarOnGoesThereNoFasterThanItsSizeTaxis) {
+  // Its ground reports pause for minutes and resume far on, where a taxi of its size could
+  // have got meanwhile, the first of them at `resumedKt` (an airliner whose reports paused
+  // 379 s and resumed 1.47 nm on at a take-off's speed was once taxied there at 147 kt). It
+  // waits, then taxis there and on along its reports: never faster than its size taxis, nor
+  // than the reports of the leg it is on allow.
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    double kt;
+    double pauseSeconds;
+    double onNm;
+    double resumedKt;
+  };
+  const Case cases[] = {
+      {"B738", SizeCategory::Large, 15.0, 379.0, 1.47, 147.0},
+      {"A320", SizeCategory::Large, 20.0, 300.0, 1.2, 40.0},
+      {"B77W", SizeCategory::Heavy, 25.0, 250.0, 1.0, 60.0},
+      {"C172", SizeCategory::Light, 10.0, 200.0, 0.8, 35.0},
+  };
+  for (const bool parkAirport : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{} at {} kt, {} s pause, {} nm on at {} kt{}", c.type, c.kt, c.pauseSeconds, c.onNm,
+                               c.resumedKt, parkAirport ? "" : ", no park airport"));
+      restart(parkAirport);
+      GroundFlight flight(c.type);
+      flight.taxi(60.0, c.kt, 90.0);
+      flight.unreported(c.pauseSeconds, c.onNm, 0.0);
+      flight.add(c.resumedKt, 0.0);
+      flight.unreported(2.0, c.kt * 2.0 / 3600.0, 0.0);
+      flight.taxi(120.0, c.kt, 0.0);
+      const Shown shown = flyWhole(flight.reports(), 240.0);
+      EXPECT_EQ(shown.created, 1u) << "taxied on";
+      EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
+      EXPECT_EQ(fasterThanReported, 0) << shown.checks;
+      EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+    }
+  }
+}
+
+} // namespace
