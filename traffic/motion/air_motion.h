@@ -27,6 +27,8 @@ double gf_helicopterHeightFt(const LiveAircraft& aircraft, const FeedPoint& poin
 // its height there.
 void gf_hoverStep(LiveAircraft& aircraft);
 
+// Reports on the ground at least this fast are of a take-off run, not of a taxi.
+inline constexpr double takeOffRunKt = 43.0;
 // Reports show a taxiing aircraft taking off.
 void startTakeOff(LiveAircraft& aircraft);
 // An aeroplane taking off rolls along `track` (radians) on its take-off roll: the point it

@@ -280,9 +280,12 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // that creep or stand, no faster than it walks onto a stand.
   wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
   // Off a take-off or a landing roll, nothing on its wheels is faster than its size taxis,
-  // whatever its reports say.
-  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll)
-    wanted = std::min(wanted, gf_sizeLimits(info.category).taxiTopKt);
+  // whatever pace its way would ask. One its reports have rolling faster, at a take-off run's
+  // speed, goes on at their pace until they say whether it takes off; one that waited or
+  // taxied does not race off at the speed of a far report.
+  const double taxiTopKt = gf_sizeLimits(info.category).taxiTopKt;
+  const bool fastRoll = target.groundSpeed >= takeOffRunKt && (!ac.movedKt || *ac.movedKt > taxiTopKt);
+  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll && !fastRoll) wanted = std::min(wanted, taxiTopKt);
   // On its take-off roll, once its reports say it flies next, it gathers speed at full power
   // until it rotates, whatever pace they give the runway: it lifts off at the speed its size
   // rotates at, and flies on no slower.

@@ -49,8 +49,6 @@ constexpr double helicopterNearGroundFt = 50.0;
 constexpr double hoverKt = 10.0;
 // A landing aircraft that turns back on its runway does so at a taxi's pace, not faster.
 constexpr double backtrackKt = 40.0;
-// Two reports on the ground at least this fast are of a take-off run, not of a taxi.
-constexpr double takeOffRunKt = 43.0;
 // A taxi's usual pace: an aircraft on the ground may have covered the way at it, whatever its
 // reports said at either end of a pause.
 constexpr double taxiPaceKt = 15.0;
