@@ -44,13 +44,6 @@ protected:
   }
   ~CatchUp() override { currentParkAirport = {}; }
 
-  // No aircraft yet and nothing sent, with Los Angeles the park airport or none.
-  void restart(bool parkAirport) {
-    traffic.liveList.clear();
-    clearSent();
-    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
-  }
-
   // Flies the reports whole through the harness until 30 s after the last; the aircraft is
   // shown throughout and breaks no rule of the harness.
   Shown flyWhole(const std::vector<FixtureReport>& flight) {
@@ -63,15 +56,9 @@ protected:
     Shown shown{0.0, 0, h.pilotChecks.count(Unaccepted::FasterThanReported), h.pilotChecks.summary()};
     EXPECT_EQ(h.track.size(), 1u);
     if (h.track.size() != 1u) return shown;
-    for (const auto& [a, middle, b] : gf_wholeSeconds(h.track.begin()->second)) {
-      const double kt =
-          gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
-          3600.0;
-      if (kt > shown.fastestKt) {
-        shown.fastestKt = kt;
-        shown.fastestAt = b.tick;
-      }
-    }
+    const FastestSecond fastest = gf_fastestSecond(h.track.begin()->second);
+    shown.fastestKt = fastest.kt;
+    shown.fastestAt = fastest.tick;
     return shown;
   }
 };
@@ -96,7 +83,7 @@ TEST_F(CatchUp, ALightAircraftWhoseReportsResumeFarAheadIsNeverShownFasterThanIt
       SCOPED_TRACE(fmt::format("{} s without reports, turning {} deg, on at {} kt slowing {} kt a report{}",
                                c.gapSeconds, c.turnDeg, c.resumedKt, c.slowingKtPerReport,
                                parkAirport ? "" : ", no park airport"));
-      restart(parkAirport);
+      restartAtLosAngeles(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;
@@ -160,7 +147,7 @@ TEST_F(CatchUp, BehindItsReportsAnAircraftKeepsCloseToTheirSpeedLowDownAndUnderI
     for (const Case& c : cases) {
       SCOPED_TRACE(
           fmt::format("{} at {} ft, {} kt{}", c.type, c.altitude, c.kt, parkAirport ? "" : ", no park airport"));
-      restart(parkAirport);
+      restartAtLosAngeles(parkAirport);
       std::vector<FixtureReport> flight;
       double north = 0.0;
       double east = 15.0;

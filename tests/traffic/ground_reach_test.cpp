@@ -3,6 +3,7 @@
 // back where its reports place it; one a taxi can reach after a pause is taxied to at a taxi's
 // pace.
 #include "airports/park_airport.h"
+#include "core/refdata/lookups.h"
 #include "motion_harness.h"
 #include "traffic/motion/ground_pace.h"
 #include "traffic_fixture.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <functional>
 
 using namespace traffic_testing;
 using namespace motion_harness;
@@ -81,16 +83,9 @@ protected:
   }
   ~GroundReach() override { currentParkAirport = {}; }
 
-  // Los Angeles the park airport (without stand data) or none.
-  void restart(bool parkAirport) {
-    traffic.liveList.clear();
-    clearSent();
-    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
-  }
-
   // Flies the reports whole through the harness until `after` seconds past the last; no rule of
   // the harness is broken.
-  Shown flyWhole(const std::vector<FixtureReport>& flight, double after = 60.0) {
+  Shown flyWhole(const std::vector<FixtureReport>& flight, double after) {
     MotionHarness h(fake);
     setTick(1000);
     h.scheduleFixture(flight, 1000);
@@ -102,15 +97,10 @@ protected:
     for (const auto& [id, samples] : h.track) {
       if (!samples.empty())
         shown.lastCreatedAt = GeoPosition{samples.front().position.latitude, samples.front().position.longitude};
-      for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
-        if (!a.onGround || !b.onGround) continue;
-        const double kt =
-            gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
-            3600.0;
-        if (kt > shown.fastestKt) {
-          shown.fastestKt = kt;
-          shown.fastestAt = b.tick;
-        }
+      const FastestSecond fastest = gf_fastestSecond(samples, true);
+      if (fastest.kt > shown.fastestKt) {
+        shown.fastestKt = fastest.kt;
+        shown.fastestAt = fastest.tick;
       }
     }
     removedWhileRolling = h.pilotChecks.count(Unaccepted::RemovedWhileRolling);
@@ -119,12 +109,23 @@ protected:
     return shown;
   }
 
+  // Flies the flight with Los Angeles the park airport and without; `check` judges each.
+  void flyInBothSettings(const std::string& name, const std::vector<FixtureReport>& flight, double after,
+                         const std::function<void(const Shown&)>& check) {
+    for (const bool parkAirport : {true, false}) {
+      SCOPED_TRACE(name + (parkAirport ? "" : ", no park airport"));
+      restartAtLosAngeles(parkAirport);
+      check(flyWhole(flight, after));
+    }
+  }
+
   std::int64_t removedWhileRolling = 0;
   std::int64_t longGroundLegs = 0;
   std::int64_t fasterThanReported = 0;
 };
 
-double lf_taxiTopKt(SizeCategory size) { return gf_sizeLimits(size).taxiTopKt; }
+// The size's taxi top speed, by the reference data's category of the type.
+double lf_taxiTopKt(const char* type) { return gf_sizeLimits(gf_aircraftCategory(type)).taxiTopKt; }
 
 TEST_F(GroundReach, AReportFartherThanATaxiCouldComeIsNotTaxiedToTheAircraftLeavesAndComesBackThere) {
   // It taxis east, reported every 2 s; then one report lies farther off than its size could
@@ -134,37 +135,35 @@ TEST_F(GroundReach, AReportFartherThanATaxiCouldComeIsNotTaxiedToTheAircraftLeav
   // racing there, never at speed, and comes back where its reports resume.
   struct Case {
     const char* type;
-    SizeCategory size;
     double kt; // its taxi before; 0: it stands
     double gapSeconds;
     double farNm;
     double quietSeconds;
   };
   const Case cases[] = {
-      {"C172", SizeCategory::Light, 12.0, 2.0, 3.8, 350.0},
-      {"A320", SizeCategory::Large, 18.0, 20.0, 1.5, 200.0},
-      {"B77W", SizeCategory::Heavy, 0.0, 30.0, 1.2, 120.0},
+      {"C172", 12.0, 2.0, 3.8, 350.0},
+      {"A320", 18.0, 20.0, 1.5, 200.0},
+      {"B77W", 0.0, 30.0, 1.2, 120.0},
   };
-  for (const bool parkAirport : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(fmt::format("{} at {} kt, {} nm off {} s later, {} s quiet{}", c.type, c.kt, c.farNm, c.gapSeconds,
-                               c.quietSeconds, parkAirport ? "" : ", no park airport"));
-      restart(parkAirport);
-      GroundFlight flight(c.type);
-      flight.taxi(60.0, c.kt, 90.0);
-      flight.unreported(c.gapSeconds, c.farNm, 30.0);
-      const GeoPosition far = flight.here();
-      flight.add(10.0, 30.0);
-      flight.unreported(c.quietSeconds, 0.0, 30.0);
-      flight.taxi(40.0, 10.0, 30.0);
-      const Shown shown = flyWhole(flight.reports());
-      EXPECT_EQ(shown.created, 2u) << "left and came back";
-      ASSERT_TRUE(shown.lastCreatedAt);
-      EXPECT_LE(gf_distanceNm(*shown.lastCreatedAt, far), 0.1) << "came back where its reports resumed";
-      EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
-      EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
-      EXPECT_EQ(longGroundLegs, 0) << shown.checks;
-    }
+  for (const Case& c : cases) {
+    GroundFlight flight(c.type);
+    flight.taxi(60.0, c.kt, 90.0);
+    flight.unreported(c.gapSeconds, c.farNm, 30.0);
+    const GeoPosition far = flight.here();
+    flight.add(10.0, 30.0);
+    flight.unreported(c.quietSeconds, 0.0, 30.0);
+    flight.taxi(40.0, 10.0, 30.0);
+    flyInBothSettings(fmt::format("{} at {} kt, {} nm off {} s later, {} s quiet", c.type, c.kt, c.farNm, c.gapSeconds,
+                                  c.quietSeconds),
+                      flight.reports(), 60.0, [&](const Shown& shown) {
+                        EXPECT_EQ(shown.created, 2u) << "left and came back";
+                        ASSERT_TRUE(shown.lastCreatedAt);
+                        EXPECT_LE(gf_distanceNm(*shown.lastCreatedAt, far), 0.1)
+                            << "came back where its reports resumed";
+                        EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.type) + 1.0) << "at tick " << shown.fastestAt;
+                        EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+                        EXPECT_EQ(longGroundLegs, 0) << shown.checks;
+                      });
   }
 }
 
@@ -176,35 +175,32 @@ TEST_F(GroundReach, ATaxiWhoseReportsPauseAndResumeFarOnGoesThereNoFasterThanIts
   // than the reports of the leg it is on allow.
   struct Case {
     const char* type;
-    SizeCategory size;
     double kt;
     double pauseSeconds;
     double onNm;
     double resumedKt;
   };
   const Case cases[] = {
-      {"B738", SizeCategory::Large, 15.0, 379.0, 1.47, 147.0},
-      {"A320", SizeCategory::Large, 20.0, 300.0, 1.2, 40.0},
-      {"B77W", SizeCategory::Heavy, 25.0, 250.0, 1.0, 60.0},
-      {"C172", SizeCategory::Light, 10.0, 200.0, 0.8, 35.0},
+      {"B738", 15.0, 379.0, 1.47, 147.0},
+      {"A320", 20.0, 300.0, 1.2, 40.0},
+      {"B77W", 25.0, 250.0, 1.0, 60.0},
+      {"C172", 10.0, 200.0, 0.8, 35.0},
   };
-  for (const bool parkAirport : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(fmt::format("{} at {} kt, {} s pause, {} nm on at {} kt{}", c.type, c.kt, c.pauseSeconds, c.onNm,
-                               c.resumedKt, parkAirport ? "" : ", no park airport"));
-      restart(parkAirport);
-      GroundFlight flight(c.type);
-      flight.taxi(60.0, c.kt, 90.0);
-      flight.unreported(c.pauseSeconds, c.onNm, 0.0);
-      flight.add(c.resumedKt, 0.0);
-      flight.unreported(2.0, c.kt * 2.0 / 3600.0, 0.0);
-      flight.taxi(120.0, c.kt, 0.0);
-      const Shown shown = flyWhole(flight.reports(), 240.0);
-      EXPECT_EQ(shown.created, 1u) << "taxied on";
-      EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.size) + 1.0) << "at tick " << shown.fastestAt;
-      EXPECT_EQ(fasterThanReported, 0) << shown.checks;
-      EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
-    }
+  for (const Case& c : cases) {
+    GroundFlight flight(c.type);
+    flight.taxi(60.0, c.kt, 90.0);
+    flight.unreported(c.pauseSeconds, c.onNm, 0.0);
+    flight.add(c.resumedKt, 0.0);
+    flight.unreported(2.0, c.kt * 2.0 / 3600.0, 0.0);
+    flight.taxi(120.0, c.kt, 0.0);
+    flyInBothSettings(
+        fmt::format("{} at {} kt, {} s pause, {} nm on at {} kt", c.type, c.kt, c.pauseSeconds, c.onNm, c.resumedKt),
+        flight.reports(), 240.0, [&](const Shown& shown) {
+          EXPECT_EQ(shown.created, 1u) << "taxied on";
+          EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.type) + 1.0) << "at tick " << shown.fastestAt;
+          EXPECT_EQ(fasterThanReported, 0) << shown.checks;
+          EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+        });
   }
 }
 

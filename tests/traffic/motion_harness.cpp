@@ -234,6 +234,18 @@ std::vector<TrackSecond> gf_wholeSeconds(const std::vector<Sample>& samples) {
   return seconds;
 }
 
+FastestSecond gf_fastestSecond(const std::vector<Sample>& samples, bool onGroundOnly) {
+  FastestSecond fastest;
+  for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
+    if (onGroundOnly && (!a.onGround || !b.onGround)) continue;
+    const double kt =
+        gf_distanceNm({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude}) *
+        3600.0;
+    if (kt > fastest.kt) fastest = {kt, b.tick};
+  }
+  return fastest;
+}
+
 std::string_view gf_brokenName(Broken kind) {
   switch (kind) {
   case Broken::NotFinite:

@@ -93,6 +93,13 @@ struct TrackSecond {
 // Every second of the track, one starting at each sample; a second with ticks missing (the
 // object out of the simulator meanwhile) is no second to measure a speed or a turn over.
 std::vector<TrackSecond> gf_wholeSeconds(const std::vector<Sample>& samples);
+// The fastest whole second of a track, knots, and the tick it ended at; with `onGroundOnly`,
+// of the seconds on the ground from end to end.
+struct FastestSecond {
+  double kt = 0.0;
+  std::int32_t tick = 0;
+};
+FastestSecond gf_fastestSecond(const std::vector<Sample>& samples, bool onGroundOnly = false);
 
 // The kinds of broken rules, each counted on every tick it is broken.
 enum class Broken { NotFinite, Misaimed, TooFast, Jump, GroundTurn, AirTurn, Climb, Sink, HardTouchdown };

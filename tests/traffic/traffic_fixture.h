@@ -4,6 +4,7 @@
 // livery table of the test's own, the settings at known values, the log and the settings
 // folder in temporary folders, and the recording fake in the SimConnect library's place.
 #include "airports/learned_writer.h"
+#include "airports/park_airport.h"
 #include "airports/stands.h"
 #include "core/random.h"
 #include "core/refdata/dbase_tables.h"
@@ -199,6 +200,14 @@ protected:
     gf_setSettingsFolder({});
     dbaseTables = {};
     lf_fresh();
+  }
+
+  // No aircraft yet and nothing sent, with Los Angeles the park airport (without stand data)
+  // or none.
+  void restartAtLosAngeles(bool parkAirport) {
+    traffic.liveList.clear();
+    clearSent();
+    currentParkAirport = parkAirport ? AirportData{"KLAX", "LAX", laxLat, laxLon, 125.0} : AirportData{};
   }
 
   // For tests of how aircraft move rather than whether they come: every type has a livery,
