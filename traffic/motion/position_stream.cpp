@@ -283,14 +283,15 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // whatever pace its way would ask. One its reports have rolling faster, at a take-off run's
   // speed, goes on at their pace until they say whether it takes off; one that waited or
   // taxied does not race off at the speed of a far report.
-  const double taxiTopKt = gf_sizeLimits(info.category).taxiTopKt;
-  const bool fastRoll = target.groundSpeed >= takeOffRunKt && (!ac.movedKt || *ac.movedKt > taxiTopKt);
-  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll && !fastRoll) wanted = std::min(wanted, taxiTopKt);
+  const SizeLimits& limits = gf_sizeLimits(info.category);
+  const bool fastRoll = target.groundSpeed >= takeOffRunKt && (!ac.movedKt || *ac.movedKt > limits.taxiTopKt);
+  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll && !fastRoll)
+    wanted = std::min(wanted, limits.taxiTopKt);
   // On its take-off roll, once its reports say it flies next, it gathers speed at full power
   // until it rotates, whatever pace they give the runway: it lifts off at the speed its size
   // rotates at, and flies on no slower.
   if (ac.movedKt && ((roll && gf_reportsFlyNext(ac)) || (ac.phase == FlightPhase::TakeOff && !lf_rotorcraft(ac))))
-    wanted = std::max(wanted, gf_sizeLimits(info.category).rotationKt);
+    wanted = std::max(wanted, limits.rotationKt);
   return gf_pacedKt(ac, wanted);
 }
 
