@@ -145,19 +145,20 @@ protected:
 };
 
 TEST_F(TakeOffRoll, ADepartureStandingOnATaxiwayWhoseNextReportIsInTheAirLiftsOffOnlyFromARoll) {
-  // It stands a minute, heading east; its next report is 475 ft up, 0.8 to 1.5 nm away,
-  // climbing away. Behind it, no roll it could line up for reaches it: it leaves, and comes
-  // back in the air where its reports are. Ahead, or to the side where it lines up first, it
-  // rolls and lifts off at its size's rotation speed, and climbs after its reports, late as
-  // it is.
+  // It stands a minute, or taxis east for it, heading east; its next report is 475 ft up, 0.8
+  // to 1.5 nm away, climbing away. Behind it, no roll it could line up for reaches it: it
+  // leaves, and comes back in the air where its reports are; taxiing, it rolls out before it
+  // goes. Ahead, or to the side where it lines up first, it rolls and lifts off at its size's
+  // rotation speed, and climbs after its reports, late as it is.
   struct Case {
     const char* type;
     SizeCategory size;
     Airfield field;
-    double bearingDeg; // of the report in the air from where it stands
+    double bearingDeg; // of the report in the air from where it last was on the ground
     double nm;
     double kt; // climbing away
     bool rolls;
+    double taxiKt = 0.0; // its reports on the ground before: standing, or taxiing east
   };
   const Case cases[] = {
       {"B738", SizeCategory::Large, losAngeles, 270.0, 1.3, 160.0, false},
@@ -167,21 +168,28 @@ TEST_F(TakeOffRoll, ADepartureStandingOnATaxiwayWhoseNextReportIsInTheAirLiftsOf
       {"B789", SizeCategory::Heavy, losAngeles, 85.0, 1.5, 170.0, true},
       // Holding short at right angles to the runway: it lines up, then rolls.
       {"C172", SizeCategory::Light, smallField, 170.0, 0.8, 70.0, true},
+      // Taxiing at its size's taxi speed, or slower, away from where its reports climb.
+      {"B738", SizeCategory::Large, losAngeles, 250.0, 1.3, 160.0, false, 30.0},
+      {"B789", SizeCategory::Heavy, denver, 300.0, 1.5, 170.0, false, 14.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(fmt::format("{} at {}, the report in the air {:.1f} nm away on {:.0f} deg", c.type, c.field.code, c.nm,
-                             c.bearingDeg));
+    SCOPED_TRACE(fmt::format("{} at {}, taxiing at {:.0f} kt, the report in the air {:.1f} nm away on {:.0f} deg",
+                             c.type, c.field.code, c.taxiKt, c.nm, c.bearingDeg));
     MotionHarness h = atField(c.field);
     std::vector<FixtureReport> reports;
-    for (int s = 0; s <= 60; s += 5) reports.push_back(report(c.field, c.type, s, 0.0, 0.0, 0.0, 0.0, 90.0));
+    double east = 0.0;
+    for (int s = 0; s <= 60; s += 5, east += c.taxiKt / 3600.0 * 5.0)
+      reports.push_back(report(c.field, c.type, s, 0.0, east, 0.0, c.taxiKt, 90.0));
+    east -= c.taxiKt / 3600.0 * 5.0;
     const double north = c.nm * std::cos(c.bearingDeg * degToRad);
-    const double east = c.nm * std::sin(c.bearingDeg * degToRad);
+    east += c.nm * std::sin(c.bearingDeg * degToRad);
     climbOut(reports, c.field, c.type, 66.0, north, east, 475.0, c.kt, c.bearingDeg);
     h.scheduleFixture(reports, 1000);
     const std::int32_t lastDue = 1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000;
     h.runUntil(lastDue);
 
     EXPECT_TRUE(h.broken.empty()) << violations(h);
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::RemovedWhileRolling), 0) << h.pilotChecks.summary();
     std::vector<LiftOff> offs;
     for (const auto& [id, samples] : h.track) {
       const auto seen = lf_liftOffs(samples);

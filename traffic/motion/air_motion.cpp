@@ -13,6 +13,7 @@
 #include "traffic/motion/position_stream.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_marks.h"
+#include "traffic/motion/stream_merge.h"
 #include "traffic/removal.h"
 #include "traffic/traffic_state.h"
 
@@ -432,13 +433,14 @@ double lf_liftOffStep(const LiveAircraft& ac) {
 }
 
 // Standing or taxiing, an aeroplane lifts off toward a point in the air only from a take-off
-// roll, lined up toward it. Already rolling faster than it taxis, it lifts off at the end of
-// its run and turns in the climb.
+// roll, lined up toward it. Already well into its run, past the speed a taxi at its size's
+// top pace has, it lifts off at the end of it and turns in the climb.
 bool lf_rollCannotReach(const LiveAircraft& ac) {
   const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
   const FeedPoint& second = ac.feedPoints[1];
   const double own = ac.movedKt.value_or(0.0);
-  if (!(limits.rotationKt > 0.0) || !second.airborne || own > limits.taxiTopKt) return false;
+  const double rollKt = std::max(limits.taxiTopKt, limits.rotationKt * rollShareOfRotation);
+  if (!(limits.rotationKt > 0.0) || !second.airborne || own > rollKt) return false;
   const double off =
       std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, {second.latitude, second.longitude}) - ac.heading));
   // Ahead but nearer than its run, it rolls past the place and lifts off a little late.
@@ -658,8 +660,8 @@ void groundStep(LiveAircraft& ac) {
 bool gf_leftForTheAir(LiveAircraft& ac) {
   if (!lf_rollCannotReach(ac)) return false;
   if (LOG.get()) gf_log(fmt::format("{} leaves: no take-off roll reaches its reports in the air", gf_acLogText(ac)));
-  removeAircraftFromSim(ac.aircraft);
-  return true;
+  gf_leave(ac);
+  return ac.aircraft.state != LiveState::Active || ac.feedPoints.size() < 2;
 }
 
 bool gf_onTakeOffRoll(const LiveAircraft& ac, const LazyTrack& track) {

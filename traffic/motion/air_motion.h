@@ -42,7 +42,8 @@ bool gf_onTakeOffRoll(const LiveAircraft& aircraft, const LazyTrack& track);
 bool gf_reportsFlyNext(const LiveAircraft& aircraft);
 // An aeroplane on the ground, standing or taxiing, whose next point is in the air behind it,
 // where no take-off roll it lines up for reaches, leaves, to come back in the air where its
-// reports are: it would otherwise rise off a taxiway and turn round. True when it left.
+// reports are: it would otherwise rise off a taxiway and turn round. Rolling, it first rolls
+// out to a stop where it is, its stream made that stop; true when it is gone at once.
 bool gf_leftForTheAir(LiveAircraft& aircraft);
 // On its take-off roll an aeroplane rotates once its own speed reaches its size's rotation
 // speed with the point ahead in the air, or reported at least that fast; whatever its reports

@@ -304,6 +304,8 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
 
 } // namespace
 
+void gf_leave(LiveAircraft& ac) { lf_leave(ac); }
+
 void gf_helicopterInTheAir(SizeCategory category, FeedPoint& r) {
   if (category == SizeCategory::Rotorcraft && !r.airborne && r.groundSpeed > helicopterOnGroundKt) r.airborne = true;
 }

@@ -8,6 +8,10 @@
 inline constexpr std::size_t maxFeedPoints = 200;
 
 void decodeExisting(LiveAircraft& aircraft, const FeedPoint& point);
+// The aircraft goes, to come back where its next reports place it: standing, at once; rolling,
+// once it has rolled out to a stop where it is, its stream then a stop ahead of it. Its
+// reports are not taken meanwhile.
+void gf_leave(LiveAircraft& aircraft);
 // The last report in the air sent again: the feed repeats what it last heard, at times long
 // after, when the aircraft has flown on or landed. An aeroplane in flight is never twice at
 // one place; only a helicopter hovers. Such a report is no news of the aircraft at all.
