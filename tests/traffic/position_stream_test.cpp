@@ -298,6 +298,65 @@ TEST_F(PositionStream, AlongACurveTheAircraftStopsShortOfItsEndAndPushesBackTail
   }
 }
 
+// A tick along a curve starts from the point the tick before ended at, kept rather than worked
+// out again; it is the same point only while the curve and the place on it are the same. Once
+// either changed between two ticks, the tick goes on exactly as it would with nothing kept.
+TEST_F(PositionStream, ACurveTickStartsFromThePointWhereTheLastEndedOnlyOnTheSameCurveAndPlace) {
+  CurveSegment right;
+  right.originLat = 34.0;
+  right.originLon = -118.0;
+  right.startParam = 0.0;
+  right.endParam = 1.0;
+  right.controlNorth = 20.0; // 20 m north, then 20 m east: a right turn
+  right.controlEast = 0.0;
+  right.endNorth = 20.0;
+  right.endEast = 20.0;
+  CurveSegment left = right;
+  left.endEast = -20.0;
+  CurveSegment later = right; // the same turn, its way on begun further along
+  later.startParam = 0.2;
+  struct Case {
+    const char* what;
+    CurveSegment next;
+    double paramNext; // the place on the curve the next tick starts from; NaN: where it ended
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"the same curve on", right, nan},
+      {"another curve", left, nan},
+      {"the same curve begun further along", later, nan},
+      {"the same curve from another place", right, 0.1},
+  };
+  for (const Case& c : cases) {
+    for (const FlightPhase phase : {FlightPhase::Taxi, FlightPhase::PushingBack}) {
+      LiveAircraft ac;
+      ac.phase = phase;
+      ac.onGround = true;
+      ac.curve = right;
+      ac.curveParam = 0.5;
+      // About 4 kt along 30 m of curve.
+      ac.curveParamStep = 0.0007;
+      const auto start = gf_curvePoint(right, 0.5);
+      ac.lat = start->lat;
+      ac.lon = start->lon;
+      ac.heading = phase == FlightPhase::PushingBack ? start->heading + std::numbers::pi : start->heading;
+      moveOneTick(ac);
+      ASSERT_TRUE(ac.curveMark) << c.what;
+      ac.curve = c.next;
+      if (!std::isnan(c.paramNext)) ac.curveParam = c.paramNext;
+      LiveAircraft unmarked = ac;
+      unmarked.curveMark.reset();
+      moveOneTick(ac);
+      moveOneTick(unmarked);
+      EXPECT_EQ(ac.lat, unmarked.lat) << c.what;
+      EXPECT_EQ(ac.lon, unmarked.lon) << c.what;
+      EXPECT_EQ(ac.heading, unmarked.heading) << c.what;
+      EXPECT_EQ(ac.curveParam, unmarked.curveParam) << c.what;
+      EXPECT_EQ(ac.movedKt, unmarked.movedKt) << c.what;
+    }
+  }
+}
+
 TEST_F(PositionStream, OnTheGroundTheAircraftKeepsItsGroundPitchAndLevelWings) {
   LiveAircraft ac;
   ac.phase = FlightPhase::Taxi;

@@ -5,6 +5,7 @@
 #include "airports/park_airport.h"
 #include "feeds/qnh_reader.h"
 #include "motion_harness.h"
+#include "traffic/motion/air_motion.h"
 #include "traffic/motion/ground_pace.h"
 #include "traffic_fixture.h"
 
@@ -430,5 +431,45 @@ TEST_F(TakeOffRoll, ATouchAndGoLiftsOffWithinTheRunwayAtItsRotationSpeedNoseOnIt
     EXPECT_LE(firstEastNm - lastEastNm, c.runwayNm) << "rolled past the runway's end";
     EXPECT_LE(worstOffDeg, 10.0) << "the nose off its track on the wheels";
     EXPECT_TRUE(h.broken.empty()) << violations(h);
+  }
+}
+
+// The way a roll asks for, as a move north and east whose direction is worked out only when
+// the roll needs it: the roll keeps to it when it lies along the nose, in any quarter of the
+// compass and across north, and not when it lies to one side, nor once it is a taxi at pace.
+TEST_F(TakeOffRoll, ARollIsJudgedOnTheDirectionOfTheMoveItIsAsked) {
+  const SizeLimits& limits = gf_sizeLimits(SizeCategory::Large);
+  struct Case {
+    double headingDeg;
+    double moveDeg;
+    double movedKt;
+    bool roll;
+  };
+  const double slow = limits.taxiTopKt - 5.0;
+  const double fast = limits.taxiTopKt + 20.0;
+  const Case cases[] = {
+      {0.0, 0.0, slow, true},     {60.0, 60.0, slow, true},   {60.0, 30.0, slow, false},  {30.0, 60.0, slow, false},
+      {135.0, 140.0, slow, true}, {200.0, 195.0, slow, true}, {290.0, 300.0, fast, true}, {355.0, 5.0, slow, true},
+      {5.0, 355.0, slow, true},   {0.0, 90.0, slow, false},   {0.0, 180.0, fast, false},  {90.0, 270.0, fast, false},
+      {0.0, 25.0, fast, true},    {0.0, 25.0, slow, false},   {250.0, 225.0, fast, true}, {250.0, 225.0, slow, false},
+  };
+  for (const Case& c : cases) {
+    LiveAircraft ac;
+    ac.aircraft.aircraftInfo.category = SizeCategory::Large;
+    ac.phase = FlightPhase::Taxi;
+    ac.onGround = true;
+    ac.takingOff = true;
+    ac.movedKt = c.movedKt;
+    ac.heading = c.headingDeg * degToRad;
+    FeedPoint ahead;
+    ahead.airborne = true;
+    ac.feedPoints.push_back(ahead);
+    // A move of a few metres, as one tick's is.
+    const double nm = 0.0012;
+    const LazyTrack move = LazyTrack::of(nm * std::cos(c.moveDeg * degToRad), nm * std::sin(c.moveDeg * degToRad));
+    EXPECT_EQ(gf_onTakeOffRoll(ac, move), c.roll) << c.headingDeg << " deg nose, move to " << c.moveDeg;
+    EXPECT_NEAR(std::remainder(move.radians() - c.moveDeg * degToRad, twoPi), 0.0, 1e-9);
+    EXPECT_GE(move.radians(), 0.0);
+    EXPECT_LT(move.radians(), twoPi);
   }
 }
