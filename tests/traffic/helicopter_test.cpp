@@ -339,20 +339,46 @@ TEST_F(Helicopters, AHelicopterOrbitingSlowlyStaysAtTheHeightItIsReportedAt) {
 
 TEST_F(Helicopters, ReportsOfAFlyingHelicopterSentAgainUnchangedNeitherStopItNorRaceIt) {
   // A tour helicopter at 64 to 120 kt whose every report comes again, unchanged, 2 and 4 s
-  // later: the repeat is no hover. It neither stops dead in the air nor races to catch up.
-  for (const double kt : {64.0, 120.0}) {
-    SCOPED_TRACE(fmt::format("{:.0f} kt", kt));
+  // later, or whose every third report is the one before sent again in its place: the repeat
+  // is no hover. Straight on, circling a sight and weaving, turning at each report. It neither stops
+  // dead in the air nor races to catch up, and flies its corners round, changing speed as a
+  // helicopter can over every second a pilot watches.
+  struct Case {
+    double kt;
+    double turnDeg; // at each report; weaving, one way and back again
+    bool staleInstead;
+    bool weaving = false;
+  };
+  const Case cases[] = {{64.0, 0.0, false}, {120.0, 0.0, false},        {64.0, 45.0, false},      {90.0, 30.0, true},
+                        {140.0, 0.0, true}, {120.0, 50.0, false, true}, {100.0, 60.0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{:.0f} kt turning {:.0f} deg a report{}{}", c.kt, c.turnDeg, c.weaving ? ", weaving" : "",
+                             c.staleInstead ? ", every third report stale" : ""));
     MotionHarness h = harness(125.0, false);
     std::vector<Line> lines;
-    for (int s = 0; s <= 180; s += 6)
-      lines.push_back({static_cast<double>(s), -8.0 + kt * s / 3600.0, 0.0, 1125.0, kt});
+    double north = -8.0;
+    double east = 0.0;
+    double track = 0.0;
+    for (int s = 0; s <= 180; s += 6) {
+      lines.push_back({static_cast<double>(s), north, east, 1125.0, c.kt, std::fmod(track + 360.0, 360.0)});
+      north += c.kt * 6.0 / 3600.0 * std::cos(track * degToRad);
+      east += c.kt * 6.0 / 3600.0 * std::sin(track * degToRad);
+      track = c.weaving ? (track > 0.0 ? -c.turnDeg : c.turnDeg) / 2.0 : track + c.turnDeg;
+    }
     auto reports = lf_read("R66", lines, std::nullopt);
     ASSERT_FALSE(reports.empty());
     std::vector<FixtureReport> repeated;
-    for (const FixtureReport& r : reports) {
-      repeated.push_back(r);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      if (c.staleInstead) {
+        FixtureReport r = i % 3 == 2 ? reports[i - 1] : reports[i];
+        r.offsetSeconds = reports[i].offsetSeconds;
+        r.report.timestamp = reports[i].report.timestamp;
+        repeated.push_back(r);
+        continue;
+      }
+      repeated.push_back(reports[i]);
       for (const double again : {2.0, 4.0}) {
-        FixtureReport repeat = r;
+        FixtureReport repeat = reports[i];
         repeat.offsetSeconds += again;
         repeat.report.timestamp += again;
         repeated.push_back(repeat);
@@ -362,9 +388,13 @@ TEST_F(Helicopters, ReportsOfAFlyingHelicopterSentAgainUnchangedNeitherStopItNor
     ASSERT_TRUE(flownSeen);
     const Seen& seen = *flownSeen;
     EXPECT_LE(seen.hardestChangeKtPerSec, speedChangeKtPerSec) << describe(seen);
-    EXPECT_GE(seen.slowestFlyingKt, kt - 10.0) << describe(seen);
-    EXPECT_LE(seen.fastestKt, std::min(kt + 30.0, gf_sizeLimits(SizeCategory::Rotorcraft).topKt) + 1.0)
+    // Where a stale report stands in for a fresh one, the pace its place gives dips for a leg.
+    EXPECT_GE(seen.slowestFlyingKt, c.kt - (c.staleInstead ? 15.0 : 10.0)) << describe(seen);
+    EXPECT_LE(seen.fastestKt, std::min(c.kt + 30.0, gf_sizeLimits(SizeCategory::Rotorcraft).topKt) + 1.0)
         << describe(seen);
+    for (const Unaccepted kind : {Unaccepted::HelicopterSpeedingUp, Unaccepted::HelicopterBraking,
+                                  Unaccepted::HelicopterStop, Unaccepted::FasterThanReported})
+      EXPECT_EQ(h.pilotChecks.count(kind), 0) << h.pilotChecks.summary();
   }
 }
 

@@ -472,8 +472,13 @@ double gf_helicopterHeightFt(const LiveAircraft& ac, const FeedPoint& p) {
 }
 
 void gf_hoverStep(LiveAircraft& ac) {
-  ac.verticalStep = std::clamp((gf_helicopterHeightFt(ac, ac.feedPoints[1]) - ac.altitude) / gf_ticksToNext(ac),
+  const std::int32_t t = gf_ticksToNext(ac);
+  ac.verticalStep = std::clamp((gf_helicopterHeightFt(ac, ac.feedPoints[1]) - ac.altitude) / t,
                                -helicopterClimbFtPerTick, helicopterClimbFtPerTick);
+  // No leg is turned on here: what the last leg left of its turn and its bank would carry on
+  // through the whole hover, however long, spinning the nose or tipping the wings further.
+  ac.headingRate = 0.0;
+  steerBank(ac, 0.0, 0.0, t);
 }
 
 bool gf_flares(const LiveAircraft& ac) {

@@ -24,7 +24,7 @@ double gf_helicopterLowFt(double speedKt);
 // does it set down.
 double gf_helicopterHeightFt(const LiveAircraft& aircraft, const FeedPoint& point);
 // A helicopter in the air whose next point is a hover or a stop climbs or sets down toward
-// its height there.
+// its height there, keeping its heading and levelling its wings.
 void gf_hoverStep(LiveAircraft& aircraft);
 
 // Reports on the ground at least this fast are of a take-off run, not of a taxi.

@@ -15,8 +15,9 @@ namespace {
 // on the runway at 0.2 to 0.3 g (4 to 6 kt a second), light aircraft on small wheels and
 // short runways a little softer. Airliners taxi at up to 30 kt on long straight taxiways and
 // rotate at 130 to 170 kt; top speeds are cruise speeds with a strong tailwind, a helicopter's
-// far below an aeroplane's. A full turn on the ground takes an airliner about a minute at a
-// taxi's pace, a light single a third of that. The rows follow `SizeCategory`.
+// far below an aeroplane's: the fastest (an S-76, an AW139) cruise at 155 to 165 kt, a light
+// one (an R66) at 120, at most 140. A full turn on the ground takes an airliner about a
+// minute at a taxi's pace, a light single a third of that. The rows follow `SizeCategory`.
 constexpr std::array<SizeLimits, sizeCategoryCount> limitsTable{{
     // taxi, rotation, top, speed-up, braking, full turn
     {20.0, 60.0, 250.0, 4.0, 5.0, 24.0},  // Light
@@ -24,7 +25,7 @@ constexpr std::array<SizeLimits, sizeCategoryCount> limitsTable{{
     {30.0, 145.0, 600.0, 5.0, 6.0, 51.4}, // Large
     {30.0, 160.0, 640.0, 4.0, 5.0, 72.0}, // Heavy
     {30.0, 150.0, 700.0, 5.0, 7.0, 36.0}, // HighPerf
-    {15.0, 0.0, 150.0, 5.0, 6.0, 18.0},   // Rotorcraft
+    {15.0, 0.0, 180.0, 5.0, 6.0, 18.0},   // Rotorcraft
 }};
 
 constexpr double ticksPerSecond = 100.0;

@@ -45,6 +45,9 @@ constexpr double noseLeadsRad = 3.0 * degToRad;
 // With the nose farther off its way than this, a rolling aircraft would slide sideways: it
 // rolls no faster than walking pace until the nose has come round.
 constexpr double noseHoldRad = 30.0 * degToRad;
+// A helicopter whose nose is this near its leg's way flies along the leg itself: the last
+// fraction of a degree its turn leaves is no corner a pilot sees.
+constexpr double onWayRad = 1.0 * degToRad;
 // A helicopter lifting off rises this far before it moves off faster than walking pace.
 constexpr double liftOffClearFt = 5.0;
 // In the climb an aeroplane turns at half the rate its size turns at on the ground, as a
@@ -381,7 +384,18 @@ double lf_flyHelicopter(LiveAircraft& ac, const Way& asked) {
   }
   const double kt = gf_pacedKt(ac, wanted);
   if (kt > walkingPaceKt) {
-    lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(ac.aircraft.aircraftInfo.category));
+    // Its way turns with its nose, as a flown path does: the corner between two legs is
+    // flown round, never cut at once, and a leg with no way of its own (a report sent again)
+    // is flown on along the nose while it slows, never stopped on.
+    const double rate = gf_groundTurnRate(ac.aircraft.aircraftInfo.category);
+    if (asked.kt > 0.0) lf_turnBy(ac, asked.track(), rate);
+    if (asked.kt > 0.0 && lf_between(asked.track(), ac.heading) <= onWayRad) {
+      const double share = kt / asked.kt;
+      ac.lat += ac.latStep * share;
+      ac.lon += ac.lonStep * share;
+    } else {
+      lf_moveAlong(ac, ac.heading, kt);
+    }
     return kt;
   }
   ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
