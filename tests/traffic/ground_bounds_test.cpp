@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -53,6 +54,11 @@ struct Line {
     const double north = (pLat - lat) * 60.0 * 1852.0;
     const double east = gf_longitudeDelta(lon, pLon) * 60.0 * 1852.0 * std::cos(lat * degToRad);
     return east * std::cos(track) - north * std::sin(track);
+  }
+  double alongM(double pLat, double pLon) const {
+    const double north = (pLat - lat) * 60.0 * 1852.0;
+    const double east = gf_longitudeDelta(lon, pLon) * 60.0 * 1852.0 * std::cos(lat * degToRad);
+    return north * std::cos(track) + east * std::sin(track);
   }
 };
 
@@ -288,6 +294,53 @@ TEST_F(GroundBounds, ALandingWhoseGroundReportsNeverComeLeavesItsRunwayFromAStan
     EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
     const std::int32_t gone = h->track.begin()->second.back().tick;
     EXPECT_LE(gone, 1000 + (a.lastAirborneSeconds + longestWaitSeconds) * 100) << why;
+  }
+}
+
+// A landing whose reports on the ground pause and resume where it has already rolled past: its
+// way lies behind it once it has slowed. Only a pushback moves tail first; it turns round
+// where it stands and taxis back to its reports.
+TEST_F(GroundBounds, ALandingThatRolledPastItsGroundReportsTurnsRoundRatherThanCreepBackTailFirst) {
+  constexpr double reachedM = 30.0;
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    double pauseSeconds; // after the last report in the air; the reports resume just past it
+  };
+  const Case cases[] = {{heavy, 2200, 70, 12}, {light, 125, 200, 4}, {large, 125, 340, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft along {} deg", c.size.type, c.fieldFt, c.trackDeg));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg);
+    const double resume = a.lastAirborneSeconds + c.pauseSeconds;
+    std::erase_if(a.reports, [&](const FixtureReport& r) {
+      return r.offsetSeconds > a.lastAirborneSeconds && r.offsetSeconds < resume;
+    });
+    // The reports after the pause are moved back down the runway, the first of them to 60 m
+    // past the last report in the air, behind an aircraft still rolling fast.
+    const auto first = std::find_if(a.reports.begin(), a.reports.end(),
+                                    [&](const FixtureReport& r) { return r.offsetSeconds >= resume; });
+    const double backNm =
+        (a.runway.alongM(first->report.point.latitude, first->report.point.longitude) - 60.0) / 1852.0;
+    for (FixtureReport& r : a.reports) {
+      if (r.offsetSeconds < resume) continue;
+      const GeoPosition p = gf_destinationPoint({r.report.point.latitude, r.report.point.longitude},
+                                                a.runway.track + std::numbers::pi, backNm * 6076.11549);
+      r.report.point.latitude = p.latitude;
+      r.report.point.longitude = p.longitude;
+    }
+    const FixtureReport last = a.reports.back();
+    const auto h = fly(a.reports, c.fieldFt, true);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.shown, 1u) << why;
+    expectNone(*h, {Unaccepted::TailFirst}, why);
+    double closestM = std::numeric_limits<double>::infinity();
+    for (const Sample& s : h->track.begin()->second)
+      closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
+                                                  {last.report.point.latitude, last.report.point.longitude}) *
+                                        1852.0);
+    EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
   }
 }
 

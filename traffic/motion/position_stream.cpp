@@ -314,11 +314,16 @@ void lf_dueNow(LiveAircraft& ac) {
 }
 
 // Rolling on at `kt` along the steps' way, or, faster than walking pace with the nose far off
-// that way, straight on along the nose while it slows.
-void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
+// that way, straight on along the nose while it slows. The knots it moved at.
+double lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
   const bool roll = gf_onTakeOffRoll(ac, asked.direction);
   const bool alongNose = ac.phase != FlightPhase::PushingBack && kt > walkingPaceKt && lf_onWheels(ac) &&
                          (roll || lf_between(asked.track(), ac.heading) > noseHoldRad);
+  // Only a pushback moves an aircraft tail first: with its way behind it, it comes round
+  // where it stands before it creeps on.
+  const bool behindNose =
+      ac.phase != FlightPhase::PushingBack && lf_onWheels(ac) && lf_between(asked.track(), ac.heading) > pi / 2.0;
+  if (asked.kt > 0.0 && !alongNose && behindNose) return 0.0;
   if (asked.kt > 0.0 && !alongNose) {
     const double share = kt / asked.kt;
     ac.lat += ac.latStep * share;
@@ -330,6 +335,7 @@ void lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
     // Down the runway it passes abeam the points its reports give it.
     if (roll && lf_passed(ac, ac.heading)) lf_dueNow(ac);
   }
+  return kt;
 }
 
 // The knots moved at along the steps' way `asked`: held in place, 0.
@@ -343,9 +349,7 @@ double lf_moveOnGround(LiveAircraft& ac, const Way& asked) {
   if (phase == FlightPhase::Parking ||
       ((phase == FlightPhase::Taxi || phase == FlightPhase::PushingBack) && ac.groundTurnPending))
     phaseTarget = ac.groundTargetHeading;
-  const double kt = lf_noseAndPace(ac, asked, phaseTarget, false);
-  lf_rollOn(ac, asked, kt);
-  return kt;
+  return lf_rollOn(ac, asked, lf_noseAndPace(ac, asked, phaseTarget, false));
 }
 
 // Flies on nose first at `kt`: the nose turns onto the way at `rate`, and with the way far
