@@ -209,8 +209,10 @@ std::optional<double> lf_groundReportsNm(const LiveAircraft& ac) {
 // glide to its runways: reports lower than that, altitudes without the local pressure, would
 // put it on the ground short of them. It never climbs for the glide; below it, it flies level
 // until the glide comes down to it. The glide ends where its reports on the ground have it
-// touch down, or, before they come, a little short of the airport's reference point, when it
-// flies toward that.
+// roll, at the field's elevation: its wheels met the runway just before, as when it lands on a
+// report on the ground right ahead. Before they come, it ends a little short of the airport's
+// reference point, when it flies toward that, with the wheels still clear of the field: that
+// end is only a guess at where the runway starts.
 void lf_keepAboveGlide(LiveAircraft& ac, const FeedPoint& second, std::int32_t t) {
   const SizeCategory size = ac.aircraft.aircraftInfo.category;
   if (ac.verticalStep >= 0.0 || !lf_parkAirportSet() ||
@@ -219,11 +221,14 @@ void lf_keepAboveGlide(LiveAircraft& ac, const FeedPoint& second, std::int32_t t
   const GeoPosition park{currentParkAirport.lat, currentParkAirport.lon};
   const double distance = gf_distanceNm({second.latitude, second.longitude}, park);
   if (distance > approachRadiusNm) return;
+  double endFt = currentParkAirport.alt;
   std::optional<double> glideNm = lf_groundReportsNm(ac);
-  if (!glideNm && std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, park) - ac.heading)) <= glideToward)
+  if (!glideNm && std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, park) - ac.heading)) <= glideToward) {
     glideNm = std::max(distance - glideTouchdownNm, 0.0);
+    endFt += ac.aircraft.aircraftInfo.cgHeightFt;
+  }
   if (!glideNm) return;
-  const double glideFt = currentParkAirport.alt + ac.aircraft.aircraftInfo.cgHeightFt + *glideNm * glideFtPerNm;
+  const double glideFt = endFt + *glideNm * glideFtPerNm;
   if (ac.altitude + ac.verticalStep * t < glideFt) ac.verticalStep = std::min((glideFt - ac.altitude) / t, 0.0);
 }
 
