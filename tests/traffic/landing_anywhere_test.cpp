@@ -53,6 +53,10 @@ struct Setting {
   // The park airport's reference point, nautical miles north of Los Angeles's: an airport's
   // reference point often lies well to the side of the line its arrivals fly in on.
   double parkNorthNm = 0.0;
+  // When above 0, the stale repeat is not the last report in the air but the one this many
+  // seconds older, sent again from just after the last one on: the feed sends what it heard
+  // before.
+  double staleOlderSeconds = 0.0;
 };
 
 // The park airport's reference point in the setting.
@@ -98,10 +102,16 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
     repeated.push_back(r);
   }
   if (!touchdown) touchdown = lastInAir->offsetSeconds + 20.0;
+  FixtureReport source = *lastInAir;
+  if (s.staleOlderSeconds > 0.0) {
+    for (const auto& r : result)
+      if (r.report.point.airborne && r.offsetSeconds <= lastInAir->offsetSeconds - s.staleOlderSeconds) source = r;
+    touchdown = lastInAir->offsetSeconds;
+  }
   for (double t = 1.1; t <= 60.0; t += 1.1) {
-    FixtureReport stale = *lastInAir;
+    FixtureReport stale = source;
     stale.offsetSeconds = *touchdown + t;
-    stale.report.timestamp = lastInAir->report.timestamp + (*touchdown - lastInAir->offsetSeconds) + t;
+    stale.report.timestamp = source.report.timestamp + (*touchdown - source.offsetSeconds) + t;
     repeated.push_back(stale);
   }
   std::stable_sort(repeated.begin(), repeated.end(),
@@ -229,18 +239,33 @@ TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStops
   if (s.leavesFromTheRunway) {
     EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;
   }
+  if (s.staleOlderSeconds > 0.0) {
+    // Sent an older place after newer ones, it neither turns back to it before it lands nor
+    // slides toward it once down: it touches down at a landing's speed and stays on its
+    // runway, no longer than 11,100 ft.
+    constexpr double slowestTouchdownKt = 90.0;
+    constexpr double runwayNm = 1.83;
+    EXPECT_GE(m.touchdownKt, slowestTouchdownKt) << found;
+    EXPECT_LE(m.rolledNm, runwayNm) << found;
+    EXPECT_TRUE(h.slides.empty()) << h.slides.size() << " slides\n" << found;
+    EXPECT_TRUE(h.broken.empty()) << found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LandingAnywhere,
-    testing::Values(Setting{"NoParkAirport", false, laxElevationFt, 0.0, false, true},
-                    Setting{"NoParkAirportAltitudes300FtLow", false, laxElevationFt, -300.0, false, true},
-                    Setting{"NoParkAirportAltitudes300FtHigh", false, laxElevationFt, 300.0, false, true},
-                    Setting{"NoParkAirportField2200Ft", false, 2200.0, 2200.0 - laxElevationFt, false, true},
-                    Setting{"NoParkAirportStaleRepeats", false, laxElevationFt, 0.0, true, true},
-                    Setting{"ParkAirportAltitudes300FtLow", true, laxElevationFt, -300.0, false, false},
-                    Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
-                    Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false}),
+    testing::Values(
+        Setting{"NoParkAirport", false, laxElevationFt, 0.0, false, true},
+        Setting{"NoParkAirportAltitudes300FtLow", false, laxElevationFt, -300.0, false, true},
+        Setting{"NoParkAirportAltitudes300FtHigh", false, laxElevationFt, 300.0, false, true},
+        Setting{"NoParkAirportField2200Ft", false, 2200.0, 2200.0 - laxElevationFt, false, true},
+        Setting{"NoParkAirportStaleRepeats", false, laxElevationFt, 0.0, true, true},
+        Setting{"ParkAirportAltitudes300FtLow", true, laxElevationFt, -300.0, false, false},
+        Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
+        Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false},
+        Setting{"NoParkAirportStaleOlderRepeats", false, laxElevationFt, 0.0, true, true, "A321", 0.0, 30.0},
+        Setting{"NoParkAirportStaleOlderRepeatsBusinessJet", false, laxElevationFt, 0.0, true, true, "C56X", 0.0, 50.0},
+        Setting{"ParkAirportStaleOlderRepeats", true, laxElevationFt, 0.0, true, false, "A321", 0.0, 30.0}),
     [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
 // Its reports 150 to 500 ft low, the altitudes of a day without the local pressure, the
