@@ -159,6 +159,9 @@ struct LiveAircraft {
   // The last report in the air that entered the stream: the feed may send it again, stale,
   // long after the aircraft has landed.
   FeedPoint lastAirborneReport;
+  // Where its latest reports in the air placed it, the newest last, whether they entered the
+  // stream or not: the feed may send an older one of them again after newer ones.
+  std::deque<GeoPosition> airbornePlaces;
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;

@@ -76,6 +76,7 @@ void lf_mergeKnown(LiveAircraft& ac, TrafficData& report) {
   // A stale repeat says nothing new: it neither counts as the aircraft's newest report nor
   // holds back the next real one for being too close behind it.
   if (state == LiveState::Active && gf_staleRepeat(ac, report.point)) return;
+  gf_noteAirbornePlace(ac, report.point);
   ac.newestReportDue = std::max(ac.newestReportDue, report.point.dueTick);
   const double t = report.timestamp;
   if (!ac.feedPoints.empty()) {

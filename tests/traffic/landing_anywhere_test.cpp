@@ -44,12 +44,23 @@ constexpr double largestRollTurnDeg = 15.0;
 
 struct Setting {
   const char* name;
-  bool parkAirport;         // Los Angeles is the park airport (its ground reports come)
-  double groundFt;          // the simulator's ground
-  double reportOffsetFt;    // added to every reported altitude
-  bool staleRepeats;        // the last report in the air sent again after the touchdown
-  bool leavesFromTheRunway; // no reports on the ground: it rolls out and goes
+  bool parkAirport;          // Los Angeles is the park airport (its ground reports come)
+  double groundFt;           // the simulator's ground
+  double reportOffsetFt;     // added to every reported altitude
+  bool staleRepeats;         // the last report in the air sent again after the touchdown
+  bool leavesFromTheRunway;  // no reports on the ground: it rolls out and goes
+  const char* type = "A321"; // the aircraft type the reports give
+  // The park airport's reference point, nautical miles north of Los Angeles's: an airport's
+  // reference point often lies well to the side of the line its arrivals fly in on.
+  double parkNorthNm = 0.0;
+  // When above 0, the stale repeat is not the last report in the air but the one this many
+  // seconds older, sent again from just after the last one on: the feed sends what it heard
+  // before.
+  double staleOlderSeconds = 0.0;
 };
+
+// The park airport's reference point in the setting.
+GeoPosition lf_parkAt(const Setting& s) { return {laxLat + s.parkNorthNm / 60.0, laxLon}; }
 
 // The reports of the arrival as the Traffic Reader passes them on in the setting: the park
 // airport's elevation decides what is on the ground, and without a park airport every report
@@ -59,7 +70,7 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
   context.reference = {laxLat, laxLon};
   context.rangeNm = 100.0;
   if (s.parkAirport) {
-    context.parkAirport = GeoPosition{laxLat, laxLon};
+    context.parkAirport = lf_parkAt(s);
     context.parkElevation = s.groundFt;
   }
   const auto shifted = [&s](const std::string& line) {
@@ -73,6 +84,8 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
     parts.push_back(line.substr(start));
     const double raw = std::stod(parts[4]);
     if (raw != 0.0 || s.reportOffsetFt > 0.0) parts[4] = fmt::format("{:.0f}", raw + s.reportOffsetFt);
+    // The type is the eleventh.
+    parts[10] = s.type;
     return fmt::format("{}", fmt::join(parts, ","));
   };
   std::vector<FixtureReport> result =
@@ -89,10 +102,16 @@ std::vector<FixtureReport> lf_arrival(const Setting& s) {
     repeated.push_back(r);
   }
   if (!touchdown) touchdown = lastInAir->offsetSeconds + 20.0;
+  FixtureReport source = *lastInAir;
+  if (s.staleOlderSeconds > 0.0) {
+    for (const auto& r : result)
+      if (r.report.point.airborne && r.offsetSeconds <= lastInAir->offsetSeconds - s.staleOlderSeconds) source = r;
+    touchdown = lastInAir->offsetSeconds;
+  }
   for (double t = 1.1; t <= 60.0; t += 1.1) {
-    FixtureReport stale = *lastInAir;
+    FixtureReport stale = source;
     stale.offsetSeconds = *touchdown + t;
-    stale.report.timestamp = lastInAir->report.timestamp + (*touchdown - lastInAir->offsetSeconds) + t;
+    stale.report.timestamp = source.report.timestamp + (*touchdown - source.offsetSeconds) + t;
     repeated.push_back(stale);
   }
   std::stable_sort(repeated.begin(), repeated.end(),
@@ -172,6 +191,8 @@ protected:
   LandingAnywhereBase() {
     dbaseTables.aircraftTypes.insert("A321");
     dbaseTables.largeTypes.insert("A321");
+    dbaseTables.aircraftTypes.insert("C56X");
+    dbaseTables.buzjetTypes.insert("C56X");
     // No QNH: every altitude is as the feed gives it.
     trafficQnh.store(1013);
     anyLiveryAndTheUserAway();
@@ -186,7 +207,7 @@ class LandingAnywhere : public LandingAnywhereBase, public testing::WithParamInt
 
 TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStopsDeadNorTakesOffAgain) {
   const Setting& s = GetParam();
-  if (s.parkAirport) currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, s.groundFt};
+  if (s.parkAirport) currentParkAirport = {"KLAX", "LAX", lf_parkAt(s).latitude, lf_parkAt(s).longitude, s.groundFt};
   GroundModel ground;
   ground.elevationFt = s.groundFt;
   MotionHarness h(fake, ground);
@@ -218,51 +239,81 @@ TEST_P(LandingAnywhere, TheArrivalFlaresTouchesDownGentlyRollsOutAndNeitherStops
   if (s.leavesFromTheRunway) {
     EXPECT_LE(m.longestStandTicks, longestStandTicks) << found;
   }
+  if (s.staleOlderSeconds > 0.0) {
+    // Sent an older place after newer ones, it neither turns back to it before it lands nor
+    // slides toward it once down: it touches down at a landing's speed and stays on its
+    // runway, no longer than 11,100 ft.
+    constexpr double slowestTouchdownKt = 90.0;
+    constexpr double runwayNm = 1.83;
+    EXPECT_GE(m.touchdownKt, slowestTouchdownKt) << found;
+    EXPECT_LE(m.rolledNm, runwayNm) << found;
+    EXPECT_TRUE(h.slides.empty()) << h.slides.size() << " slides\n" << found;
+    EXPECT_TRUE(h.broken.empty()) << found;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LandingAnywhere,
-    testing::Values(Setting{"NoParkAirport", false, laxElevationFt, 0.0, false, true},
-                    Setting{"NoParkAirportAltitudes300FtLow", false, laxElevationFt, -300.0, false, true},
-                    Setting{"NoParkAirportAltitudes300FtHigh", false, laxElevationFt, 300.0, false, true},
-                    Setting{"NoParkAirportField2200Ft", false, 2200.0, 2200.0 - laxElevationFt, false, true},
-                    Setting{"NoParkAirportStaleRepeats", false, laxElevationFt, 0.0, true, true},
-                    Setting{"ParkAirportAltitudes300FtLow", true, laxElevationFt, -300.0, false, false},
-                    Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
-                    Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false}),
+    testing::Values(
+        Setting{"NoParkAirport", false, laxElevationFt, 0.0, false, true},
+        Setting{"NoParkAirportAltitudes300FtLow", false, laxElevationFt, -300.0, false, true},
+        Setting{"NoParkAirportAltitudes300FtHigh", false, laxElevationFt, 300.0, false, true},
+        Setting{"NoParkAirportField2200Ft", false, 2200.0, 2200.0 - laxElevationFt, false, true},
+        Setting{"NoParkAirportStaleRepeats", false, laxElevationFt, 0.0, true, true},
+        Setting{"ParkAirportAltitudes300FtLow", true, laxElevationFt, -300.0, false, false},
+        Setting{"ParkAirportAltitudes300FtHigh", true, laxElevationFt, 300.0, false, false},
+        Setting{"ParkAirportStaleRepeats", true, laxElevationFt, 0.0, true, false},
+        Setting{"NoParkAirportStaleOlderRepeats", false, laxElevationFt, 0.0, true, true, "A321", 0.0, 30.0},
+        Setting{"NoParkAirportStaleOlderRepeatsBusinessJet", false, laxElevationFt, 0.0, true, true, "C56X", 0.0, 50.0},
+        Setting{"ParkAirportStaleOlderRepeats", true, laxElevationFt, 0.0, true, false, "A321", 0.0, 30.0}),
     [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
-// Its reports 300 to 500 ft low, the altitudes of a day without the local pressure, the
+// Its reports 150 to 500 ft low, the altitudes of a day without the local pressure, the
 // arrival's final approach reads as below the park airport 1 to 2 nm out, where the Traffic
 // Reader takes its reports for the ground at approach speed. It keeps flying down its descent
-// to the runway, at Los Angeles as at a field 2,200 ft up, whether the QNH is known or not:
-// it touches down near the threshold, not short of it (an airliner once landed 2.2 nm short,
-// sliding onto the runway at 139 to 182 kt).
+// to the runway, an airliner as a business jet, at Los Angeles as at a field 2,200 ft up,
+// whether the QNH is known or not, and wherever the airport's reference point lies beside its
+// line: it touches down near the threshold, neither short of it (an airliner once landed
+// 2.2 nm short, sliding onto the runway at 139 to 182 kt) nor so far along that the runway
+// is left behind.
 TEST_F(LandingAnywhereBase, AnApproachWhoseReportsLieBelowTheFieldFliesDownToTheRunway) {
   struct Case {
     double groundFt;
     double offsetFt;
     std::int32_t qnh;
+    const char* type = "A321";
+    double parkNorthNm = 0.0;
   };
   const Case cases[] = {{laxElevationFt, -300.0, 1013},
                         {laxElevationFt, -500.0, 1013},
                         {2200.0, -300.0, 1013},
-                        {laxElevationFt, -300.0, 1024}};
+                        {laxElevationFt, -300.0, 1024},
+                        {laxElevationFt, -150.0, 1013},
+                        {laxElevationFt, -300.0, 1013, "C56X"},
+                        {2200.0, -150.0, 1013, "C56X"},
+                        {laxElevationFt, -300.0, 1013, "A321", 1.5},
+                        {laxElevationFt, -150.0, 1013, "C56X", -1.5},
+                        {2200.0, -300.0, 1013, "C56X", 1.5},
+                        {2200.0, -150.0, 1013, "A321", -1.5}};
   // The threshold of the runway: where the unshifted reports are 75 ft over it, 1.24 nm east of
   // the airport's reference point; a touchdown may lie up to 0.3 nm before it.
   constexpr double thresholdEastNm = 1.24;
   constexpr double shortestNm = 0.3;
+  // Half of the shorter of its runways.
+  constexpr double longestNm = 0.75;
   for (const Case& c : cases) {
-    SCOPED_TRACE(fmt::format("{:.0f} ft low at a field at {:.0f} ft, QNH {}", -c.offsetFt, c.groundFt, c.qnh));
+    SCOPED_TRACE(fmt::format("{} {:.0f} ft low at a field at {:.0f} ft, QNH {}, reference point {:.1f} nm north",
+                             c.type, -c.offsetFt, c.groundFt, c.qnh, c.parkNorthNm));
     traffic.liveList.clear();
     clearSent();
     setTick(1000);
     trafficQnh.store(c.qnh);
-    currentParkAirport = {"KLAX", "LAX", laxLat, laxLon, c.groundFt};
+    const Setting s{"low", true,  c.groundFt, c.groundFt - laxElevationFt + c.offsetFt,
+                    false, false, c.type,     c.parkNorthNm};
+    currentParkAirport = {"KLAX", "LAX", lf_parkAt(s).latitude, lf_parkAt(s).longitude, c.groundFt};
     GroundModel ground;
     ground.elevationFt = c.groundFt;
     MotionHarness h(fake, ground);
-    const Setting s{"low", true, c.groundFt, c.groundFt - laxElevationFt + c.offsetFt, false, false};
     h.scheduleFixture(lf_arrival(s), 1000);
     h.runWhile([&] { return h.objectOf(arrivalHexid) == 0; }, 20000);
     const std::int32_t id = h.objectOf(arrivalHexid);
@@ -272,6 +323,7 @@ TEST_F(LandingAnywhereBase, AnApproachWhoseReportsLieBelowTheFieldFliesDownToThe
     ASSERT_TRUE(m.touchdownTick);
     const double eastNm = (m.touchdownAt.longitude - laxLon) * 60.0 * std::cos(laxLat * degToRad);
     EXPECT_LE(eastNm, thresholdEastNm + shortestNm) << "touched down " << eastNm << " nm east of the airport";
+    EXPECT_GE(eastNm, thresholdEastNm - longestNm) << "touched down " << eastNm << " nm east of the airport";
     EXPECT_LE(m.touchdownSinkFpm, hardestTouchdownFpm);
     EXPECT_EQ(m.stopsFromSpeed, 0);
     EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));

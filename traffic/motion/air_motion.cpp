@@ -99,6 +99,9 @@ constexpr double weakestClimbShare = 1.0 / 3.0;
 constexpr double glideFtPerNm = 265.0;
 constexpr double glideTouchdownNm = 1.0;
 constexpr double glideToward = 30.0 * deg;
+// Reports on the ground this much slower than the first of them are of a landing roll: the
+// aircraft has touched down.
+constexpr double rollSlowingKt = 10.0;
 // Down to a field it cannot see, an aircraft descends no steeper than a steep approach.
 constexpr double steepestApproachFpm = 1000.0;
 // A pilot sinks no faster than a steep approach low over the ground; he has eased a faster
@@ -182,10 +185,35 @@ void lf_landingAhead(LiveAircraft& ac, FeedPoint& second, std::int32_t t) {
   lf_gear(ac, 1);
 }
 
+// Nautical miles along the stream from its second point to where the arrival touches down, by
+// its reports on the ground: they lie on the runway's line, and, altitudes without the local
+// pressure, may start a mile or two short of it, reported at the speed it flies its approach
+// at. Its roll begins where they slow down from that speed; until the stream holds that far,
+// the runway lies beyond the last of them. None when no report ahead is on the ground.
+std::optional<double> lf_groundReportsNm(const LiveAircraft& ac) {
+  const auto& points = ac.feedPoints;
+  std::size_t i = 1;
+  while (i < points.size() && points[i].airborne) ++i;
+  if (i == points.size()) return std::nullopt;
+  const double approachKt = points[i].groundSpeed;
+  double nm = 0.0;
+  for (std::size_t k = 2; k <= i; ++k)
+    nm += gf_distanceNm({points[k - 1].latitude, points[k - 1].longitude}, {points[k].latitude, points[k].longitude});
+  for (std::size_t k = i + 1; k < points.size() && !points[k].airborne; ++k) {
+    nm += gf_distanceNm({points[k - 1].latitude, points[k - 1].longitude}, {points[k].latitude, points[k].longitude});
+    if (points[k].groundSpeed < approachKt - rollSlowingKt) break;
+  }
+  return nm;
+}
+
 // Coming down toward the park airport, an airliner or a business jet keeps at or above the
 // glide to its runways: reports lower than that, altitudes without the local pressure, would
 // put it on the ground short of them. It never climbs for the glide; below it, it flies level
-// until the glide comes down to it.
+// until the glide comes down to it. The glide ends where its reports on the ground have it
+// roll, at the field's elevation: its wheels met the runway just before, as when it lands on a
+// report on the ground right ahead. Before they come, it ends a little short of the airport's
+// reference point, when it flies toward that, with the wheels still clear of the field: that
+// end is only a guess at where the runway starts.
 void lf_keepAboveGlide(LiveAircraft& ac, const FeedPoint& second, std::int32_t t) {
   const SizeCategory size = ac.aircraft.aircraftInfo.category;
   if (ac.verticalStep >= 0.0 || !lf_parkAirportSet() ||
@@ -193,11 +221,15 @@ void lf_keepAboveGlide(LiveAircraft& ac, const FeedPoint& second, std::int32_t t
     return;
   const GeoPosition park{currentParkAirport.lat, currentParkAirport.lon};
   const double distance = gf_distanceNm({second.latitude, second.longitude}, park);
-  if (distance > approachRadiusNm ||
-      std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, park) - ac.heading)) > glideToward)
-    return;
-  const double glideFt = currentParkAirport.alt + ac.aircraft.aircraftInfo.cgHeightFt +
-                         std::max(distance - glideTouchdownNm, 0.0) * glideFtPerNm;
+  if (distance > approachRadiusNm) return;
+  double endFt = currentParkAirport.alt;
+  std::optional<double> glideNm = lf_groundReportsNm(ac);
+  if (!glideNm && std::fabs(lf_wrapPi(gf_initialBearing({ac.lat, ac.lon}, park) - ac.heading)) <= glideToward) {
+    glideNm = std::max(distance - glideTouchdownNm, 0.0);
+    endFt += ac.aircraft.aircraftInfo.cgHeightFt;
+  }
+  if (!glideNm) return;
+  const double glideFt = endFt + *glideNm * glideFtPerNm;
   if (ac.altitude + ac.verticalStep * t < glideFt) ac.verticalStep = std::min((glideFt - ac.altitude) / t, 0.0);
 }
 

@@ -169,11 +169,13 @@ bool lf_groundReportsKept(const LiveAircraft& ac) {
 
 // A taxi waits for its reports when they pause, and so does an aircraft pushed back, and a
 // landing roll once its roll-out has been predicted to a stop where its reports may still
-// come. Elsewhere a landing rolls out and goes.
+// come. Elsewhere a landing rolls out and goes, and so does a landed aircraft that turned off
+// its roll there, unless its own reports on the ground came: else none will come for it to
+// wait for.
 bool lf_waitsForReports(const LiveAircraft& ac) {
   if (ac.phase == FlightPhase::PushedBack) return true;
   if (ac.phase != FlightPhase::Taxi || ac.takingOff) return false;
-  if (!ac.landingRoll) return true;
+  if (!ac.landingRoll) return !ac.arrivedByLanding || !ac.lastReport.airborne || lf_groundReportsKept(ac);
   return ac.extensionLeft == 1 && lf_groundReportsKept(ac);
 }
 

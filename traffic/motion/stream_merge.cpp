@@ -52,6 +52,8 @@ constexpr double backtrackKt = 40.0;
 // A taxi's usual pace: an aircraft on the ground may have covered the way at it, whatever its
 // reports said at either end of a pause.
 constexpr double taxiPaceKt = 15.0;
+// The latest places in the air a report is compared with: a couple of minutes of reports.
+constexpr std::size_t airbornePlacesKept = 64;
 
 GeoPosition lf_at(const FeedPoint& p) { return {p.latitude, p.longitude}; }
 
@@ -311,9 +313,18 @@ void gf_helicopterInTheAir(SizeCategory category, FeedPoint& r) {
 }
 
 bool gf_staleRepeat(const LiveAircraft& ac, const FeedPoint& r) {
-  return r.airborne && ac.lastAirborneReport.airborne &&
-         ac.aircraft.aircraftInfo.category != SizeCategory::Rotorcraft &&
-         lf_within(r, ac.lastAirborneReport, stillTolerance);
+  if (!r.airborne || ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft) return false;
+  if (ac.lastAirborneReport.airborne && lf_within(r, ac.lastAirborneReport, stillTolerance)) return true;
+  return std::ranges::any_of(ac.airbornePlaces, [&r](const GeoPosition& p) {
+    return std::fabs(r.latitude - p.latitude) < stillTolerance &&
+           std::fabs(gf_longitudeDelta(r.longitude, p.longitude)) < stillTolerance;
+  });
+}
+
+void gf_noteAirbornePlace(LiveAircraft& ac, const FeedPoint& r) {
+  if (!r.airborne) return;
+  ac.airbornePlaces.push_back(lf_at(r));
+  if (ac.airbornePlaces.size() > airbornePlacesKept) ac.airbornePlaces.pop_front();
 }
 
 void decodeExisting(LiveAircraft& ac, const FeedPoint& point) {
