@@ -225,16 +225,23 @@ TEST_F(PositionStream, ALegAcrossTheAntimeridianFliesTheShortWayRound) {
   }
 }
 
-TEST_F(PositionStream, AQuadraticCurveRunsFromItsOriginPastItsControlPointToItsEnd) {
+// A quadratic curve from a place at Los Angeles: `metres` north, then `metres` east, a right
+// turn.
+CurveSegment lf_rightTurn(double metres) {
   CurveSegment curve;
   curve.originLat = 34.0;
   curve.originLon = -118.0;
   curve.startParam = 0.0;
   curve.endParam = 1.0;
-  curve.controlNorth = 100.0; // 100 m north, then 100 m east: a right turn
+  curve.controlNorth = metres;
   curve.controlEast = 0.0;
-  curve.endNorth = 100.0;
-  curve.endEast = 100.0;
+  curve.endNorth = metres;
+  curve.endEast = metres;
+  return curve;
+}
+
+TEST_F(PositionStream, AQuadraticCurveRunsFromItsOriginPastItsControlPointToItsEnd) {
+  const CurveSegment curve = lf_rightTurn(100.0);
   const double metresPerLonDegree = std::cos(34.0 * deg) * 111132.95;
   struct Case {
     double param, north, east, headingDeg;
@@ -269,15 +276,8 @@ TEST_F(PositionStream, AlongACurveTheAircraftStopsShortOfItsEndAndPushesBackTail
     ac.phase = phase;
     ac.onGround = true;
     ac.aircraft.aircraftInfo.currentTurnRate = 0.07 * deg;
-    ac.curve.originLat = 34.0;
-    ac.curve.originLon = -118.0;
-    ac.curve.startParam = 0.0;
-    ac.curve.endParam = 1.0;
     // A short curve, run at a taxi's pace.
-    ac.curve.controlNorth = 0.02;
-    ac.curve.controlEast = 0.0;
-    ac.curve.endNorth = 0.02;
-    ac.curve.endEast = 0.02;
+    ac.curve = lf_rightTurn(0.02);
     ac.curveParamStep = 0.3;
     ac.heading = phase == FlightPhase::PushingBack ? std::numbers::pi : 0.0;
     ac.lat = 34.0;
@@ -302,15 +302,7 @@ TEST_F(PositionStream, AlongACurveTheAircraftStopsShortOfItsEndAndPushesBackTail
 // out again; it is the same point only while the curve and the place on it are the same. Once
 // either changed between two ticks, the tick goes on exactly as it would with nothing kept.
 TEST_F(PositionStream, ACurveTickStartsFromThePointWhereTheLastEndedOnlyOnTheSameCurveAndPlace) {
-  CurveSegment right;
-  right.originLat = 34.0;
-  right.originLon = -118.0;
-  right.startParam = 0.0;
-  right.endParam = 1.0;
-  right.controlNorth = 20.0; // 20 m north, then 20 m east: a right turn
-  right.controlEast = 0.0;
-  right.endNorth = 20.0;
-  right.endEast = 20.0;
+  const CurveSegment right = lf_rightTurn(20.0);
   CurveSegment left = right;
   left.endEast = -20.0;
   CurveSegment later = right; // the same turn, its way on begun further along

@@ -126,9 +126,10 @@ bool lf_outOfReach(const LiveAircraft& ac, const FeedPoint& r) {
          !lf_taxiable(ac, r);
 }
 
-// The aircraft goes, and its next reports bring it back where they place it: standing, at
-// once; rolling, once it has rolled out to a stop where it is, for it never vanishes at speed.
-void lf_leave(LiveAircraft& ac) {
+} // namespace
+
+// Rolling, it never vanishes at speed: it stops first, where it is.
+void gf_leave(LiveAircraft& ac) {
   ac.holding = false;
   ac.holdStartTick = 0;
   const double kt = ac.movedKt.value_or(0.0);
@@ -149,6 +150,8 @@ void lf_leave(LiveAircraft& ac) {
   ac.feedPoints.assign({here, stop});
   ac.extensionLeft = 0;
 }
+
+namespace {
 
 void lf_resetWindow(LiveAircraft& ac) {
   ac.maxLateTicks = ac.takingOff ? 5000 : 3000;
@@ -268,7 +271,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
   if (lf_outOfReach(ac, r)) {
     // The aircraft reappeared elsewhere.
-    lf_leave(ac);
+    gf_leave(ac);
     return;
   }
   if (ac.phase == FlightPhase::Birth) {
@@ -305,8 +308,6 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
 }
 
 } // namespace
-
-void gf_leave(LiveAircraft& ac) { lf_leave(ac); }
 
 void gf_helicopterInTheAir(SizeCategory category, FeedPoint& r) {
   if (category == SizeCategory::Rotorcraft && !r.airborne && r.groundSpeed > helicopterOnGroundKt) r.airborne = true;
