@@ -344,4 +344,73 @@ TEST_F(GroundBounds, ALandingThatRolledPastItsGroundReportsTurnsRoundRatherThanC
   }
 }
 
+// Altitudes a few hundred feet high (a day without the local pressure) bring an arrival to its
+// first report on the ground still flaring, and the reports after it have it turning off the
+// runway at a taxi's pace, beside or behind the aircraft by the time it gets there. It touches
+// down straight ahead and turns to them on its wheels: nothing moves sideways or tail first,
+// in the air as on the ground.
+TEST_F(GroundBounds, AnArrivalStillFlaringAtItsTouchdownReportLandsAheadRatherThanFlySidewaysToTheTurnOff) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    double highFt; // added to every report in the air
+    double side;   // the turn-off to the right (1) or left (-1)
+  };
+  const Case cases[] = {
+      {large, 125, 210, 300, 1}, {heavy, 2200, 40, 300, -1}, {large, 2200, 120, 150, -1}, {light, 125, 300, 300, 1}};
+  // After the touchdown report: seconds, metres on along the runway and to the side, knots,
+  // and the track off the runway's; then a straight taxi away from it.
+  struct TurnOff {
+    double seconds, alongM, sideM, kt, turnDeg;
+  };
+  constexpr TurnOff turnOff[] = {{10, 120, 30, 17, 40}, {20, 140, 100, 16, 100}, {30, 110, 140, 26, 145}};
+  constexpr double taxiKt = 25.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(
+        fmt::format("{} at {} ft along {} deg, reports {} ft high", c.size.type, c.fieldFt, c.trackDeg, c.highFt));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg);
+    const FixtureReport touchdown = *std::find_if(a.reports.begin(), a.reports.end(),
+                                                  [](const FixtureReport& r) { return !r.report.point.airborne; });
+    std::erase_if(a.reports, [&](const FixtureReport& r) { return r.offsetSeconds > touchdown.offsetSeconds; });
+    for (FixtureReport& r : a.reports)
+      if (r.report.point.airborne) r.report.point.altitude += c.highFt;
+    const double track = c.trackDeg * degToRad;
+    const GeoPosition at{touchdown.report.point.latitude, touchdown.report.point.longitude};
+    const auto report = [&](double seconds, GeoPosition p, double kt, double trackDeg) {
+      FixtureReport r = touchdown;
+      r.offsetSeconds += seconds;
+      r.report.timestamp += seconds;
+      r.report.point.latitude = p.latitude;
+      r.report.point.longitude = p.longitude;
+      r.report.point.groundSpeed = kt;
+      r.report.point.trueAirspeed = kt;
+      r.report.point.track = std::fmod(trackDeg + 360.0, 360.0);
+      a.reports.push_back(r);
+    };
+    constexpr double feetPerMetre = 3.28084;
+    GeoPosition last = at;
+    for (const TurnOff& t : turnOff) {
+      const GeoPosition along = gf_destinationPoint(at, track, t.alongM * feetPerMetre);
+      last = gf_destinationPoint(along, track + c.side * std::numbers::pi / 2.0, t.sideM * feetPerMetre);
+      report(t.seconds, last, t.kt, c.trackDeg + c.side * t.turnDeg);
+    }
+    const double awayDeg = c.trackDeg + c.side * 160.0;
+    for (int k = 1; k <= 8; ++k) {
+      last = gf_destinationPoint(last, awayDeg * degToRad, taxiKt * 10.0 / 3600.0 * 6076.11549);
+      report(30.0 + 10.0 * k, last, taxiKt, awayDeg);
+    }
+    const auto h = fly(a.reports, c.fieldFt, true);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.shown, 1u) << why;
+    EXPECT_TRUE(h->firstEvent(h->track.begin()->first, SimEventId::SPOILERS_SET, 16383)) << "it landed" << why;
+    std::vector<std::string> slid;
+    for (const Slide& s : h->slides)
+      slid.push_back(fmt::format("{:.0f} deg at {:.0f} kt ({})", s.largestDeg, s.speedKt, gf_phaseName(s.phase)));
+    EXPECT_TRUE(slid.empty()) << fmt::format("slid {}", fmt::join(slid, "; ")) << why;
+    expectNone(*h, {Unaccepted::NoseOffTrack, Unaccepted::TailFirst, Unaccepted::StopFromSpeed}, why);
+  }
+}
+
 } // namespace

@@ -99,6 +99,9 @@ constexpr double weakestClimbShare = 1.0 / 3.0;
 constexpr double glideFtPerNm = 265.0;
 constexpr double glideTouchdownNm = 1.0;
 constexpr double glideToward = 30.0 * deg;
+// Coming down to touch down straight ahead, an aeroplane sinks this much a tick: 1,000 ft a
+// minute, a steep approach's rate.
+constexpr double touchDownSinkFtPerTick = 1000.0 / 6000.0;
 // Reports on the ground this much slower than the first of them are of a landing roll: the
 // aircraft has touched down.
 constexpr double rollSlowingKt = 10.0;
@@ -399,6 +402,36 @@ bool lf_roundOntoLeg(LiveAircraft& ac) {
   return true;
 }
 
+// Low over the ground on its way down to a report on the ground that lies well off its nose
+// (the turn-off its reports give once it has slowed, while its flare still carries it down the
+// runway), an aeroplane does not fly there sideways or tail first: it touches down straight
+// ahead, and its roll turns toward the report. A point is put on the ground along its nose,
+// as far as it comes down in at a steep approach's sink; it is put again at that point while
+// the aircraft is still in the air. False when the leg is flown as it is.
+bool lf_touchDownAhead(LiveAircraft& ac) {
+  const FeedPoint& second = ac.feedPoints[1];
+  if (lf_rotorcraft(ac) || ac.onGround || second.airborne || ac.phase != FlightPhase::Flying || ac.agl > flareWatchFt)
+    return false;
+  const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
+  const double kt = ac.movedKt.value_or(ac.feedPoints[0].groundSpeed);
+  if (!course || std::fabs(lf_wrapPi(*course - ac.heading)) <= legOffNose || !(kt > 0.0)) return false;
+  const double height =
+      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+  const auto ticks = static_cast<std::int32_t>(std::clamp(height / touchDownSinkFtPerTick, 100.0, 3000.0));
+  const double nm = kt * ticks / 360000.0;
+  FeedPoint p = second;
+  p.latitude = ac.lat + std::cos(ac.heading) * nm / 60.0;
+  p.longitude = gf_normalLongitude(ac.lon + std::sin(ac.heading) * nm / (60.0 * std::cos(ac.lat * deg)));
+  p.groundSpeed = kt;
+  p.track = ac.heading / deg;
+  p.dueTick = gf_tickCounter() + ticks;
+  lf_leaveReportedAttitude(p);
+  ac.feedPoints.insert(ac.feedPoints.begin() + 1, p);
+  ac.latStep = (p.latitude - ac.lat) / ticks;
+  ac.lonStep = gf_longitudeDelta(ac.lon, p.longitude) / ticks;
+  return true;
+}
+
 void lf_turnStep(LiveAircraft& ac, std::int32_t t) {
   const FeedPoint& second = ac.feedPoints[1];
   const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
@@ -527,11 +560,14 @@ const AirCategoryRow& gf_airCategoryRow(SizeCategory category) {
 
 void airStep(LiveAircraft& ac) {
   if (ac.phase != FlightPhase::TakeOff && ac.phase != FlightPhase::Flying) gf_changePhase(ac, FlightPhase::Flying);
-  lf_roundOntoLeg(ac);
+  const bool landsAhead = !lf_roundOntoLeg(ac) && lf_touchDownAhead(ac);
   const std::int32_t t = gf_ticksToNext(ac);
   ac.reportedTas = ac.feedPoints[1].trueAirspeed;
   ac.reportedVs = ac.feedPoints[1].verticalSpeed;
+  // Landing ahead it comes down at an approach's sink, whatever glide the reports behind it
+  // would hold it to, until its flare takes over.
   if (ac.flareStage == 0) lf_verticalStepInAir(ac, t);
+  if (ac.flareStage == 0 && landsAhead) ac.verticalStep = -touchDownSinkFtPerTick;
   // Skipping ahead may have changed the next point and its time.
   const std::int32_t ticks = gf_ticksToNext(ac);
   if (ac.flareStage == 0 && ac.phase != FlightPhase::TakeOff) lf_pitchStep(ac, ticks);
