@@ -413,4 +413,52 @@ TEST_F(GroundBounds, AnArrivalStillFlaringAtItsTouchdownReportLandsAheadRatherTh
   }
 }
 
+// Into a strong wind an approach is flown far slower over the ground than the aircraft flies,
+// an airliner at 55 to 65 kt, coming down at the rate it always does, 500 to 700 ft a minute.
+// Its reports, 10 to 20 s apart as a feed sends them, still come down steadily a few hundred
+// feet over the ground, too slow for its size to fly in still air. It flies down its approach
+// to the runway: it is not put on the ground a mile short of it at the first such report.
+TEST_F(GroundBounds, AnApproachIntoAStrongWindIsFlownDownToTheRunwayNotLandedShort) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    double approachKt; // over the ground
+    double sinkFpm;
+    double stepSeconds;
+  };
+  const Case cases[] = {
+      {large, 125, 250, 60, 650, 10}, {heavy, 2200, 70, 65, 700, 20}, {large, 2200, 160, 55, 500, 15}};
+  constexpr double approachFt = 1500.0;
+  // A touchdown may lie this far before the place where the reports reach the runway.
+  constexpr double shortestNm = 0.3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft, {} kt over the ground at {} ft/min, reports {} s apart", c.size.type,
+                             c.fieldFt, c.approachKt, c.sinkFpm, c.stepSeconds));
+    const double seconds = approachFt / c.sinkFpm * 60.0;
+    const double approachNm = c.approachKt * seconds / 3600.0;
+    StretchSetting setting;
+    setting.type = c.size.type;
+    setting.raiseFt = c.fieldFt;
+    setting.stepSeconds = c.stepSeconds;
+    setting.startNorthNm = -approachNm * std::cos(c.trackDeg * degToRad);
+    setting.startEastNm = -approachNm * std::sin(c.trackDeg * degToRad);
+    std::vector<FixtureReport> reports = gf_stretchReports(
+        {{seconds, c.approachKt, c.approachKt, c.trackDeg, approachFt, 1}, {30, c.approachKt, 10, c.trackDeg}},
+        setting);
+    // Away from the park airport the feed drops the reports on the ground.
+    std::erase_if(reports, [](const FixtureReport& r) { return !r.report.point.airborne; });
+    const auto h = fly(reports, c.fieldFt, false);
+    const Line runway{laxLat, laxLon, c.trackDeg * degToRad};
+    std::optional<double> touchdownNm;
+    for (const Sample& sample : h->track.begin()->second)
+      if (sample.onGround && !touchdownNm)
+        touchdownNm = runway.alongM(sample.position.latitude, sample.position.longitude) / 1852.0;
+    ASSERT_TRUE(touchdownNm) << "it landed" << fmt::format("{}", fmt::join(h->violations, "\n"));
+    EXPECT_GE(*touchdownNm, -shortestNm) << "touched down " << -*touchdownNm << " nm before the runway";
+    for (const AltitudeOff& off : h->altitudeOffs)
+      ADD_FAILURE() << off.largestFt << " ft off its reports at " << off.shownFt << " ft";
+  }
+}
+
 } // namespace

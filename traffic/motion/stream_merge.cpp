@@ -37,6 +37,9 @@ constexpr double nearTheGroundFt = 400.0;
 // a level aircraft shows a step or two either way.
 constexpr double climbingFpm = 200.0;
 constexpr double climbedFt = 50.0;
+// A report this much below the report before it in the air is of an aircraft still on its
+// approach: the last report of a flare lies less than this above the runway.
+constexpr double approachStepFt = 100.0;
 // After a touchdown a report at least this much faster than the roll's slowest report, and at
 // a speed the size rotates at, is of a touch-and-go under way: no landing roll speeds up.
 constexpr double touchAndGoGainKt = 5.0;
@@ -221,7 +224,10 @@ void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
   } else if (r.altitude > *ac.groundAltitude + nearTheGroundFt) {
     return;
   } else {
-    const bool tooSlowToFly = r.groundSpeed < lf_slowestFlightKt(category);
+    // Into a strong wind an approach is flown slower over the ground than the size flies: a
+    // report still coming down steadily from the one before is of one in the air.
+    const bool descends = ac.lastReport.airborne && r.altitude <= ac.lastReport.altitude - approachStepFt;
+    const bool tooSlowToFly = r.groundSpeed < lf_slowestFlightKt(category) && !descends;
     const bool belowTheGround = ac.onGround && r.altitude <= *ac.groundAltitude;
     const bool climbs =
         r.verticalSpeed >= climbingFpm || (ac.lastReport.airborne && r.altitude >= ac.lastReport.altitude + climbedFt);
