@@ -350,7 +350,8 @@ TEST_F(StreamMerge, ReportsNearTheGroundThatCannotBeFlyingAreOnTheGround) {
     const char* name;
     bool landed; // on its landing roll after a touchdown
     double altitude, speed, verticalSpeed;
-    bool onTheGround; // the report joins the stream as a ground report
+    bool onTheGround;      // the report joins the stream as a ground report
+    double beforeFt = 400; // the report before it, in the air
   };
   const Case cases[] = {
       {"after the touchdown, level just above the field", true, 125, 130, 0, true},
@@ -358,13 +359,16 @@ TEST_F(StreamMerge, ReportsNearTheGroundThatCannotBeFlyingAreOnTheGround) {
       {"after the touchdown, below the field", true, 30, 150, 0, true},
       {"after the touchdown, climbing away", true, 250, 140, 1200, false},
       {"after the touchdown, far above the field", true, 800, 150, 0, false},
-      {"in the air, too slow to fly", false, 300, 60, -300, true},
+      {"in the air, too slow to fly", false, 300, 60, -300, true, 350},
+      {"in the air, too slow to fly, level", false, 300, 60, 0, true, 300},
+      {"in the air, slow into a strong wind and still coming down", false, 300, 60, -600, false, 400},
       {"in the air, flying", false, 300, 140, -700, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     traffic.liveList.clear();
-    LiveAircraft& ac = taxiing({at(0, 0, 140, 1000, c.landed ? 0 : 500), at(400, 0, 135, 2000, c.landed ? 0 : 400)});
+    LiveAircraft& ac =
+        taxiing({at(0, 0, 140, 1000, c.landed ? 0 : 500), at(400, 0, 135, 2000, c.landed ? 0 : c.beforeFt)});
     ac.groundAltitude = 62.0;
     ac.onGround = c.landed;
     ac.landingRoll = c.landed;
