@@ -617,3 +617,35 @@ TEST_F(SimResults, RangeDataFindsEveryAircraftAfterRemovalsInTheSamePass) {
   EXPECT_EQ(live(firstHexid + 3)->agl, 400);
   EXPECT_EQ(live(firstHexid + 4)->agl, 500);
 }
+
+// Among hundreds of aircraft and as many objects that are none of them, every range reply
+// reaches its aircraft while others leave the list in the same batch, the last one moving into
+// each gap; of two aircraft that hold one object id, the first in the list takes the data.
+TEST_F(SimResults, RangeDataAmongHundredsReachTheirAircraftWhileOthersLeave) {
+  constexpr std::int32_t count = 300;
+  const auto idOf = [](std::int32_t i) { return 1000 + 7 * i; };
+  for (std::int32_t i = 0; i < count; ++i) active(firstHexid + i, idOf(i), 0.01 * i);
+  for (std::int32_t i = 0; i < count; ++i) {
+    result({idOf(i) + 3, 0, 0, simResultGroundData, 0, 1.0}); // no aircraft of ours
+    if (i % 3 == 1)
+      result({idOf(i), 0, 0, simResultRemoved, 0, 0});
+    else
+      result({idOf(i), 0, 0, simResultGroundData, 0, 10.0 + i});
+  }
+  gf_processSimResults();
+  ASSERT_EQ(traffic.liveList.size(), static_cast<std::size_t>(count - count / 3));
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i % 3 == 1) {
+      EXPECT_EQ(live(firstHexid + i), nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(live(firstHexid + i), nullptr) << i;
+    EXPECT_EQ(live(firstHexid + i)->agl, 10.0 + i) << i;
+  }
+
+  active(firstHexid + count, idOf(0), 0.0);
+  result({idOf(0), 0, 0, simResultGroundData, 0, 77.0});
+  gf_processSimResults();
+  EXPECT_EQ(live(firstHexid)->agl, 77.0);
+  EXPECT_EQ(live(firstHexid + count)->agl, 2500.0);
+}
