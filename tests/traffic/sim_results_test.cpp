@@ -249,6 +249,35 @@ TEST_F(SimResults, BetweenGroundDataAnAircraftOnItsWheelsRollsOnAlongTheSlopeThe
   }
 }
 
+// Rolling east over the 180th meridian, on Taveuni in Fiji, the two ground data lie a tenth
+// of a mile apart, not most of the way round the earth: the runway's slope still shows.
+TEST_F(SimResults, TheSlopeBetweenGroundDataShowsAcrossTheDateLine) {
+  constexpr double lat = -16.69;
+  const double nmPerDegree = 60.0 * std::cos(lat * degToRad);
+  const auto lonEastOf = [&](double eastNm) {
+    const double lon = 179.999 + eastNm / nmPerDegree;
+    return lon >= 180.0 ? lon - 360.0 : lon;
+  };
+  LiveAircraft& ac = active(firstHexid, 1001, 0);
+  ac.aircraft.aircraftInfo.cgHeightFt = 6;
+  ac.phase = FlightPhase::Taxi;
+  ac.onGround = true;
+  ac.feedPoints.clear();
+  ac.lat = lat;
+  ac.lon = lonEastOf(0.0);
+  result({1001, 1, 0, simResultGroundData, 100, 6});
+  gf_processSimResults();
+  ac.lon = lonEastOf(0.1);
+  ASSERT_LT(ac.lon, 0.0);
+  result({1001, 1, 0, simResultGroundData, 102, 6});
+  gf_processSimResults();
+  ac.lon = lonEastOf(0.15);
+  ac.latStep = 0.0;
+  ac.lonStep = 0.0;
+  moveOneTick(ac);
+  EXPECT_NEAR(ac.altitude, 103.0 + 6, 0.01);
+}
+
 TEST_F(SimResults, TheGroundSeenUnderAircraftKeepsTheLowestOfTheirDataUntilForgotten) {
   LiveAircraft& ac = active(firstHexid, 1001, 1);
   active(firstHexid + 1, 1002, 1.01);
