@@ -60,20 +60,37 @@ inline double gf_angleBetween(double a, double b) {
 
 // The cosine of a latitude in degrees, kept while the latitude asked stays the same: the
 // motion measures from an aircraft's place several times a tick, and from a curve's origin on
-// every tick of the curve. Always exactly std::cos(latitude * degToRad).
+// every tick of the curve. A latitude a few hundred metres from the last one worked out in
+// full takes its cosine from that one's cosine and sine, without a cosine on every tick of a
+// moving aircraft: off the poles within two parts in 1e15 of std::cos(latitude * degToRad), as
+// close as the rounding of latitude * degToRad itself leaves that.
 class LatitudeCosine {
 public:
   double of(double latitudeDeg) {
-    if (latitudeDeg != latitude_) {
-      latitude_ = latitudeDeg;
-      cosine_ = std::cos(latitudeDeg * degToRad);
+    if (latitudeDeg == latitude_) return cosine_;
+    latitude_ = latitudeDeg;
+    // Taylor's series to the cube; the next term, below d^4 / 24, is under 5e-18.
+    const double d = (latitudeDeg - reference_) * degToRad;
+    if (std::fabs(d) <= nearRad && std::fabs(latitudeDeg) <= nearPoleDeg) {
+      cosine_ = referenceCosine_ * (1.0 - d * d / 2.0) - referenceSine_ * d * (1.0 - d * d / 6.0);
+      return cosine_;
     }
+    reference_ = latitudeDeg;
+    referenceCosine_ = std::cos(latitudeDeg * degToRad);
+    referenceSine_ = std::sin(latitudeDeg * degToRad);
+    cosine_ = referenceCosine_;
     return cosine_;
   }
 
 private:
+  static constexpr double nearRad = 1e-4; // about 640 m
+  // Nearer the poles the cosine is so small that the series' rounding would show.
+  static constexpr double nearPoleDeg = 80.0;
   double latitude_ = std::numeric_limits<double>::quiet_NaN();
   double cosine_ = std::numeric_limits<double>::quiet_NaN();
+  double reference_ = std::numeric_limits<double>::quiet_NaN();
+  double referenceCosine_ = std::numeric_limits<double>::quiet_NaN();
+  double referenceSine_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 // A direction in radians clockwise from north, in [0, 2 pi): set, or taken from an offset

@@ -34,27 +34,25 @@ constexpr double minGroundPitch = -0.017453292519943295; // -1 degree
 constexpr double maxGroundPitch = 0.04363323129985824;   // 2.5 degrees
 constexpr double defaultGroundPitch = 0.012217304763960306;
 
-// The range replies name hundreds of aircraft at once: they find theirs through an index
-// from object id to place in the live list, built on first use and kept up to date as
-// aircraft get objects or leave the list. A sorted array, built again for every batch with
-// no allocation once it has grown, and searched within a few cache lines; where two aircraft
-// hold one object id the first in the list is found.
+// The range replies name hundreds of aircraft at once, and as many objects that are not
+// live aircraft: they find theirs through an index from object id to place in the live list,
+// built on first use and kept up to date as aircraft get objects or leave the list. A hash
+// table of open addressing, built again for every batch with no allocation once it has grown:
+// one that finds an id, or finds it missing, in a probe or two. Where two aircraft hold one
+// object id the first in the list is found.
 class ObjectIndex {
 public:
   LiveAircraft* find(std::int32_t objectId) {
     if (!built_) build();
-    const auto found = lf_lowerBound(objectId);
-    return found == index_.end() || found->objectId != objectId ? nullptr : &traffic.liveList[found->place];
+    const Slot& slot = slots_[lf_slotOf(objectId)];
+    return slot.objectId == objectId && objectId != 0 ? &traffic.liveList[slot.place] : nullptr;
   }
   void gotObject(const LiveAircraft& ac) {
-    if (!built_) return;
-    const auto at = lf_lowerBound(ac.aircraft.objectId);
-    if (at == index_.end() || at->objectId != ac.aircraft.objectId)
-      index_.insert(at, {ac.aircraft.objectId, lf_place(ac)});
+    if (built_) lf_add(ac.aircraft.objectId, lf_place(ac));
   }
   void lostObject(std::int32_t objectId) {
-    if (!built_) return;
-    if (const auto at = lf_lowerBound(objectId); at != index_.end() && at->objectId == objectId) index_.erase(at);
+    if (!built_ || objectId == 0) return;
+    if (const std::size_t at = lf_slotOf(objectId); slots_[at].objectId == objectId) lf_removeAt(at);
   }
   // Erases the aircraft from the live list; the last one takes its place.
   void erase(LiveAircraft& ac) {
@@ -63,11 +61,10 @@ public:
       lostObject(ac.aircraft.objectId);
       const LiveAircraft& last = traffic.liveList.back();
       if (place + 1 != traffic.liveList.size() && last.aircraft.objectId != 0) {
-        const auto at = lf_lowerBound(last.aircraft.objectId);
-        if (at != index_.end() && at->objectId == last.aircraft.objectId)
-          at->place = place;
+        if (Slot& slot = slots_[lf_slotOf(last.aircraft.objectId)]; slot.objectId == last.aircraft.objectId)
+          slot.place = place;
         else
-          index_.insert(at, {last.aircraft.objectId, place});
+          lf_add(last.aircraft.objectId, place);
       }
     }
     lf_eraseLive(place);
@@ -75,31 +72,74 @@ public:
   void forget() { built_ = false; }
 
 private:
-  struct Entry {
+  // Object id 0 is no object: it marks an empty slot.
+  struct Slot {
     std::int32_t objectId = 0;
     std::size_t place = 0;
   };
   static std::size_t lf_place(const LiveAircraft& ac) {
     return static_cast<std::size_t>(&ac - traffic.liveList.data());
   }
-  std::vector<Entry>::iterator lf_lowerBound(std::int32_t objectId) {
-    return std::lower_bound(index_.begin(), index_.end(), objectId,
-                            [](const Entry& e, std::int32_t id) { return e.objectId < id; });
+  std::size_t lf_home(std::int32_t objectId) const {
+    // Fibonacci hashing: the simulator counts its ids up, and their products spread them over
+    // the whole table.
+    return static_cast<std::size_t>((static_cast<std::uint32_t>(objectId) * 2654435769u) >> shift_);
+  }
+  // The slot that holds the id, or the empty slot where it would go.
+  std::size_t lf_slotOf(std::int32_t objectId) const {
+    std::size_t at = lf_home(objectId);
+    while (slots_[at].objectId != objectId && slots_[at].objectId != 0) at = (at + 1) & (slots_.size() - 1);
+    return at;
+  }
+  // Of two aircraft with one object id the first one added stays.
+  void lf_add(std::int32_t objectId, std::size_t place) {
+    if (objectId == 0) return;
+    // Kept at most half full, so that a probe ends soon at an empty slot.
+    if (2 * (used_ + 1) > slots_.size()) lf_grow();
+    Slot& slot = slots_[lf_slotOf(objectId)];
+    if (slot.objectId == objectId) return;
+    slot = {objectId, place};
+    ++used_;
+  }
+  // Emptied, the slot takes the next entry of the run after it that may stand there, until
+  // the run ends: no entry is ever cut off from its home by a gap.
+  void lf_removeAt(std::size_t at) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t next = (at + 1) & mask; slots_[next].objectId != 0; next = (next + 1) & mask) {
+      const std::size_t home = lf_home(slots_[next].objectId);
+      // The entry may move back to `at` unless its home lies after `at`, up to `next`.
+      const bool homeBetween = at <= next ? (home > at && home <= next) : (home > at || home <= next);
+      if (!homeBetween) {
+        slots_[at] = slots_[next];
+        at = next;
+      }
+    }
+    slots_[at] = {};
+    --used_;
+  }
+  void lf_grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    --shift_;
+    used_ = 0;
+    for (const Slot& slot : old)
+      if (slot.objectId != 0) lf_add(slot.objectId, slot.place);
   }
   void build() {
-    index_.clear();
-    for (std::size_t i = 0; i < traffic.liveList.size(); ++i)
-      if (const auto id = traffic.liveList[i].aircraft.objectId; id != 0) index_.push_back({id, i});
-    // Of two aircraft with one object id the first in the list stays, the other is dropped.
-    std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
-      return a.objectId < b.objectId || (a.objectId == b.objectId && a.place < b.place);
-    });
-    index_.erase(std::unique(index_.begin(), index_.end(),
-                             [](const Entry& a, const Entry& b) { return a.objectId == b.objectId; }),
-                 index_.end());
+    std::size_t size = 64;
+    shift_ = 26;
+    while (size < 2 * (traffic.liveList.size() + 1)) {
+      size *= 2;
+      --shift_;
+    }
+    slots_.assign(size, {});
+    used_ = 0;
+    for (std::size_t i = 0; i < traffic.liveList.size(); ++i) lf_add(traffic.liveList[i].aircraft.objectId, i);
     built_ = true;
   }
-  std::vector<Entry> index_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::int32_t shift_ = 26;
   bool built_ = false;
 };
 
@@ -257,20 +297,23 @@ bool lf_landing(const LiveAircraft& ac) {
 void lf_noteGroundSlope(LiveAircraft& ac, double groundFt) {
   constexpr double slopeBaseNm = 20.0 / 1852.0;         // 20 m
   constexpr double steepestFtPerNm = 0.05 * 6076.11549; // a 5 % slope
+  constexpr double flatMapNm = 1.0;
   // The motion of the next tick measures from the same latitude.
   const LiveAircraft::GroundFix fix{ac.lat, ac.lon, groundFt, ac.placeCosine.of(ac.lat)};
   if (!ac.lastGroundFix) {
     ac.groundSlopeFtPerNm = 0.0;
   } else {
     const LiveAircraft::GroundFix& before = *ac.lastGroundFix;
-    // Standing or creeping, the positions are too near together to tell a slope. Most of
-    // them are clearly so: the arc is never longer than its chord on a flat map by more than
-    // a hair this short.
+    // Standing or creeping, the positions are too near together to tell a slope. Within a
+    // mile, farther than any aircraft flies in the second between two ground data, a flat map
+    // measures the way to a hundred-millionth of the arc; only a jump is measured on the arc.
     const double dPhi = (fix.lat - before.lat) * degToRad;
     const double dLambda = (fix.lon - before.lon) * degToRad;
-    const double flatSquared = dPhi * dPhi + before.latCosine * fix.latCosine * dLambda * dLambda;
-    if (earthDiameterNm / 2 * std::sqrt(flatSquared) < 0.99 * slopeBaseNm) return;
-    const double nm = gf_distanceNm({before.lat, before.lon}, before.latCosine, {fix.lat, fix.lon}, fix.latCosine);
+    const double flatNm =
+        earthDiameterNm / 2 * std::sqrt(dPhi * dPhi + before.latCosine * fix.latCosine * dLambda * dLambda);
+    const double nm = flatNm < flatMapNm ? flatNm
+                                         : gf_distanceNm({before.lat, before.lon}, before.latCosine, {fix.lat, fix.lon},
+                                                         fix.latCosine);
     if (nm < slopeBaseNm) return;
     const double ftPerNm = (groundFt - before.groundFt) / nm;
     ac.groundSlopeFtPerNm = std::fabs(ftPerNm) <= steepestFtPerNm ? ftPerNm : 0.0;

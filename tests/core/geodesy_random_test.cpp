@@ -2,6 +2,7 @@
 #include "core/random.h"
 #include "core/settings/parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -133,6 +134,25 @@ TEST(Geodesy, KeptLatitudeCosineFollowsTheLatitudeAsked) {
     EXPECT_EQ(kept.of(latitude), std::cos(latitude * degToRad)) << latitude;
   EXPECT_TRUE(std::isnan(kept.of(std::numeric_limits<double>::quiet_NaN())));
   EXPECT_EQ(kept.of(51.4), std::cos(51.4 * degToRad));
+}
+
+// Moving on in small steps, as an aircraft does tick by tick, the kept cosine stays as close
+// to the cosine worked out in full as the rounding of its argument lets that be, however far
+// the steps take it north or south, on either side of the equator and into the polar regions.
+TEST(Geodesy, KeptLatitudeCosineKeepsToTheCosineStepByStep) {
+  for (const double start : {33.9425, -33.9425, 0.0, 64.1, -79.95, 79.0, 85.0}) {
+    for (const double step : {1e-7, -3e-6, 2.5e-5, -1e-4}) {
+      LatitudeCosine kept;
+      double latitude = start;
+      double worst = 0.0;
+      for (std::int32_t tick = 0; tick < 20'000; ++tick) {
+        const double exact = std::cos(latitude * degToRad);
+        worst = std::max(worst, std::fabs(kept.of(latitude) - exact) / exact);
+        latitude += step;
+      }
+      EXPECT_LT(worst, 2e-15) << start << " by " << step;
+    }
+  }
 }
 
 TEST(Random, IndexAndJitter) {

@@ -249,6 +249,35 @@ TEST_F(SimResults, BetweenGroundDataAnAircraftOnItsWheelsRollsOnAlongTheSlopeThe
   }
 }
 
+// Rolling east over the 180th meridian, on Taveuni in Fiji, the two ground data lie a tenth
+// of a mile apart, not most of the way round the earth: the runway's slope still shows.
+TEST_F(SimResults, TheSlopeBetweenGroundDataShowsAcrossTheDateLine) {
+  constexpr double lat = -16.69;
+  const double nmPerDegree = 60.0 * std::cos(lat * degToRad);
+  const auto lonEastOf = [&](double eastNm) {
+    const double lon = 179.999 + eastNm / nmPerDegree;
+    return lon >= 180.0 ? lon - 360.0 : lon;
+  };
+  LiveAircraft& ac = active(firstHexid, 1001, 0);
+  ac.aircraft.aircraftInfo.cgHeightFt = 6;
+  ac.phase = FlightPhase::Taxi;
+  ac.onGround = true;
+  ac.feedPoints.clear();
+  ac.lat = lat;
+  ac.lon = lonEastOf(0.0);
+  result({1001, 1, 0, simResultGroundData, 100, 6});
+  gf_processSimResults();
+  ac.lon = lonEastOf(0.1);
+  ASSERT_LT(ac.lon, 0.0);
+  result({1001, 1, 0, simResultGroundData, 102, 6});
+  gf_processSimResults();
+  ac.lon = lonEastOf(0.15);
+  ac.latStep = 0.0;
+  ac.lonStep = 0.0;
+  moveOneTick(ac);
+  EXPECT_NEAR(ac.altitude, 103.0 + 6, 0.01);
+}
+
 TEST_F(SimResults, TheGroundSeenUnderAircraftKeepsTheLowestOfTheirDataUntilForgotten) {
   LiveAircraft& ac = active(firstHexid, 1001, 1);
   active(firstHexid + 1, 1002, 1.01);
@@ -616,4 +645,36 @@ TEST_F(SimResults, RangeDataFindsEveryAircraftAfterRemovalsInTheSamePass) {
   EXPECT_EQ(live(firstHexid)->agl, 100);
   EXPECT_EQ(live(firstHexid + 3)->agl, 400);
   EXPECT_EQ(live(firstHexid + 4)->agl, 500);
+}
+
+// Among hundreds of aircraft and as many objects that are none of them, every range reply
+// reaches its aircraft while others leave the list in the same batch, the last one moving into
+// each gap; of two aircraft that hold one object id, the first in the list takes the data.
+TEST_F(SimResults, RangeDataAmongHundredsReachTheirAircraftWhileOthersLeave) {
+  constexpr std::int32_t count = 300;
+  const auto idOf = [](std::int32_t i) { return 1000 + 7 * i; };
+  for (std::int32_t i = 0; i < count; ++i) active(firstHexid + i, idOf(i), 0.01 * i);
+  for (std::int32_t i = 0; i < count; ++i) {
+    result({idOf(i) + 3, 0, 0, simResultGroundData, 0, 1.0}); // no aircraft of ours
+    if (i % 3 == 1)
+      result({idOf(i), 0, 0, simResultRemoved, 0, 0});
+    else
+      result({idOf(i), 0, 0, simResultGroundData, 0, 10.0 + i});
+  }
+  gf_processSimResults();
+  ASSERT_EQ(traffic.liveList.size(), static_cast<std::size_t>(count - count / 3));
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i % 3 == 1) {
+      EXPECT_EQ(live(firstHexid + i), nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(live(firstHexid + i), nullptr) << i;
+    EXPECT_EQ(live(firstHexid + i)->agl, 10.0 + i) << i;
+  }
+
+  active(firstHexid + count, idOf(0), 0.0);
+  result({idOf(0), 0, 0, simResultGroundData, 0, 77.0});
+  gf_processSimResults();
+  EXPECT_EQ(live(firstHexid)->agl, 77.0);
+  EXPECT_EQ(live(firstHexid + count)->agl, 2500.0);
 }

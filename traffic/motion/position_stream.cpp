@@ -764,10 +764,13 @@ void moveOneTick(LiveAircraft& ac) {
     lf_moveInAir(ac, asked);
   lf_verticalMotion(ac);
   lf_normalisePosition(ac);
-  const Way moved = lf_wayOf(cosFrom, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
+  const Offset moved = lf_offsetOf(cosFrom, ac.lat - fromLat, gf_longitudeDelta(fromLon, ac.lon));
+  // The speed of the move itself only where the move was not paced: most aircraft do not
+  // need its root.
+  const bool moving = moved.north * moved.north + moved.east * moved.east > 0.0;
   // Waiting at its first point a new aircraft has not moved yet: it sets off at its own speed.
-  if (ac.movedKt || moved.kt > 0.0) ac.movedKt = paced.value_or(moved.kt);
-  if (moved.kt > 0.0) ac.movedTrack = moved.direction;
+  if (ac.movedKt || moving) ac.movedKt = paced ? *paced : Way(moved).kt;
+  if (moving) ac.movedTrack = LazyTrack::of(moved.north, moved.east);
   if (lf_onWheels(ac)) gf_liftOffAtRotationSpeed(ac);
 }
 
