@@ -257,6 +257,14 @@ struct LiveAircraft {
   double groundSlopeTrack = 0.0; // radians
   double touchdownZoneHeight = 0.0;
   double landingHeading = 0.0;
+  // The way it touched down along (radians): on its landing roll, faster than it taxis, it
+  // keeps to that line, its nose on it. Once it has slowed to a taxi it no longer keeps it.
+  // None off a landing roll.
+  struct RunwayLine {
+    double track = 0.0;
+    bool kept = true;
+  };
+  std::optional<RunwayLine> runwayLine;
   double pushedBackDistance = 0.0; // nautical miles
   double standFirstDistance = 0.0;
   double standLastDistance = 0.0;

@@ -461,4 +461,93 @@ TEST_F(GroundBounds, AnApproachIntoAStrongWindIsFlownDownToTheRunwayNotLandedSho
   }
 }
 
+// On its landing roll an aircraft keeps the line it touched down on, its nose on it, until it
+// has slowed to a taxi, whatever its reports on the ground say: one beside the runway is no way
+// to swerve at speed, one it has passed no way to roll back. It turns toward its reports only
+// once it taxis, never moves tail first, and still gets to where they take it.
+TEST_F(GroundBounds, ALandingRollKeepsItsRunwayUntilItHasSlowedToATaxi) {
+  constexpr double fewMetres = 5.0;
+  constexpr double noseOnLineDeg = 3.0;
+  constexpr double reachedM = 30.0;
+  enum class Ground { Aside, Behind };
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    Ground ground;
+    // Aside: the second to fourth reports on the ground lie this far to the right of the
+    // runway's line. Behind: the reports on the ground pause this long after the last one in
+    // the air and resume just past it, so that the aircraft, still rolling fast, has passed
+    // the first of them when it touches down.
+    double metresOrSeconds;
+  };
+  const Case cases[] = {
+      {heavy, 125, 250, Ground::Aside, 111},  {light, 2200, 30, Ground::Aside, 110},
+      {large, 2200, 120, Ground::Aside, 130}, {heavy, 2200, 70, Ground::Behind, 12},
+      {large, 125, 340, Ground::Behind, 9},   {light, 125, 200, Ground::Behind, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft along {} deg, reports on the ground {}", c.size.type, c.fieldFt, c.trackDeg,
+                             c.ground == Ground::Aside ? "aside" : "behind"));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg);
+    const double track = c.trackDeg * degToRad;
+    const auto shift = [](FixtureReport& r, double bearing, double metres) {
+      const GeoPosition p = gf_destinationPoint({r.report.point.latitude, r.report.point.longitude}, bearing,
+                                                metres / 1852.0 * 6076.11549);
+      r.report.point.latitude = p.latitude;
+      r.report.point.longitude = p.longitude;
+    };
+    if (c.ground == Ground::Aside) {
+      int onGround = 0;
+      for (FixtureReport& r : a.reports)
+        if (!r.report.point.airborne && ++onGround >= 2 && onGround <= 4)
+          shift(r, track + std::numbers::pi / 2.0, c.metresOrSeconds);
+    } else {
+      const double resume = a.lastAirborneSeconds + c.metresOrSeconds;
+      std::erase_if(a.reports, [&](const FixtureReport& r) {
+        return r.offsetSeconds > a.lastAirborneSeconds && r.offsetSeconds < resume;
+      });
+      const auto first = std::find_if(a.reports.begin(), a.reports.end(),
+                                      [&](const FixtureReport& r) { return r.offsetSeconds >= resume; });
+      const double back = a.runway.alongM(first->report.point.latitude, first->report.point.longitude) - 60.0;
+      for (FixtureReport& r : a.reports)
+        if (r.offsetSeconds >= resume) shift(r, track + std::numbers::pi, back);
+    }
+    const FixtureReport last = a.reports.back();
+    const auto h = fly(a.reports, c.fieldFt, true);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.shown, 1u) << why;
+    const std::vector<Sample>& samples = h->track.begin()->second;
+    const auto touchdown =
+        std::find_if(samples.begin() + 100, samples.end(), [](const Sample& s) { return s.onGround; });
+    ASSERT_NE(touchdown, samples.end()) << why;
+    const Sample& before = *(touchdown - 100);
+    const Line line{touchdown->position.latitude, touchdown->position.longitude,
+                    gf_initialBearing({before.position.latitude, before.position.longitude},
+                                      {touchdown->position.latitude, touchdown->position.longitude})};
+    double widestM = 0.0;
+    double noseOffDeg = 0.0;
+    for (const Second& s : lf_seconds(samples)) {
+      if (!s.onGround || s.tick < touchdown->tick || s.kt <= c.size.taxiTopKt + taxiAllowanceKt) continue;
+      widestM = std::max(widestM, std::fabs(line.sideM(s.lat, s.lon)));
+      if (s.tick < touchdown->tick + 300) continue;
+      const auto at = std::find_if(samples.begin(), samples.end(), [&](const Sample& x) { return x.tick == s.tick; });
+      noseOffDeg = std::max(noseOffDeg, std::fabs(std::remainder(at->position.heading - line.track, twoPi)) * radToDeg);
+    }
+    EXPECT_LE(widestM, fewMetres) << "off the line it touched down on at speed" << why;
+    EXPECT_LE(noseOffDeg, noseOnLineDeg) << "the nose off that line at speed" << why;
+    expectNone(*h,
+               {Unaccepted::TailFirst, Unaccepted::NoseOffTrack, Unaccepted::TurnAtSpeed, Unaccepted::OffLandingLine,
+                Unaccepted::StopFromSpeed},
+               why);
+    double closestM = std::numeric_limits<double>::infinity();
+    for (const Sample& s : samples)
+      closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
+                                                  {last.report.point.latitude, last.report.point.longitude}) *
+                                        1852.0);
+    EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
+  }
+}
+
 } // namespace

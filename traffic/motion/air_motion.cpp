@@ -922,7 +922,10 @@ void landingRollStep(LiveAircraft& ac) {
   double d = std::fabs(ac.heading - ac.landingHeading) * radToDeg;
   d = std::fmod(d, 360.0);
   if (d > 180.0) d = 360.0 - d;
-  if (d >= 15.0) {
+  // Still fast on the line it touched down on, it has not turned off the runway, however far
+  // a crabbed nose is still to come round.
+  const bool onRunwayLine = ac.runwayLine && ac.runwayLine->kept;
+  if (d >= 15.0 && !onRunwayLine) {
     gf_setFlaps(ac.aircraft, 0);
     ac.landingRoll = false;
     ac.landingHeading = 0.0;

@@ -329,6 +329,8 @@ bool lf_turnOnTheSpot(LiveAircraft& ac, double bearing, double turnDeg) {
 bool lf_turnOntoLeg(LiveAircraft& ac) {
   const FeedPoint& next = ac.feedPoints[1];
   if ((ac.phase != FlightPhase::Taxi && ac.phase != FlightPhase::Flying) || next.extraFlag) return false;
+  // Still keeping its runway's line it turns for no leg: it rolls on along the line.
+  if (ac.runwayLine && ac.runwayLine->kept) return false;
   const double bearing = gf_initialBearing(lf_at(ac), lf_at(next));
   const double turnDeg = std::fabs(lf_turnTo(ac.heading, bearing)) * radToDeg;
   if (turnDeg <= arcMinTurnDeg) return false;

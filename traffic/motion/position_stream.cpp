@@ -45,6 +45,9 @@ constexpr double noseLeadsRad = 3.0 * degToRad;
 // With the nose farther off its way than this, a rolling aircraft would slide sideways: it
 // rolls no faster than walking pace until the nose has come round.
 constexpr double noseHoldRad = 30.0 * degToRad;
+// A point passed within this many seconds' taxi of where the aircraft now is, it has only just
+// come abeam of.
+constexpr double justPassedSeconds = 3.0;
 // A helicopter whose nose is this near its leg's way flies along the leg itself: the last
 // fraction of a degree its turn leaves is no corner a pilot sees.
 constexpr double onWayRad = 1.0 * degToRad;
@@ -288,7 +291,8 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // taxied does not race off at the speed of a far report.
   const SizeLimits& limits = gf_sizeLimits(info.category);
   const bool fastRoll = target.groundSpeed >= takeOffRunKt && (!ac.movedKt || *ac.movedKt > limits.taxiTopKt);
-  if (lf_onWheels(ac) && !roll && !ac.takingOff && !ac.landingRoll && !fastRoll)
+  const bool landingRollFast = ac.landingRoll && (!ac.runwayLine || ac.runwayLine->kept);
+  if (lf_onWheels(ac) && !roll && !ac.takingOff && !landingRollFast && !fastRoll)
     wanted = std::min(wanted, limits.taxiTopKt);
   // On its take-off roll, once its reports say it flies next, it gathers speed at full power
   // until it rotates, whatever pace they give the runway: it lifts off at the speed its size
@@ -335,6 +339,102 @@ double lf_rollOn(LiveAircraft& ac, const Way& asked, double kt) {
     // Down the runway it passes abeam the points its reports give it.
     if (roll && lf_passed(ac, ac.heading)) lf_dueNow(ac);
   }
+  return kt;
+}
+
+// The steps toward the target from where the aircraft is now, due when it was: a way of its
+// own has taken it off the path its steps were laid on.
+void lf_aimAtTarget(LiveAircraft& ac) {
+  lf_dropCurve(ac);
+  if (ac.feedPoints.empty() || ac.feedPoints.front().extraFlag) return;
+  const FeedPoint& target = ac.feedPoints.front();
+  const std::int64_t left = static_cast<std::int64_t>(target.dueTick) - gf_tickCounter();
+  const double ticks = static_cast<double>(std::max<std::int64_t>(left, 25));
+  ac.latStep = (target.latitude - ac.lat) / ticks;
+  ac.lonStep = gf_longitudeDelta(ac.lon, target.longitude) / ticks;
+  ac.groundTargetHeading = gf_initialBearing({ac.lat, ac.lon}, lf_at(target));
+  ac.groundTurn = lf_between(ac.groundTargetHeading, ac.heading) * radToDeg;
+  ac.groundTurnPending = ac.groundTurn > 3.0;
+}
+
+// The aircraft has just come abeam its target on its runway's line, and the target is one it
+// goes on from: a point the stream guessed, one from the air, one where it was still reported
+// rolling, or one after which its reports go on down the runway. A stop it has passed, reports
+// that lead off the line beside or behind it, or reports it left far behind, it comes back to
+// once it has slowed.
+bool lf_goesOnFromPassedPoint(const LiveAircraft& ac) {
+  if (ac.feedPoints.empty()) return false;
+  const double track = ac.runwayLine->track;
+  const FeedPoint& target = ac.feedPoints.front();
+  const double ahead = lf_offsetNm(ac, target.latitude, target.longitude).along(track);
+  const double justPassedNm = gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt * justPassedSeconds / 3600.0;
+  if (ahead > 0.0 || ahead < -justPassedNm) return false;
+  if (target.airborne || ac.extensionLeft > 0) return true;
+  if (ac.feedPoints.size() < 2 || ac.feedPoints[1].extraFlag) return target.groundSpeed > walkingPaceKt;
+  const FeedPoint& next = ac.feedPoints[1];
+  return lf_offsetNm(ac, next.latitude, next.longitude).along(track) > 0.0;
+}
+
+// From its flare, and on its landing roll until it has slowed to a taxi, the aircraft keeps to
+// the line of its runway: a report beside the runway, or one it has already passed, is no way
+// to swerve or roll back at speed. The line is the way it came in as it began to flare, so a
+// crabbed approach touches down and rolls on straight down the runway, its nose brought onto
+// it. Once it has slowed to a taxi it turns toward its reports as any taxi does.
+bool lf_keepsRunwayLine(LiveAircraft& ac) {
+  const bool flaring = ac.flareStage > 0 && !ac.onGround;
+  if (!ac.landingRoll && !flaring) {
+    ac.runwayLine.reset();
+    return false;
+  }
+  if (ac.takingOff || ac.phase == FlightPhase::TakeOff || lf_rotorcraft(ac)) return false;
+  if (!ac.runwayLine) {
+    const double track = ac.movedKt && *ac.movedKt > 0.0 ? ac.movedTrack.radians() : ac.heading;
+    ac.runwayLine = LiveAircraft::RunwayLine{track, true};
+  }
+  if (!ac.runwayLine->kept) return false;
+  // Its roll is judged against this line, not against where the nose pointed in the crab.
+  if (ac.landingRoll) ac.landingHeading = ac.runwayLine->track;
+  // Points the stream only guessed for a roll whose reports stopped lie on no taxiway: it rolls
+  // out along its line toward them until a report comes or the stream ends.
+  // Nor does it turn back for a point it has just come abeam of on the line and goes on from:
+  // it lets the point go first.
+  if (!lf_onWheels(ac) || ac.extensionLeft > 0 ||
+      ac.movedKt.value_or(0.0) > gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt ||
+      lf_goesOnFromPassedPoint(ac))
+    return true;
+  ac.runwayLine->kept = false;
+  lf_aimAtTarget(ac);
+  return false;
+}
+
+// Flies on down to the runway, or rolls along it, on the runway's line, slowing on the ground
+// in time for the speed its next report has where it comes abeam of it. A stop it has passed
+// it brakes for along the line; any other point it has passed it lets go.
+double lf_rollAlongLine(LiveAircraft& ac, const Way& asked) {
+  const AircraftInfoData& info = ac.aircraft.aircraftInfo;
+  const double track = ac.runwayLine->track;
+  lf_dropCurve(ac);
+  // In the flare the nose comes round gently; on its wheels as tightly as it turns at walking
+  // pace.
+  const double rate = gf_groundTurnRate(info.category);
+  lf_turnBy(ac, track, lf_onWheels(ac) ? rate * tightTurnFactor : rate * climbingTurnShare);
+  double wanted = asked.kt;
+  if (!ac.feedPoints.empty()) {
+    const FeedPoint& target = ac.feedPoints.front();
+    const double ahead = lf_offsetNm(ac, target.latitude, target.longitude).along(track);
+    if (ahead > 0.0) {
+      wanted = std::min(wanted, gf_arrivalKt(ac, ahead, target.dueTick - gf_tickCounter()));
+    } else if (lf_goesOnFromPassedPoint(ac)) {
+      // The stream goes on, or it rolls out along its line.
+      lf_dueNow(ac);
+    } else {
+      wanted = 0.0;
+    }
+  }
+  wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
+  // Higher in the flare it flies on at the pace of its steps.
+  const double kt = gf_paceHeld(ac) ? gf_pacedKt(ac, wanted) : asked.kt;
+  lf_moveAlong(ac, track, kt);
   return kt;
 }
 
@@ -753,8 +853,13 @@ void moveOneTick(LiveAircraft& ac) {
   // the aircraft keeps its speed onto the next leg.
   std::optional<double> paced;
   const double cosFrom = ac.placeCosine.of(fromLat);
+  // Letting go of its runway's line re-aims the steps from where it is: the way asked is the
+  // new one.
+  const bool alongLine = lf_keepsRunwayLine(ac);
   const Way asked = lf_wayOf(cosFrom, ac.latStep, ac.lonStep);
-  if (ac.curve.inUse())
+  if (alongLine)
+    paced = lf_rollAlongLine(ac, asked);
+  else if (ac.curve.inUse())
     paced = lf_followCurve(ac);
   else if (lf_helicopterFlies(ac))
     paced = lf_flyHelicopter(ac, asked);

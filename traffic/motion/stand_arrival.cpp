@@ -25,6 +25,7 @@
 #include <exception>
 #include <fmt/format.h>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -192,6 +193,13 @@ std::int32_t lf_predictionCount(const LiveAircraft& ac) {
 // Knots a predicted roll loses over `seconds`.
 double lf_predictedBrakingKt(const LiveAircraft& ac, double seconds) {
   return predictedBrakingShare * gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec * seconds;
+}
+
+// The place on the line through the aircraft along `track` that lies abeam `p`.
+GeoPosition lf_abeamOnLine(const LiveAircraft& ac, const GeoPosition& p, double track) {
+  const double alongNm = gf_distanceNm(lf_at(ac), p) * std::cos(gf_initialBearing(lf_at(ac), p) - track);
+  return gf_destinationPoint(lf_at(ac), alongNm >= 0.0 ? track : track + std::numbers::pi,
+                             std::fabs(alongNm) * feetPerNm);
 }
 
 double lf_predictedSpeed(LiveAircraft& ac, FeedPoint& p, std::int32_t n, std::int32_t seconds) {
@@ -460,9 +468,18 @@ void predictPoint(LiveAircraft& ac, std::int32_t n) {
     const double kt = ac.onGround && !ac.takingOff ? (from + v) / 2.0 : v;
     if (kt > 0.0) {
       const double feet = seconds * 100.0 * kt * feetPerNm / 360000.0;
-      const GeoPosition moved = gf_destinationPoint({p.latitude, p.longitude}, ac.heading, feet);
-      p.extraFlag = std::fabs(moved.latitude - p.latitude) < 1e-8 &&
-                    std::fabs(gf_longitudeDelta(p.longitude, moved.longitude)) < 1e-8;
+      // Kept to its runway's line, it rolls on along that line, not along a nose still coming
+      // round from a crab, and from where the last point lies abeam on it: a guess beside the
+      // line would be a place it never passes.
+      GeoPosition from{p.latitude, p.longitude};
+      double way = ac.heading;
+      if (ac.runwayLine && ac.runwayLine->kept) {
+        way = ac.runwayLine->track;
+        from = lf_abeamOnLine(ac, from, way);
+      }
+      const GeoPosition moved = gf_destinationPoint(from, way, feet);
+      p.extraFlag = std::fabs(moved.latitude - from.latitude) < 1e-8 &&
+                    std::fabs(gf_longitudeDelta(from.longitude, moved.longitude)) < 1e-8;
       p.latitude = moved.latitude;
       p.longitude = moved.longitude;
       // A helicopter takes off without an airliner's climb: its predicted points go on as it
