@@ -407,10 +407,12 @@ bool lf_roundOntoLeg(LiveAircraft& ac) {
 // runway), an aeroplane does not fly there sideways or tail first: it touches down straight
 // ahead, and its roll turns toward the report. A point is put on the ground along its nose,
 // as far as it comes down in at a steep approach's sink; it is put again at that point while
-// the aircraft is still in the air. False when the leg is flown as it is.
+// the aircraft is still in the air. Once it keeps its runway's line, that line carries it
+// straight on. False when the leg is flown as it is.
 bool lf_touchDownAhead(LiveAircraft& ac) {
   const FeedPoint& second = ac.feedPoints[1];
-  if (lf_rotorcraft(ac) || ac.onGround || second.airborne || ac.phase != FlightPhase::Flying || ac.agl > flareWatchFt)
+  if (ac.runwayLine || lf_rotorcraft(ac) || ac.onGround || second.airborne || ac.phase != FlightPhase::Flying ||
+      ac.agl > flareWatchFt)
     return false;
   const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
   const double kt = ac.movedKt.value_or(ac.feedPoints[0].groundSpeed);
