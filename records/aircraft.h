@@ -192,6 +192,8 @@ struct LiveAircraft {
   // tick's speed goes on from them. None before the aircraft first moves.
   std::optional<double> movedKt;
   LazyTrack movedTrack;
+  // Of the direction the aircraft last moved along its nose or its track.
+  mutable DirectionCosine moveCosine;
   // The faster of the speeds reported at the two ends of the leg being flown and the pace
   // their places and times give, knots.
   double legTopKt = 0.0;
