@@ -93,6 +93,29 @@ private:
   double referenceSine_ = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The cosine and sine of a direction in radians, kept while the direction asked stays the
+// same to the bit: an aircraft running on along its nose moves the same way tick after tick.
+class DirectionCosine {
+public:
+  struct Pair {
+    double cosine = std::numeric_limits<double>::quiet_NaN();
+    double sine = std::numeric_limits<double>::quiet_NaN();
+  };
+
+  Pair of(double radians) {
+    // -0 equals 0, but its sine is -0.
+    if (radians != radians_ || std::signbit(radians) != std::signbit(radians_)) {
+      radians_ = radians;
+      pair_ = {std::cos(radians), std::sin(radians)};
+    }
+    return pair_;
+  }
+
+private:
+  double radians_ = std::numeric_limits<double>::quiet_NaN();
+  Pair pair_;
+};
+
 // A direction in radians clockwise from north, in [0, 2 pi): set, or taken from an offset
 // north and east whose arc tangent is worked out only when the direction is first asked. The
 // motion measures every move, and asks the direction of few.

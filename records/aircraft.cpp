@@ -63,9 +63,9 @@ std::string_view gf_stateName(LiveState state) {
 }
 
 AircraftInfoData::AircraftInfoData(const AircraftHead& head)
-    : airline(head.airline), type(head.type), origin(head.origin), destination(head.destination),
-      callsign(head.callsign), coupledCallsign1(head.coupledCallsign1), coupledCallsign2(head.coupledCallsign2),
-      registration(head.registration), coupledSearchDone(head.flag) {
+    : coupledSearchDone(head.flag), airline(head.airline), type(head.type), origin(head.origin),
+      destination(head.destination), callsign(head.callsign), coupledCallsign1(head.coupledCallsign1),
+      coupledCallsign2(head.coupledCallsign2), registration(head.registration) {
   halfSpanNm = gf_halfWingspanNm(type);
   category = gf_aircraftCategory(type);
   const CategoryRow& row = gf_categoryRow(category);
@@ -79,8 +79,8 @@ AircraftInfoData::AircraftInfoData(const AircraftHead& head)
 
 AircraftData::AircraftData(AircraftInfoData info, std::int32_t standNumber_, double standLat_, double standLon_,
                            double standHeading_, bool cargoStand_)
-    : aircraftInfo(std::move(info)), standLat(standLat_), standLon(standLon_), standHeading(standHeading_),
-      standNumber(standNumber_), cargoStand(cargoStand_) {}
+    : standLat(standLat_), standLon(standLon_), standHeading(standHeading_), standNumber(standNumber_),
+      cargoStand(cargoStand_), aircraftInfo(std::move(info)) {}
 
 LiveAircraft::LiveAircraft(const FeedPoint& firstReport, AircraftInfoData info, double reportTime)
     : aircraft(std::move(info), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime), lastReport(firstReport),

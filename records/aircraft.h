@@ -80,14 +80,7 @@ inline AircraftHead gf_headOf(const TrafficData& report) {
 }
 
 struct AircraftInfoData {
-  std::string airline; // ICAO airline code
-  std::string type;    // ICAO type designator
-  std::string origin;
-  std::string destination;
-  std::string callsign;         // also the simulator's tail number of the object
-  std::string coupledCallsign1; // callsign of the stand option this aircraft belongs to
-  std::string coupledCallsign2; // the same aircraft's other flight, empty while unknown
-  std::string registration;
+  // The numbers the motion reads on every tick first, the texts after them.
   bool coupledSearchDone = false;
   double halfSpanNm = 0.0;
   double cgHeightFt = 0.0;      // 0 until the simulator reports it
@@ -99,14 +92,22 @@ struct AircraftInfoData {
   double standSpeedKt = 0.0;
   std::uint32_t hexid = 0; // at most 10000: a static aircraft
   SizeCategory category = SizeCategory::Large;
-  // Refers into the livery tables, which are emptied only after every aircraft is gone.
-  std::string_view liveryTitle;
   std::int32_t flareTicks = 0;
   std::int32_t touchdownTicks = 0;
   std::int32_t rotationTicks = 0;
   std::int32_t climbTicks = 0;
   bool cargo = false;
   bool fsltlLivery = false;
+  std::string airline; // ICAO airline code
+  std::string type;    // ICAO type designator
+  std::string origin;
+  std::string destination;
+  std::string callsign;         // also the simulator's tail number of the object
+  std::string coupledCallsign1; // callsign of the stand option this aircraft belongs to
+  std::string coupledCallsign2; // the same aircraft's other flight, empty while unknown
+  std::string registration;
+  // Refers into the livery tables, which are emptied only after every aircraft is gone.
+  std::string_view liveryTitle;
 
   AircraftInfoData() = default;
   explicit AircraftInfoData(const AircraftHead& head);
@@ -114,7 +115,6 @@ struct AircraftInfoData {
 };
 
 struct AircraftData {
-  AircraftInfoData aircraftInfo;
   std::int32_t objectId = 0; // 0: no simulator object
   double standLat = 0.0;     // degrees
   double standLon = 0.0;
@@ -134,6 +134,7 @@ struct AircraftData {
   bool removalPending = false;
   bool eraseNow = false;
   bool creationCancelled = false;
+  AircraftInfoData aircraftInfo;
 
   AircraftData() = default;
   AircraftData(AircraftInfoData info, std::int32_t standNumber, double standLat, double standLon, double standHeading,
@@ -141,7 +142,6 @@ struct AircraftData {
 };
 
 struct LiveAircraft {
-  AircraftData aircraft;
   // Position and attitude in the order of the simulator's position record.
   double lat = 0.0; // degrees
   double lon = 0.0;
@@ -152,33 +152,6 @@ struct LiveAircraft {
   double verticalSpeed = 0.0; // feet per second
   double trueAirspeed = 0.0;  // knots
   std::deque<FeedPoint> feedPoints;
-  double lastReportTime = 0.0; // seconds
-  // The last report that entered the stream, as it came: a prediction that follows it
-  // starts there.
-  FeedPoint lastReport;
-  // The last report in the air that entered the stream: the feed may send it again, stale,
-  // long after the aircraft has landed.
-  FeedPoint lastAirborneReport;
-  // Where its latest reports in the air placed it, the newest last, whether they entered the
-  // stream or not: the feed may send an older one of them again after newer ones.
-  std::deque<GeoPosition> airbornePlaces;
-  // When the newest report of the aircraft falls due, whether it entered the stream or not:
-  // until then its reports still come.
-  std::int32_t newestReportDue = 0;
-  // When the first report at the place of its last report fell due: reports that stand still
-  // repeat it, and a pause in them is measured from there.
-  std::int32_t placeReportedSince = 0;
-  // And the time that report gave, seconds: the feed sends its reports unevenly, and their
-  // own times say better how long the aircraft had to move on.
-  double placeReportedTime = 0.0;
-  // The last report was dropped for a speed jump; the next one that agrees with it shows
-  // that the speed really changed and becomes the new baseline.
-  bool speedDropPending = false;
-  double droppedSpeed = 0.0;      // knots
-  double droppedReportTime = 0.0; // seconds
-  double conflictCheckLat = 0.0;
-  double conflictCheckLon = 0.0;
-  std::int64_t parkedSinceTime = 0; // 100 ns units
   std::int32_t extensionLeft = 0;
   std::int32_t holdStartTick = 0;
   FlightPhase phase = FlightPhase::Birth;
@@ -219,13 +192,11 @@ struct LiveAircraft {
   // tick's speed goes on from them. None before the aircraft first moves.
   std::optional<double> movedKt;
   LazyTrack movedTrack;
+  // Of the direction the aircraft last moved along its nose or its track.
+  mutable DirectionCosine moveCosine;
   // The faster of the speeds reported at the two ends of the leg being flown and the pace
   // their places and times give, knots.
   double legTopKt = 0.0;
-  FeedPoint pushbackSidePoint;
-  double lastParkTryLat = 0.0;
-  double lastParkTryLon = 0.0;
-  bool lastParkTryWide = false; // the last search there reached 55 m, not 20 m
   std::int32_t maxEarlyTicks = 1000;
   std::int32_t maxLateTicks = 1000;
   // 1 idle; above 1 rotation ticks left; 0 and below ticks since the rotation ended.
@@ -285,6 +256,39 @@ struct LiveAircraft {
   bool landingRoll = false;
   bool leavingStand = false;
   bool groundTurnPending = false;
+  AircraftData aircraft;
+  // What the reports and the stands leave, read far less often than the motion above.
+  double lastReportTime = 0.0; // seconds
+  // The last report that entered the stream, as it came: a prediction that follows it
+  // starts there.
+  FeedPoint lastReport;
+  // The last report in the air that entered the stream: the feed may send it again, stale,
+  // long after the aircraft has landed.
+  FeedPoint lastAirborneReport;
+  // Where its latest reports in the air placed it, the newest last, whether they entered the
+  // stream or not: the feed may send an older one of them again after newer ones.
+  std::deque<GeoPosition> airbornePlaces;
+  // When the newest report of the aircraft falls due, whether it entered the stream or not:
+  // until then its reports still come.
+  std::int32_t newestReportDue = 0;
+  // When the first report at the place of its last report fell due: reports that stand still
+  // repeat it, and a pause in them is measured from there.
+  std::int32_t placeReportedSince = 0;
+  // And the time that report gave, seconds: the feed sends its reports unevenly, and their
+  // own times say better how long the aircraft had to move on.
+  double placeReportedTime = 0.0;
+  // The last report was dropped for a speed jump; the next one that agrees with it shows
+  // that the speed really changed and becomes the new baseline.
+  bool speedDropPending = false;
+  double droppedSpeed = 0.0;      // knots
+  double droppedReportTime = 0.0; // seconds
+  double conflictCheckLat = 0.0;
+  double conflictCheckLon = 0.0;
+  std::int64_t parkedSinceTime = 0; // 100 ns units
+  FeedPoint pushbackSidePoint;
+  double lastParkTryLat = 0.0;
+  double lastParkTryLon = 0.0;
+  bool lastParkTryWide = false; // the last search there reached 55 m, not 20 m
 
   LiveAircraft() = default;
   LiveAircraft(const FeedPoint& firstReport, AircraftInfoData info, double reportTime);

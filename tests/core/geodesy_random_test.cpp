@@ -155,6 +155,20 @@ TEST(Geodesy, KeptLatitudeCosineKeepsToTheCosineStepByStep) {
   }
 }
 
+// The kept cosine and sine are those of the direction asked, to the sign of a zero, whichever
+// direction was asked before.
+TEST(Geodesy, KeptDirectionCosineFollowsTheDirectionAsked) {
+  DirectionCosine kept;
+  const auto same = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
+  for (const double radians : {1.25, 1.25, 4.0, 1.25, 0.0, -0.0, -0.0, 0.0, 6.283185307179586, -2.5, 1.25000000001}) {
+    const DirectionCosine::Pair pair = kept.of(radians);
+    EXPECT_PRED2(same, pair.cosine, std::cos(radians)) << radians;
+    EXPECT_PRED2(same, pair.sine, std::sin(radians)) << radians;
+  }
+  EXPECT_TRUE(std::isnan(kept.of(std::numeric_limits<double>::quiet_NaN()).sine));
+  EXPECT_EQ(kept.of(0.5).sine, std::sin(0.5));
+}
+
 TEST(Random, IndexAndJitter) {
   EXPECT_EQ(gf_randomIndex(0), 0u);
   EXPECT_EQ(gf_randomIndex(1), 0u);

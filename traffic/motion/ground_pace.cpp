@@ -48,10 +48,10 @@ bool lf_stopAhead(const LiveAircraft& ac) {
   return !points.empty() && ac.onGround && !ac.takingOff && !ac.landingRoll;
 }
 
-// The knots the aircraft is to have at the point it rolls to.
-std::optional<double> lf_speedAtTargetKt(const LiveAircraft& ac) {
+// The knots the aircraft is to have at the point it rolls to, `stop` if that point is a stop.
+std::optional<double> lf_speedAtTargetKt(const LiveAircraft& ac, bool stop) {
   if (ac.feedPoints.empty()) return std::nullopt;
-  if (lf_stopAhead(ac)) return 0.0;
+  if (stop) return 0.0;
   // A point of a path laid by the motion itself has no speed of its own.
   const double reported = ac.feedPoints.front().groundSpeed;
   if (reported > 0.0) return reported;
@@ -93,7 +93,8 @@ double gf_rollingOutKt(const LiveAircraft& ac) {
 }
 
 double gf_arrivalKt(const LiveAircraft& ac, double remainingNm, std::int32_t ticksLeft) {
-  const std::optional<double> speedThere = lf_speedAtTargetKt(ac);
+  const bool stop = lf_stopAhead(ac);
+  const std::optional<double> speedThere = lf_speedAtTargetKt(ac, stop);
   if (!speedThere) return std::numeric_limits<double>::infinity();
   const double targetKt = *speedThere;
   const double braking = gf_sizeLimits(ac.aircraft.aircraftInfo.category).brakingKtPerSec;
@@ -104,6 +105,6 @@ double gf_arrivalKt(const LiveAircraft& ac, double remainingNm, std::int32_t tic
       std::max(std::sqrt(targetKt * targetKt + 2.0 * braking * std::max(remainingNm, 0.0) * 3600.0), walkingPaceKt);
   // A point passed on the way is due at its speed: an aircraft late there is not still
   // faster than its reports once the next point is taken. A stop is made where it lies.
-  if (lf_stopAhead(ac)) return byPlace;
+  if (stop) return byPlace;
   return std::min(byPlace, targetKt + braking * std::max(ticksLeft, 0) / ticksPerSecond);
 }

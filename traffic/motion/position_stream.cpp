@@ -239,8 +239,9 @@ double lf_nmTo(const LiveAircraft& ac, const FeedPoint& p) { return lf_offsetNm(
 
 void lf_moveAlong(LiveAircraft& ac, double track, double kt) {
   const double nm = kt / ticksPerHour;
-  ac.lat += std::cos(track) * nm / 60.0;
-  ac.lon += std::sin(track) * nm / (60.0 * ac.placeCosine.of(ac.lat));
+  const DirectionCosine::Pair way = ac.moveCosine.of(track);
+  ac.lat += way.cosine * nm / 60.0;
+  ac.lon += way.sine * nm / (60.0 * ac.placeCosine.of(ac.lat));
 }
 
 // How fast the nose turns onto the way the aircraft rolls: at least at its size's ground turn
