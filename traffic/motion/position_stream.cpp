@@ -389,7 +389,10 @@ bool lf_keepsRunwayLine(LiveAircraft& ac) {
   }
   if (ac.takingOff || ac.phase == FlightPhase::TakeOff || lf_rotorcraft(ac)) return false;
   if (!ac.runwayLine) {
-    const double track = ac.movedKt && *ac.movedKt > 0.0 ? ac.movedTrack.radians() : ac.heading;
+    double track = ac.movedKt && *ac.movedKt > 0.0 ? ac.movedTrack.radians() : ac.heading;
+    // Steps far off the nose are no crab but reports that jumped aside: the nose shows the way
+    // it comes down, and carried along the steps' way it would touch down sliding sideways.
+    if (lf_between(track, ac.heading) > noseHoldRad) track = ac.heading;
     ac.runwayLine = LiveAircraft::RunwayLine{track, true};
   }
   if (!ac.runwayLine->kept) return false;
