@@ -93,7 +93,7 @@ TEST(Geodesy, QuickRangeTestAgreesWithTheExactDistance) {
 // above all.
 TEST(Geodesy, QuickWrapsGiveWhatFmodAndRemainderGive) {
   const auto same = [](double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || std::signbit(a) == std::signbit(b) && a == b;
+    return (std::isnan(a) && std::isnan(b)) || (std::signbit(a) == std::signbit(b) && a == b);
   };
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
