@@ -289,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Disturbances, EachDisturbance, ::testing::ValuesIn(dist
 });
 
 // JetBlue 424 taxiing out at Los Angeles shows its registration as callsign for its first
-// 100 s, then its flight number: it is created again where it stands, as it looked.
+// 100 s, then its flight number: once it stands, holding short of its runway, it is created
+// again where it stands, as it looked; never from its taxi.
 TEST_F(Disturbances, ANewCallsignWhileTaxiingRespawnsTheAircraftInPlaceWithItsTitle) {
   dbaseTables.aircraftTypes.insert("A321");
   dbaseTables.largeTypes.insert("A321");
@@ -305,12 +306,14 @@ TEST_F(Disturbances, ANewCallsignWhileTaxiingRespawnsTheAircraftInPlaceWithItsTi
     if (entry.offsetSeconds < 100.0) entry.report.callsign = "N977JE";
   const std::uint32_t hexid = fixture.front().report.hexId;
   motion_harness::MotionHarness harness(fake);
-  harness.scheduleFixture(fixture, gf_tickCounter() + 10, 0.0, 300.0);
+  harness.scheduleFixture(fixture, gf_tickCounter() + 10, 0.0, 480.0);
 
   ASSERT_TRUE(harness.runWhile([&] { return !activeNow(hexid); }, 20000));
   const std::int32_t first = harness.objectOf(hexid);
   EXPECT_EQ(live(hexid)->aircraft.aircraftInfo.callsign, "N977JE");
-  ASSERT_TRUE(harness.runWhile([&] { return !activeNow(hexid) || live(hexid)->aircraft.objectId == first; }, 20000));
+  ASSERT_TRUE(harness.runWhile([&] { return !activeNow(hexid) || live(hexid)->aircraft.objectId == first; }, 60000));
+  EXPECT_EQ(harness.pilotChecks.count(motion_harness::Unaccepted::RemovedWhileRolling), 0)
+      << harness.pilotChecks.summary();
   const std::int32_t second = harness.objectOf(hexid);
   const LiveAircraft& ac = *live(hexid);
   EXPECT_EQ(ac.aircraft.aircraftInfo.callsign, "JBU424");

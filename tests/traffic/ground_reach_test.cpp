@@ -24,6 +24,13 @@ class GroundFlight {
 public:
   explicit GroundFlight(const char* type) { report_.type = type; }
 
+  // The reports from now on name the flight so: a callsign or a destination the feed gives
+  // only once the aircraft is under way.
+  void callIt(const char* callsign, const char* destination) {
+    report_.callsign = callsign;
+    report_.destination = destination;
+  }
+
   // Taxis `seconds` along `trackDeg` at `kt`, reported every 2 s (`kt` 0: it stands, and its
   // reports repeat its place).
   void taxi(double seconds, double kt, double trackDeg) {
@@ -85,8 +92,8 @@ protected:
 
   // Flies the reports whole through the harness until `after` seconds past the last; no rule of
   // the harness is broken.
-  Shown flyWhole(const std::vector<FixtureReport>& flight, double after) {
-    MotionHarness h(fake);
+  Shown flyWhole(const std::vector<FixtureReport>& flight, double after, GroundModel ground = {}) {
+    MotionHarness h(fake, std::move(ground));
     setTick(1000);
     h.scheduleFixture(flight, 1000);
     h.runUntil(1000 + static_cast<std::int32_t>((flight.back().offsetSeconds + after) * 100) + 3000);
@@ -109,13 +116,17 @@ protected:
     return shown;
   }
 
-  // Flies the flight with Los Angeles the park airport and without; `check` judges each.
+  // Flies the flight with Los Angeles the park airport and without, on a field `elevationFt`
+  // high; `check` judges each.
   void flyInBothSettings(const std::string& name, const std::vector<FixtureReport>& flight, double after,
-                         const std::function<void(const Shown&)>& check) {
+                         const std::function<void(const Shown&)>& check, double elevationFt = 125.0) {
     for (const bool parkAirport : {true, false}) {
       SCOPED_TRACE(name + (parkAirport ? "" : ", no park airport"));
       restartAtLosAngeles(parkAirport);
-      check(flyWhole(flight, after));
+      if (parkAirport) currentParkAirport.alt = elevationFt;
+      GroundModel ground;
+      ground.elevationFt = elevationFt;
+      check(flyWhole(flight, after, ground));
     }
   }
 
@@ -201,6 +212,44 @@ TEST_F(GroundReach, ATaxiWhoseReportsPauseAndResumeFarOnGoesThereNoFasterThanIts
           EXPECT_EQ(fasterThanReported, 0) << shown.checks;
           EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
         });
+  }
+}
+
+TEST_F(GroundReach, ANewIdentityWhileItRollsWaitsUntilItStandsForTheAircraftToComeBackWithIt) {
+  // Under way on its wheels, its reports bring a destination or a callsign they lacked (the
+  // feed often names a departure's route only as it taxis out). Coming back with the livery
+  // they call for takes the aircraft out of the simulator: it does so once it stands, where it
+  // stands, never from a roll.
+  struct Case {
+    const char* type;
+    double kt;
+    const char* callsign;
+    const char* destination;
+    double elevationFt;
+  };
+  const Case cases[] = {
+      {"A320", 16.0, "AAL123", "KMCO", 125.0},
+      {"B77W", 22.0, "UAL90", "", 5400.0},
+      {"C172", 9.0, "AAL123", "KSMO", 1000.0},
+  };
+  for (const Case& c : cases) {
+    GroundFlight flight(c.type);
+    flight.taxi(40.0, c.kt, 90.0);
+    flight.callIt(c.callsign, c.destination);
+    flight.taxi(60.0, c.kt, 90.0);
+    const GeoPosition stop = flight.here();
+    flight.taxi(60.0, 0.0, 90.0);
+    flyInBothSettings(
+        fmt::format("{} at {} kt becomes {} to '{}' on a field {} ft high", c.type, c.kt, c.callsign, c.destination,
+                    c.elevationFt),
+        flight.reports(), 30.0,
+        [&](const Shown& shown) {
+          EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+          EXPECT_EQ(shown.created, 2u) << "came back with its new identity";
+          ASSERT_TRUE(shown.lastCreatedAt);
+          EXPECT_LE(gf_distanceNm(*shown.lastCreatedAt, stop) * 1852.0, 30.0) << "came back where it stood";
+        },
+        c.elevationFt);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/settings/parameters.h"
 #include "liveries/regcodes.h"
 #include "traffic/motion/conflicts.h"
+#include "traffic/motion/ground_pace.h"
 #include "traffic/motion/stand_arrival.h"
 #include "traffic/motion/stand_marks.h"
 #include "traffic/traffic_state.h"
@@ -67,6 +68,10 @@ bool lf_respawn(LiveAircraft& ac) {
 
 bool lf_acceptReport(LiveAircraft& ac, TrafficData& report) {
   if (ac.takingOff || ac.onApproach) return true;
+  // A new identity takes the aircraft out of the simulator for a moment: on its wheels it
+  // waits until the aircraft stands, or a pilot sees it vanish from a roll. Its reports keep
+  // saying the same, and the first once it stands makes the change.
+  if (ac.aircraft.state == LiveState::Active && ac.onGround && ac.movedKt.value_or(0.0) > walkingPaceKt) return true;
   const LiveState state = ac.aircraft.state;
   if (state == LiveState::Buffer) {
     lf_updateBufferedIdentity(ac, report);
