@@ -268,6 +268,48 @@ TEST_F(TakeOffRoll, ReportsThatPauseOnTheRunwayAndResumeInTheAirLeaveTheRunwayAt
   }
 }
 
+TEST_F(TakeOffRoll, ADepartureFirstShownJustOffItsRunwayClimbsOnThroughItsReportsWobbleNearTheGround) {
+  // Its reports on the ground never came (no park airport keeps them, or they were too few);
+  // the first is of it just off the runway, and the feed's altitudes, without the local
+  // pressure, wobble: the next lies lower, nearly on the runway, though it says it climbs, and
+  // then it is well up. It climbs on from where it is first shown: it never settles back onto
+  // the runway at its lift-off speed to roll and lift off again.
+  struct Case {
+    const char* type;
+    Airfield field;
+    bool parkAirport;
+    double firstFt; // above the field
+    double lowerFt;
+    double kt;
+  };
+  const Case cases[] = {
+      {"B738", losAngeles, false, 37.0, 12.0, 145.0},
+      {"B789", denver, true, 45.0, 10.0, 160.0},
+      {"C172", smallField, false, 30.0, 8.0, 65.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}{}", c.type, c.field.code, c.parkAirport ? "" : ", no park airport"));
+    MotionHarness h = atField(c.field);
+    if (!c.parkAirport) currentParkAirport = {};
+    std::vector<FixtureReport> reports;
+    const double legNm = c.kt / 3600.0 * 10.0;
+    reports.push_back(report(c.field, c.type, 0.0, 0.0, 0.0, c.firstFt, c.kt, 270.0, 64.0));
+    reports.push_back(report(c.field, c.type, 10.0, 0.0, -legNm, c.lowerFt, c.kt + 15.0, 270.0, 704.0));
+    climbOut(reports, c.field, c.type, 20.0, 0.0, -2.0 * legNm - 0.05, 400.0, c.kt + 15.0, 270.0);
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    const auto down = std::find_if(samples.begin(), samples.end(), [](const Sample& s) { return s.onGround; });
+    EXPECT_EQ(down, samples.end()) << "back on the runway at tick " << down->tick;
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::LiftOffWithoutRoll), 0) << h.pilotChecks.summary();
+    EXPECT_FALSE(samples.back().onGround) << "in the air at the end";
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+  }
+}
+
 } // namespace
 
 TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {

@@ -242,6 +242,18 @@ void lf_groundNearTheGround(const LiveAircraft& ac, FeedPoint& r) {
   r.roll.reset();
 }
 
+// Just off its runway a departure's altitudes without the local pressure wobble by a step or
+// two: a report that says it climbs but lies lower than the report the aircraft climbs toward
+// is of one still climbing, not one coming back down onto its runway at its lift-off speed.
+// A predicted point is no report: after a pause the reports say where the climb really got.
+void lf_holdTheClimb(const LiveAircraft& ac, FeedPoint& r) {
+  const auto& points = ac.feedPoints;
+  if (!r.airborne || points.empty() || !points.back().airborne || ac.extensionLeft > 0 || ac.onApproach ||
+      ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft)
+    return;
+  if (r.verticalSpeed >= climbingFpm && r.altitude < points.back().altitude) r.altitude = points.back().altitude;
+}
+
 void lf_goAround(LiveAircraft& ac) {
   AircraftData& head = ac.aircraft;
   ac.previousPhase = ac.phase;
@@ -275,6 +287,7 @@ void lf_merge(LiveAircraft& ac, FeedPoint& r) {
   if (ac.leaving) return;
   gf_helicopterInTheAir(head.aircraftInfo.category, r);
   if (ac.phase != FlightPhase::Birth && head.state == LiveState::Active) lf_groundNearTheGround(ac, r);
+  lf_holdTheClimb(ac, r);
   if (lf_outOfReach(ac, r)) {
     // The aircraft reappeared elsewhere.
     gf_leave(ac);
