@@ -271,6 +271,9 @@ struct LiveAircraft {
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;
+  // Rolled out where its reports may still come, it turns off its runway on points of its own
+  // to wait for them; until one of them enters the stream it waits as a landed aircraft does.
+  bool turnedOffToWait = false;
   // When the first report at the place of its last report fell due: reports that stand still
   // repeat it, and a pause in them is measured from there.
   std::int32_t placeReportedSince = 0;

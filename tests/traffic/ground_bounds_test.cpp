@@ -180,10 +180,12 @@ protected:
 
   // Flies the reports over flat ground at `fieldFt`, the park airport there when `park`; the
   // harness kept for the measures, run until the last report has been due a minute.
-  std::unique_ptr<MotionHarness> fly(const std::vector<FixtureReport>& reports, double fieldFt, bool park) {
+  // The park airport's reference point at `parkAt`, else at Los Angeles.
+  std::unique_ptr<MotionHarness> fly(const std::vector<FixtureReport>& reports, double fieldFt, bool park,
+                                     GeoPosition parkAt = {laxLat, laxLon}) {
     traffic.liveList.clear();
     clearSent();
-    currentParkAirport = park ? AirportData{"KLAX", "LAX", laxLat, laxLon, fieldFt} : AirportData{};
+    currentParkAirport = park ? AirportData{"KLAX", "LAX", parkAt.latitude, parkAt.longitude, fieldFt} : AirportData{};
     GroundModel ground;
     ground.elevationFt = fieldFt;
     auto h = std::make_unique<MotionHarness>(fake, ground);
@@ -294,6 +296,98 @@ TEST_F(GroundBounds, ALandingWhoseGroundReportsNeverComeLeavesItsRunwayFromAStan
     EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
     const std::int32_t gone = h->track.begin()->second.back().tick;
     EXPECT_LE(gone, 1000 + (a.lastAirborneSeconds + longestWaitSeconds) * 100) << why;
+  }
+}
+
+// Where its reports on the ground may still come, a landed aircraft waits for them, but not on
+// its runway, where the next arrival is two minutes behind it: it rolls out to a taxi's pace,
+// turns off gently toward the terminal and stops clear of the runway. When its reports come it
+// taxis on to them; when none come it goes from where it waits, standing.
+TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait) {
+  constexpr double runwayHalfWidthM = 45.0;
+  constexpr double terminalAsideM = 1000.0;
+  constexpr double longestWaitSeconds = 300.0; // the feed's three minutes, the flare and the roll-out
+  constexpr double reachedM = 30.0;
+  struct Case {
+    const SizeOf& size;
+    double halfSpanM;
+    double fieldFt;
+    double trackDeg;
+    double terminalSide;                // +1: to the right of the runway, -1: to the left
+    std::optional<double> pauseSeconds; // of the first ground report after the last in the air; none: never
+  };
+  const Case cases[] = {
+      {large, 17.9, 125, 40, 1, 150}, {heavy, 32.4, 2200, 250, -1, 170}, {light, 5.5, 2200, 120, -1, 120},
+      {heavy, 32.4, 125, 300, 1, {}}, {light, 5.5, 125, 10, 1, {}},      {large, 17.9, 2200, 190, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(
+        fmt::format("{} at {} ft along {} deg, terminal to the {}, first ground report {}", c.size.type, c.fieldFt,
+                    c.trackDeg, c.terminalSide > 0 ? "right" : "left",
+                    c.pauseSeconds ? fmt::format("{} s after the last in the air", *c.pauseSeconds) : "never"));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg, 240.0);
+    std::erase_if(a.reports, [&](const FixtureReport& r) {
+      return r.offsetSeconds > a.lastAirborneSeconds &&
+             (!c.pauseSeconds || r.offsetSeconds < a.lastAirborneSeconds + *c.pauseSeconds);
+    });
+    const GeoPosition terminal =
+        gf_destinationPoint({a.runway.lat, a.runway.lon}, a.runway.track + c.terminalSide * std::numbers::pi / 2.0,
+                            terminalAsideM / 1852.0 * 6076.11549);
+    const FixtureReport last = a.reports.back();
+    const auto h = fly(a.reports, c.fieldFt, true, terminal);
+    // Late, it catches up with its reports no faster than a taxi: it is given four minutes more.
+    const std::int32_t end = c.pauseSeconds ? endTick(a.reports) + 24000
+                                            : 1000 + static_cast<std::int32_t>((a.lastAirborneSeconds + 600.0) * 100);
+    h->runUntil(end);
+    const GroundView v = lf_view(*h, a.runway, end);
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.shown, 1u) << "never taken away and shown again" << why;
+    // Where it stood longest while it waited, and how long it stood at a time on its runway.
+    const double waitedUntil = 1000 + (a.lastAirborneSeconds + c.pauseSeconds.value_or(600.0)) * 100;
+    struct Stand {
+      double seconds = 0.0;
+      double sideM = 0.0;
+    };
+    Stand longest, onRunway, current;
+    std::optional<std::int32_t> stoodFrom;
+    for (const Second& s : lf_seconds(h->track.begin()->second)) {
+      if (!s.onGround || s.kt >= 1.0) {
+        stoodFrom.reset();
+        continue;
+      }
+      if (!stoodFrom) stoodFrom = s.tick;
+      current = {(s.tick - *stoodFrom) / 100.0, a.runway.sideM(s.lat, s.lon)};
+      if (current.seconds > longest.seconds && s.tick <= waitedUntil) longest = current;
+      if (std::fabs(current.sideM) <= runwayHalfWidthM && a.runway.alongM(s.lat, s.lon) >= -100.0 &&
+          current.seconds > onRunway.seconds)
+        onRunway = current;
+    }
+    EXPECT_LE(onRunway.seconds, 60.0) << "stood on its runway" << why;
+    EXPECT_GE(longest.seconds, 30.0) << "waited" << why;
+    EXPECT_GE(longest.sideM * c.terminalSide, runwayHalfWidthM + c.halfSpanM)
+        << "waited clear of its runway, on the terminal's side" << why;
+    EXPECT_LE(v.fastestTaxiKt, c.size.taxiTopKt + taxiAllowanceKt) << why;
+    EXPECT_LE(v.widestAtSpeedM, onTheLineM) << why;
+    EXPECT_LE(v.sharpestAtSpeedDeg, gentlestTurnDegPerSec) << why;
+    expectNone(*h,
+               {Unaccepted::StandingOnRunway, Unaccepted::StopFromSpeed, Unaccepted::NoseOffTrack,
+                Unaccepted::TailFirst, Unaccepted::TurnAtSpeed, Unaccepted::LiftOffWithoutRoll},
+               why);
+    if (c.pauseSeconds) {
+      EXPECT_TRUE(h->vanishes.empty()) << why;
+      for (const double kt : v.removedAtKt) EXPECT_LE(kt, walkingKt) << why;
+      double closestM = std::numeric_limits<double>::infinity();
+      for (const Sample& s : h->track.begin()->second)
+        closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
+                                                    {last.report.point.latitude, last.report.point.longitude}) *
+                                          1852.0);
+      EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
+    } else {
+      ASSERT_EQ(v.removedAtKt.size(), 1u) << why;
+      EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
+      const std::int32_t gone = h->track.begin()->second.back().tick;
+      EXPECT_LE(gone, 1000 + (a.lastAirborneSeconds + longestWaitSeconds) * 100) << why;
+    }
   }
 }
 

@@ -399,10 +399,10 @@ bool lf_keepsRunwayLine(LiveAircraft& ac) {
   // Its roll is judged against this line, not against where the nose pointed in the crab.
   if (ac.landingRoll) ac.landingHeading = ac.runwayLine->track;
   // Points the stream only guessed for a roll whose reports stopped lie on no taxiway: it rolls
-  // out along its line toward them until a report comes or the stream ends.
+  // out along its line toward them until a report comes or it is to turn off the runway.
   // Nor does it turn back for a point it has just come abeam of on the line and goes on from:
   // it lets the point go first.
-  if (!lf_onWheels(ac) || ac.extensionLeft > 0 ||
+  if (!lf_onWheels(ac) || (ac.extensionLeft > 0 && !ac.turnedOffToWait) ||
       ac.movedKt.value_or(0.0) > gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt ||
       lf_goesOnFromPassedPoint(ac))
     return true;

@@ -49,6 +49,16 @@ constexpr double rolledOutKt = 15.0;
 // The feed sends the first report on the ground of a landed aircraft up to three minutes
 // after its last one in the air.
 constexpr std::int64_t firstGroundReportTicks = 180 * 100;
+// Rolled out where its reports may still come, a landed aircraft turns off its runway at that
+// pace onto a 45 deg exit, its track coming round 3 deg a second, and waits clear of it:
+// beyond the half width of the widest runway, its own half span and a margin. A real one
+// vacates within a minute, for the next arrival is two minutes behind it.
+constexpr double exitDeg = 45.0;
+constexpr double exitTurnDegPerSec = 3.0;
+constexpr double runwayHalfWidthM = 45.0;
+constexpr double clearOfRunwayM = 30.0;
+constexpr double metresPerNm = 1852.0;
+constexpr double feetPerMetre = 3.28083989501;
 // A take-off run whose reports stop is predicted on to its climb.
 constexpr std::int32_t takeOffPredictions = 10;
 // The roll is predicted to slow a little softer than the aircraft can brake: a prediction
@@ -132,9 +142,10 @@ bool lf_hold(LiveAircraft& ac) {
   if (ac.holding) {
     const std::int64_t held = static_cast<std::int64_t>(now) - ac.holdStartTick;
     if (held / 6000 > MAX_HOLDING_MINUTES.get()) return false;
-    // Rolled out on its runway, it waits as long as the feed takes to send the first report on
-    // the ground, and no longer: it stands in the way of the next arrival.
-    if (ac.landingRoll && reportsStopped && held > firstGroundReportTicks) return false;
+    // Landed, on its runway or turned off it, it waits as long as the feed takes to send the
+    // first report on the ground, and no longer.
+    const bool landed = ac.landingRoll || ac.turnedOffToWait;
+    if (landed && reportsStopped && held > firstGroundReportTicks) return false;
   } else {
     ac.holdStartTick = now;
   }
@@ -178,6 +189,73 @@ bool lf_waitsForReports(const LiveAircraft& ac) {
   if (ac.phase != FlightPhase::Taxi || ac.takingOff) return false;
   if (!ac.landingRoll) return !ac.arrivedByLanding || !ac.lastReport.airborne || lf_groundReportsKept(ac);
   return ac.extensionLeft == 1 && lf_groundReportsKept(ac);
+}
+
+// Still on its runway's line at the end of its predicted roll-out: it turns off before it waits.
+bool lf_turnsOffFirst(const LiveAircraft& ac) {
+  return ac.landingRoll && ac.runwayLine && ac.runwayLine->kept && !ac.turnedOffToWait;
+}
+
+// +1 to turn off to the right of `track` from `from`, -1 to the left: toward the nearest stand,
+// where the terminal lies, or toward the park airport's reference point.
+double lf_turnOffSide(const GeoPosition& from, double track) {
+  GeoPosition toward{currentParkAirport.lat, currentParkAirport.lon};
+  double nearestNm = std::numeric_limits<double>::infinity();
+  for (const StandData& stand : standList) {
+    const double nm = gf_distanceNm(from, {stand.lat, stand.lon});
+    if (nm < nearestNm) {
+      nearestNm = nm;
+      toward = {stand.lat, stand.lon};
+    }
+  }
+  if (gf_distanceNm(from, toward) * metresPerNm < 1.0) return 1.0;
+  return std::sin(gf_initialBearing(from, toward) - track) >= 0.0 ? 1.0 : -1.0;
+}
+
+// From the last point of its roll-out the aircraft turns off gently to one side at its
+// rolled-out pace, straightens on the exit and stops clear of the runway, a still point after
+// the stop. It waits there for its reports.
+void lf_predictTurnOff(LiveAircraft& ac) {
+  ac.turnedOffToWait = true;
+  const double track = ac.runwayLine->track;
+  FeedPoint p = ac.feedPoints.back();
+  p.airborne = false;
+  p.altitude = 0.0;
+  p.verticalSpeed = 0.0;
+  p.extraFlag = false;
+  p.trueHeading.reset();
+  const double side = lf_turnOffSide(lf_at(ac), track);
+  const double kt = std::min(rolledOutKt, gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt);
+  const double stepM = kt * metresPerNm / 3600.0 * groundPredictionSeconds;
+  const double clearM = runwayHalfWidthM + ac.aircraft.aircraftInfo.halfSpanNm * metresPerNm + clearOfRunwayM;
+  const double turnStepDeg = exitTurnDegPerSec * groundPredictionSeconds;
+  double offDeg = 0.0; // of the runway's track
+  double asideM = 0.0;
+  const auto step = [&](double metres, double speedKt, std::int32_t ticks) {
+    const double way = track + side * offDeg * degToRad;
+    const GeoPosition next = gf_destinationPoint({p.latitude, p.longitude}, way, metres * feetPerMetre);
+    p.latitude = next.latitude;
+    p.longitude = next.longitude;
+    p.track = gf_wrapTwoPi(way) * radToDeg;
+    p.groundSpeed = speedKt;
+    p.dueTick += ticks;
+    asideM += metres * std::sin(offDeg * degToRad);
+    ac.feedPoints.push_back(p);
+  };
+  const std::int32_t stepTicks = groundPredictionSeconds * 100;
+  while (offDeg < exitDeg) {
+    offDeg = std::min(offDeg + turnStepDeg, exitDeg);
+    step(stepM, kt, stepTicks);
+  }
+  const double exitSine = std::sin(exitDeg * degToRad);
+  while (clearM - asideM > 2.0 * stepM * exitSine) step(stepM, kt, stepTicks);
+  // The last metres it brakes to a stop, covering them at half its pace.
+  const double lastM = std::max(clearM - asideM, 0.0) / exitSine;
+  step(lastM, 0.0, std::max(static_cast<std::int32_t>(std::ceil(2.0 * lastM / stepM * stepTicks)), stepTicks));
+  p.extraFlag = true;
+  p.dueTick += stepTicks;
+  ac.feedPoints.push_back(p);
+  ac.extensionLeft = 1;
 }
 
 // How many points an aircraft whose reports stopped is predicted; 0: it goes now.
@@ -427,7 +505,9 @@ bool extendStream(LiveAircraft& ac) {
   if (ac.phase == FlightPhase::Parking) {
     arriveAtStand(ac);
   } else if (lf_waitsForReports(ac)) {
-    return lf_hold(ac);
+    if (!lf_turnsOffFirst(ac)) return lf_hold(ac);
+    lf_predictTurnOff(ac);
+    return true;
   }
   const std::int32_t e = ac.extensionLeft;
   if (e < 0) return false;

@@ -420,6 +420,16 @@ bool checkExtendingSituations(LiveAircraft& ac, FeedPoint& r) {
   default:
     break;
   }
+  if (ac.turnedOffToWait) {
+    // Turned off its runway at the end of its predicted roll-out, it takes its next report as
+    // it would have on the roll: one fast behind it is an old one sent again, not a place to
+    // taxi back up the runway to.
+    if (!checkNewPosDuringLanding(ac, r)) return false;
+    ac.turnedOffToWait = false;
+    ac.holding = false;
+    ac.holdStartTick = 0;
+    return true;
+  }
   if (ac.onApproach || ac.landingRoll) return checkNewPosDuringLanding(ac, r);
   if (!acceptPoint(ac, r)) return false;
   if (ac.extensionLeft <= 0) return true;
