@@ -271,6 +271,8 @@ struct LiveAircraft {
   // When the newest report of the aircraft falls due, whether it entered the stream or not:
   // until then its reports still come.
   std::int32_t newestReportDue = 0;
+  // The ground speed that newest report gave, knots, as it came.
+  double newestReportKt = 0.0;
   // When the first report at the place of its last report fell due: reports that stand still
   // repeat it, and a pause in them is measured from there.
   std::int32_t placeReportedSince = 0;
