@@ -84,7 +84,8 @@ AircraftData::AircraftData(AircraftInfoData info, std::int32_t standNumber_, dou
 
 LiveAircraft::LiveAircraft(const FeedPoint& firstReport, AircraftInfoData info, double reportTime)
     : aircraft(std::move(info), 0, 0.0, 0.0, 0.0, false), lastReportTime(reportTime), lastReport(firstReport),
-      newestReportDue(firstReport.dueTick), placeReportedSince(firstReport.dueTick), placeReportedTime(reportTime) {
+      newestReportDue(firstReport.dueTick), newestReportKt(firstReport.groundSpeed),
+      placeReportedSince(firstReport.dueTick), placeReportedTime(reportTime) {
   feedPoints.push_back(firstReport);
 }
 

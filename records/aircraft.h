@@ -274,6 +274,8 @@ struct LiveAircraft {
   // Rolled out where its reports may still come, it turns off its runway on points of its own
   // to wait for them; until one of them enters the stream it waits as a landed aircraft does.
   bool turnedOffToWait = false;
+  // The ground speed that newest report gave, knots, as it came.
+  double newestReportKt = 0.0;
   // When the first report at the place of its last report fell due: reports that stand still
   // repeat it, and a pause in them is measured from there.
   std::int32_t placeReportedSince = 0;

@@ -77,6 +77,7 @@ void lf_mergeKnown(LiveAircraft& ac, TrafficData& report) {
   // holds back the next real one for being too close behind it.
   if (state == LiveState::Active && gf_staleRepeat(ac, report.point)) return;
   gf_noteAirbornePlace(ac, report.point);
+  if (report.point.dueTick >= ac.newestReportDue) ac.newestReportKt = report.point.groundSpeed;
   ac.newestReportDue = std::max(ac.newestReportDue, report.point.dueTick);
   const double t = report.timestamp;
   if (!ac.feedPoints.empty()) {

@@ -644,4 +644,62 @@ TEST_F(GroundBounds, ALandingRollKeepsItsRunwayUntilItHasSlowedToATaxi) {
   }
 }
 
+// A taxi whose reports stop while they still have it rolling has taxied on where the feed no
+// longer sees it. It waits for them as long as the feed pauses a taxi's reports, then goes,
+// from a standstill: it does not stand for many minutes where no report has it. Reports that
+// resume within that pause find it still there.
+TEST_F(GroundBounds, ATaxiWhoseReportsStopWhileItRollsGoesRatherThanStandForMinutes) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    bool park;
+    double lastKt;
+    double trackDeg;
+    double resumeAfterSeconds; // 0: its reports never come again
+  };
+  const Case cases[] = {
+      {light, 125, true, 15, 40, 0},   {large, 2200, false, 23, 300, 0},  {heavy, 125, false, 20, 180, 0},
+      {large, 125, true, 18, 90, 300}, {heavy, 2200, true, 24, 210, 240},
+  };
+  for (const Case& c : cases) {
+    const std::string name = fmt::format("{} at {} ft{}, last report at {} kt, resumed after {} s", c.size.type,
+                                         c.fieldFt, c.park ? " (park airport)" : "", c.lastKt, c.resumeAfterSeconds);
+    SCOPED_TRACE(name);
+    StretchSetting setting;
+    setting.type = c.size.type;
+    std::vector<FixtureReport> reports = gf_stretchReports(
+        {{20, 0, 0, c.trackDeg}, {30, 5, c.lastKt, c.trackDeg}, {60, c.lastKt, c.lastKt, c.trackDeg}}, setting);
+    const double lastSeconds = reports.back().offsetSeconds;
+    if (c.resumeAfterSeconds > 0.0) {
+      // On from where a taxi at its last speed would have come meanwhile, to a stop: it waits
+      // there as long as a taxi may hold.
+      setting.startSeconds = lastSeconds + c.resumeAfterSeconds;
+      const double onNm = c.lastKt * c.resumeAfterSeconds / 3600.0 / 2.0;
+      const FixtureReport& last = reports.back();
+      setting.startNorthNm = (last.report.point.latitude - laxLat) * 60.0 + onNm * std::cos(c.trackDeg * degToRad);
+      setting.startEastNm =
+          gf_longitudeDelta(laxLon, last.report.point.longitude) * 60.0 * std::cos(laxLat * degToRad) +
+          onNm * std::sin(c.trackDeg * degToRad);
+      for (const FixtureReport& r :
+           gf_stretchReports({{50, 10, 10, c.trackDeg}, {6, 10, 0, c.trackDeg}, {20, 0, 0, c.trackDeg}}, setting))
+        reports.push_back(r);
+    }
+    const auto h = fly(reports, c.fieldFt, c.park);
+    // Well past the pause a pilot accepts, and inside the longest a taxi may hold.
+    const std::int32_t end = endTick(reports) + 12 * 60 * 100;
+    h->runUntil(end);
+    const GroundView v = lf_view(*h, std::nullopt, end);
+    const std::string why = found(*h, v);
+    EXPECT_EQ(v.shown, 1u) << why;
+    EXPECT_TRUE(h->vanishes.empty()) << why;
+    expectNone(*h, {Unaccepted::StandingOutsideStand, Unaccepted::RemovedWhileRolling, Unaccepted::TailFirst}, why);
+    if (c.resumeAfterSeconds > 0.0) {
+      EXPECT_TRUE(v.removedAtKt.empty()) << "taken away while its reports were to come" << why;
+    } else {
+      ASSERT_EQ(v.removedAtKt.size(), 1u) << "taken away once its reports had stopped" << why;
+      EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
+    }
+  }
+}
+
 } // namespace

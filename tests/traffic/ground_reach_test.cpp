@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <functional>
+#include <limits>
+#include <optional>
 
 using namespace traffic_testing;
 using namespace motion_harness;
@@ -76,7 +78,8 @@ struct Shown {
   std::size_t created = 0;
   double fastestKt = 0.0; // over any whole second on the ground
   std::int32_t fastestAt = 0;
-  std::optional<GeoPosition> lastCreatedAt; // where its last object first stood
+  std::optional<GeoPosition> lastCreatedAt;                        // where its last object first stood
+  double closestToLastM = std::numeric_limits<double>::infinity(); // to the place asked about
   std::string checks;
 };
 
@@ -92,7 +95,8 @@ protected:
 
   // Flies the reports whole through the harness until `after` seconds past the last; no rule of
   // the harness is broken.
-  Shown flyWhole(const std::vector<FixtureReport>& flight, double after, GroundModel ground = {}) {
+  Shown flyWhole(const std::vector<FixtureReport>& flight, double after, GroundModel ground = {},
+                 std::optional<GeoPosition> place = {}) {
     MotionHarness h(fake, std::move(ground));
     setTick(1000);
     h.scheduleFixture(flight, 1000);
@@ -104,6 +108,10 @@ protected:
     for (const auto& [id, samples] : h.track) {
       if (!samples.empty())
         shown.lastCreatedAt = GeoPosition{samples.front().position.latitude, samples.front().position.longitude};
+      for (const Sample& s : samples)
+        if (place)
+          shown.closestToLastM = std::min(shown.closestToLastM,
+                                          gf_distanceNm(*place, {s.position.latitude, s.position.longitude}) * 1852.0);
       const FastestSecond fastest = gf_fastestSecond(samples, true);
       if (fastest.kt > shown.fastestKt) {
         shown.fastestKt = fastest.kt;
@@ -113,26 +121,31 @@ protected:
     removedWhileRolling = h.pilotChecks.count(Unaccepted::RemovedWhileRolling);
     longGroundLegs = h.pilotChecks.count(Unaccepted::LongGroundLeg);
     fasterThanReported = h.pilotChecks.count(Unaccepted::FasterThanReported);
+    standingOutsideStand = h.pilotChecks.count(Unaccepted::StandingOutsideStand);
+    tailFirst = h.pilotChecks.count(Unaccepted::TailFirst);
     return shown;
   }
 
   // Flies the flight with Los Angeles the park airport and without, on a field `elevationFt`
   // high; `check` judges each.
   void flyInBothSettings(const std::string& name, const std::vector<FixtureReport>& flight, double after,
-                         const std::function<void(const Shown&)>& check, double elevationFt = 125.0) {
+                         const std::function<void(const Shown&)>& check, double elevationFt = 125.0,
+                         std::optional<GeoPosition> place = {}) {
     for (const bool parkAirport : {true, false}) {
       SCOPED_TRACE(name + (parkAirport ? "" : ", no park airport"));
       restartAtLosAngeles(parkAirport);
       if (parkAirport) currentParkAirport.alt = elevationFt;
       GroundModel ground;
       ground.elevationFt = elevationFt;
-      check(flyWhole(flight, after, ground));
+      check(flyWhole(flight, after, ground, place));
     }
   }
 
   std::int64_t removedWhileRolling = 0;
   std::int64_t longGroundLegs = 0;
   std::int64_t fasterThanReported = 0;
+  std::int64_t standingOutsideStand = 0;
+  std::int64_t tailFirst = 0;
 };
 
 // The size's taxi top speed, by the reference data's category of the type.
@@ -250,6 +263,51 @@ TEST_F(GroundReach, ANewIdentityWhileItRollsWaitsUntilItStandsForTheAircraftToCo
           EXPECT_LE(gf_distanceNm(*shown.lastCreatedAt, stop) * 1852.0, 30.0) << "came back where it stood";
         },
         c.elevationFt);
+  }
+}
+
+TEST_F(GroundReach, ATaxiWhoseReportsStandThenStepOnAndStopTaxisToTheirLastPlace) {
+  // Its reports stand a minute, then one lies a little way on, standing, and then the feed
+  // repeats one a few metres beyond that at a creep until it stops (an airliner in a queue
+  // for the runway stood 95 m short of its last reports for ten minutes). It taxis on to
+  // where they left it, nose first and gently, rather than stand where none placed it.
+  struct Case {
+    const char* type;
+    double trackDeg;
+    double onMetres;
+    double creepKt;
+  };
+  const Case cases[] = {
+      {"B77W", 0.0, 90.0, 10.0},
+      {"A320", 135.0, 70.0, 8.0},
+      {"C172", 250.0, 60.0, 6.0},
+  };
+  // Its reports place it within a wingspan or so; the feed scatters them about as much.
+  constexpr double atItsPlaceM = 50.0;
+  for (const Case& c : cases) {
+    GroundFlight flight(c.type);
+    flight.taxi(60.0, 0.0, c.trackDeg + 160.0);
+    flight.unreported(10.0, 7.0 / 1852.0, c.trackDeg);
+    flight.add(0.0, c.trackDeg + 160.0);
+    flight.unreported(10.0, c.onMetres / 1852.0, c.trackDeg);
+    flight.add(0.0, c.trackDeg + 240.0);
+    flight.unreported(10.0, 10.0 / 1852.0, c.trackDeg);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+      flight.add(c.creepKt, c.trackDeg);
+      flight.unreported(10.0, 0.0, c.trackDeg);
+    }
+    const GeoPosition last = flight.here();
+    flyInBothSettings(
+        fmt::format("{} stepping {} m on along {} deg", c.type, c.onMetres, c.trackDeg), flight.reports(), 480.0,
+        [&](const Shown& shown) {
+          EXPECT_EQ(shown.created, 1u);
+          EXPECT_LE(shown.closestToLastM, atItsPlaceM) << "taxied to its last reported place";
+          EXPECT_LE(shown.fastestKt, lf_taxiTopKt(c.type) + 1.0) << "at tick " << shown.fastestAt;
+          EXPECT_EQ(standingOutsideStand, 0) << shown.checks;
+          EXPECT_EQ(tailFirst, 0) << shown.checks;
+          EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
+        },
+        125.0, last);
   }
 }
 

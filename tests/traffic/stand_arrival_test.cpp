@@ -154,6 +154,8 @@ TEST_F(StandArrival, AnAircraftLeavingSoonAfterItLandedAndParkedIsTowed) {
 
 TEST_F(StandArrival, ATaxiingAircraftWithoutReportsHoldsUntilItsTimeIsUpOrAnotherComesNear) {
   LiveAircraft& ac = taxiing(hexA, 300, 0, {groundPoint(300, 0, 0, gf_tickCounter(), true)});
+  // Its last report had it standing there.
+  ac.newestReportKt = 0.0;
   const std::int32_t start = gf_tickCounter();
   EXPECT_TRUE(extendStream(ac));
   EXPECT_TRUE(ac.holding);
@@ -192,6 +194,7 @@ TEST_F(StandArrival, ATaxiingAircraftWithoutReportsHoldsUntilItsTimeIsUpOrAnothe
         taxiing(hexB, 300, 85, {groundPoint(300, 85, n.still ? 0 : 5, gf_tickCounter() + 300, n.still)}, 8);
     other.holding = n.holding;
     LiveAircraft& waiting = *gf_findLiveByHexid(hexA);
+    waiting.newestReportKt = 0.0;
     if (n.ownReportDue) waiting.newestReportDue = gf_tickCounter() + 2000;
     EXPECT_EQ(extendStream(waiting), n.stays);
     EXPECT_EQ(waiting.holding, n.stays);

@@ -59,6 +59,10 @@ constexpr double climbingTurnShare = 0.5;
 // Up to this an aircraft slows at once for a curve sharper than its nose turns: a dab of the
 // brakes, a few knots.
 constexpr double sharpTurnKt = 8.0;
+// Farther than this from the place it waits for its reports at, a taxi has stopped short of or
+// past where they put it: it taxis there, at no more than this pace.
+constexpr double offWaitingPlaceNm = 25.0 / 1852.0;
+constexpr double toWaitingPlaceKt = 10.0;
 
 bool lf_samePlace(const FeedPoint& a, const FeedPoint& b) {
   return std::fabs(a.latitude - b.latitude) < stillTolerance &&
@@ -587,6 +591,26 @@ std::optional<double> lf_followCurve(LiveAircraft& ac) {
   return kt;
 }
 
+// A taxi waiting for its reports stands where they put it, not where it rolled out short of or
+// past that place: rolling on toward it, it keeps going; past it, it slows first, then comes
+// round nose first and taxis back. The steps are aimed there from where it is.
+bool lf_taxisToWaitingPlace(LiveAircraft& ac) {
+  if (!ac.holding || !ac.onGround || ac.phase != FlightPhase::Taxi || ac.leaving || ac.landingRoll || ac.takingOff ||
+      lf_rotorcraft(ac))
+    return false;
+  const FeedPoint& place = ac.feedPoints.front();
+  const Offset off = lf_offsetNm(ac, place.latitude, place.longitude);
+  const double nm = off.nm();
+  if (nm <= offWaitingPlaceNm) return false;
+  if (ac.movedKt.value_or(0.0) > walkingPaceKt && off.along(ac.movedTrack.radians()) <= 0.0) return false;
+  lf_dropCurve(ac);
+  const double ticks = nm * ticksPerHour / toWaitingPlaceKt;
+  ac.latStep = (place.latitude - ac.lat) / ticks;
+  ac.lonStep = gf_longitudeDelta(ac.lon, place.longitude) / ticks;
+  ac.groundTurnPending = false;
+  return true;
+}
+
 // The target is still: an aircraft that was rolling slows to a stop along its way at its
 // size's braking rate rather than standing at once.
 void lf_rollOut(LiveAircraft& ac) {
@@ -618,7 +642,7 @@ void lf_moveActive(LiveAircraft& ac) {
     ac.verticalSpeed = ac.reportedVs / 60.0;
     ac.trueAirspeed = ac.feedPoints.front().extraFlag ? 0.0 : ac.reportedTas;
   }
-  if (!ac.feedPoints.front().extraFlag) {
+  if (!ac.feedPoints.front().extraFlag || lf_taxisToWaitingPlace(ac)) {
     moveOneTick(ac);
   } else {
     lf_rollOut(ac);

@@ -59,6 +59,9 @@ constexpr double runwayHalfWidthM = 45.0;
 constexpr double clearOfRunwayM = 30.0;
 constexpr double metresPerNm = 1852.0;
 constexpr double feetPerMetre = 3.28083989501;
+// The feed pauses a taxi's reports for up to six minutes, and a taxi may wait that long for
+// them; longer, it stands where no report has it.
+constexpr std::int32_t taxiReportsPauseTicks = 360 * 100;
 // A take-off run whose reports stop is predicted on to its climb.
 constexpr std::int32_t takeOffPredictions = 10;
 // The roll is predicted to slow a little softer than the aircraft can brake: a prediction
@@ -132,16 +135,24 @@ bool lf_anotherTaxiingNear(const LiveAircraft& ac) {
 // stream ran out before its newest report falls due (it drove there early, or its reports
 // stand where a pushback did not take it) is still reported and waits for them.
 bool lf_hold(LiveAircraft& ac) {
-  const bool reportsStopped = gf_tickCounter() >= ac.newestReportDue;
-  if (reportsStopped && lf_anotherTaxiingNear(ac)) {
+  const std::int32_t now = gf_tickCounter();
+  const bool reportsStopped = now >= ac.newestReportDue;
+  // Reports that stopped while they had it rolling leave it taxiing on unseen, not standing
+  // there: it waits for them as long as the feed pauses a taxi's reports, its last still point
+  // due by then, and goes.
+  const bool stoppedRolling = reportsStopped && ac.newestReportKt > walkingPaceKt && !ac.landingRoll &&
+                              static_cast<std::int64_t>(now) + 300 - ac.newestReportDue > taxiReportsPauseTicks;
+  if (stoppedRolling || (reportsStopped && lf_anotherTaxiingNear(ac))) {
     ac.holding = false;
     ac.holdStartTick = 0;
     return false;
   }
-  const std::int32_t now = gf_tickCounter();
   if (ac.holding) {
     const std::int64_t held = static_cast<std::int64_t>(now) - ac.holdStartTick;
-    if (held / 6000 > MAX_HOLDING_MINUTES.get()) return false;
+    if (held / 6000 > MAX_HOLDING_MINUTES.get()) {
+      ac.holding = false;
+      return false;
+    }
     // Landed, on its runway or turned off it, it waits as long as the feed takes to send the
     // first report on the ground, and no longer.
     const bool landed = ac.landingRoll || ac.turnedOffToWait;
