@@ -3,6 +3,7 @@
 // or stop, flown whole through the harness and judged against fixed limits a pilot would
 // accept.
 #include "airports/park_airport.h"
+#include "airports/stands.h"
 #include "feeds/qnh_reader.h"
 #include "motion_harness.h"
 #include "report_stretches.h"
@@ -315,16 +316,20 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
     double trackDeg;
     double terminalSide;                // +1: to the right of the runway, -1: to the left
     std::optional<double> pauseSeconds; // of the first ground report after the last in the air; none: never
+    // The airport's stands are known, on the terminal's side, and its reference point lies on
+    // the other side of the runway.
+    bool standsKnown = false;
   };
   const Case cases[] = {
-      {large, 17.9, 125, 40, 1, 150}, {heavy, 32.4, 2200, 250, -1, 170}, {light, 5.5, 2200, 120, -1, 120},
-      {heavy, 32.4, 125, 300, 1, {}}, {light, 5.5, 125, 10, 1, {}},      {large, 17.9, 2200, 190, -1, {}},
+      {large, 17.9, 125, 40, 1, 150},         {heavy, 32.4, 2200, 250, -1, 170},    {light, 5.5, 2200, 120, -1, 120},
+      {heavy, 32.4, 125, 300, 1, {}},         {light, 5.5, 125, 10, 1, {}},         {large, 17.9, 2200, 190, -1, {}},
+      {large, 17.9, 125, 130, -1, 150, true}, {light, 5.5, 2200, 330, 1, {}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(
-        fmt::format("{} at {} ft along {} deg, terminal to the {}, first ground report {}", c.size.type, c.fieldFt,
-                    c.trackDeg, c.terminalSide > 0 ? "right" : "left",
-                    c.pauseSeconds ? fmt::format("{} s after the last in the air", *c.pauseSeconds) : "never"));
+    SCOPED_TRACE(fmt::format("{} at {} ft along {} deg, terminal to the {}, first ground report {}{}", c.size.type,
+                             c.fieldFt, c.trackDeg, c.terminalSide > 0 ? "right" : "left",
+                             c.pauseSeconds ? fmt::format("{} s after the last in the air", *c.pauseSeconds) : "never",
+                             c.standsKnown ? ", stands known" : ""));
     Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg, 240.0);
     std::erase_if(a.reports, [&](const FixtureReport& r) {
       return r.offsetSeconds > a.lastAirborneSeconds &&
@@ -334,7 +339,21 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
         gf_destinationPoint({a.runway.lat, a.runway.lon}, a.runway.track + c.terminalSide * std::numbers::pi / 2.0,
                             terminalAsideM / 1852.0 * 6076.11549);
     const FixtureReport last = a.reports.back();
-    const auto h = fly(a.reports, c.fieldFt, true, terminal);
+    standList.clear();
+    if (c.standsKnown) {
+      StandData stand;
+      stand.number = 1;
+      stand.name = "GATE 1";
+      stand.lat = terminal.latitude;
+      stand.lon = terminal.longitude;
+      standList.push_back(std::move(stand));
+    }
+    const GeoPosition parkAt = c.standsKnown
+                                   ? gf_destinationPoint({a.runway.lat, a.runway.lon},
+                                                         a.runway.track - c.terminalSide * std::numbers::pi / 2.0,
+                                                         terminalAsideM / 1852.0 * 6076.11549)
+                                   : terminal;
+    const auto h = fly(a.reports, c.fieldFt, true, parkAt);
     // Late, it catches up with its reports no faster than a taxi: it is given four minutes more.
     const std::int32_t end = c.pauseSeconds ? endTick(a.reports) + 24000
                                             : 1000 + static_cast<std::int32_t>((a.lastAirborneSeconds + 600.0) * 100);
@@ -389,6 +408,7 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
       EXPECT_LE(gone, 1000 + (a.lastAirborneSeconds + longestWaitSeconds) * 100) << why;
     }
   }
+  standList.clear();
 }
 
 // A landing whose reports on the ground pause and resume where it has already rolled past: its

@@ -112,8 +112,10 @@ std::uint32_t lf_towedWithinTicks(SizeCategory category) {
   }
 }
 
-// Whether it is moving along its stream, not standing or waiting for its reports.
+// Whether it is moving along its stream, not standing or waiting for its reports; one that
+// waits may still taxi back to the place it waits at.
 bool lf_moving(const LiveAircraft& ac) {
+  if (ac.movedKt.value_or(0.0) > walkingPaceKt) return true;
   return !ac.holding && !ac.feedPoints.empty() && !ac.feedPoints.front().extraFlag;
 }
 
@@ -157,7 +159,8 @@ bool lf_hold(LiveAircraft& ac) {
     // first report on the ground, and no longer.
     const bool landed = ac.landingRoll || ac.turnedOffToWait;
     if (landed && reportsStopped && held > firstGroundReportTicks) return false;
-  } else {
+  } else if (ac.holdStartTick == 0) {
+    // A hold that ran out keeps its start: it does not begin again.
     ac.holdStartTick = now;
   }
   ac.holding = true;
@@ -213,6 +216,7 @@ double lf_turnOffSide(const GeoPosition& from, double track) {
   GeoPosition toward{currentParkAirport.lat, currentParkAirport.lon};
   double nearestNm = std::numeric_limits<double>::infinity();
   for (const StandData& stand : standList) {
+    if (stand.lat == 0.0 && stand.lon == 0.0) continue; // no position known
     const double nm = gf_distanceNm(from, {stand.lat, stand.lon});
     if (nm < nearestNm) {
       nearestNm = nm;

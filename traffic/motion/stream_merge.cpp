@@ -251,7 +251,11 @@ void lf_holdTheClimb(const LiveAircraft& ac, FeedPoint& r) {
   if (!r.airborne || points.empty() || !points.back().airborne || ac.extensionLeft > 0 || ac.onApproach ||
       ac.aircraft.aircraftInfo.category == SizeCategory::Rotorcraft)
     return;
-  if (r.verticalSpeed >= climbingFpm && r.altitude < points.back().altitude) r.altitude = points.back().altitude;
+  // Only near the ground, and only by the step such altitudes wobble: a report further below
+  // says where the climb really is.
+  const double below = points.back().altitude - r.altitude;
+  if (ac.groundAltitude && r.altitude > *ac.groundAltitude + nearTheGroundFt) return;
+  if (r.verticalSpeed >= climbingFpm && below > 0.0 && below <= climbedFt) r.altitude = points.back().altitude;
 }
 
 void lf_goAround(LiveAircraft& ac) {
