@@ -70,8 +70,8 @@ bool lf_acceptReport(LiveAircraft& ac, TrafficData& report) {
   if (ac.takingOff || ac.onApproach) return true;
   // A new identity takes the aircraft out of the simulator for a moment: on its wheels it
   // waits until the aircraft stands, or a pilot sees it vanish from a roll. Its reports keep
-  // saying the same, and the first once it stands makes the change.
-  // A ghost's report whose plain twin flies is still refused.
+  // saying the same, and the first once it stands makes the change. A ghost's report whose
+  // plain twin is shown is still refused.
   if (ac.aircraft.state == LiveState::Active && ac.onGround && ac.movedKt.value_or(0.0) > walkingPaceKt)
     return !(lf_endsWithGhostMark(report.callsign) && report.callsign != ac.aircraft.aircraftInfo.callsign &&
              lf_hasPlainTwin(report.callsign));

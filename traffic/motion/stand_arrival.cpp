@@ -242,7 +242,8 @@ void lf_predictTurnOff(LiveAircraft& ac) {
   const double side = lf_turnOffSide(lf_at(ac), track);
   const double kt = std::min(rolledOutKt, gf_sizeLimits(ac.aircraft.aircraftInfo.category).taxiTopKt);
   const double stepM = kt * metresPerNm / 3600.0 * groundPredictionSeconds;
-  const double clearM = runwayHalfWidthM + ac.aircraft.aircraftInfo.halfSpanNm * metresPerNm + clearOfRunwayM;
+  const double halfSpanM = ac.aircraft.aircraftInfo.halfSpanNm * metresPerNm;
+  const double clearM = runwayHalfWidthM + (std::isfinite(halfSpanM) ? std::max(halfSpanM, 0.0) : 0.0) + clearOfRunwayM;
   const double turnStepDeg = exitTurnDegPerSec * groundPredictionSeconds;
   double offDeg = 0.0; // of the runway's track
   double asideM = 0.0;
