@@ -73,6 +73,16 @@ struct Second {
   bool onGround = false;
 };
 
+// How near the aircraft came to a report, metres.
+double lf_closestM(const std::vector<Sample>& samples, const FixtureReport& r) {
+  double closest = std::numeric_limits<double>::infinity();
+  for (const Sample& s : samples)
+    closest = std::min(closest, gf_distanceNm({s.position.latitude, s.position.longitude},
+                                              {r.report.point.latitude, r.report.point.longitude}) *
+                                    1852.0);
+  return closest;
+}
+
 std::vector<Second> lf_seconds(const std::vector<Sample>& samples) {
   std::vector<Second> seconds;
   for (const auto& [a, middle, b] : gf_wholeSeconds(samples)) {
@@ -395,12 +405,7 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
     if (c.pauseSeconds) {
       EXPECT_TRUE(h->vanishes.empty()) << why;
       for (const double kt : v.removedAtKt) EXPECT_LE(kt, walkingKt) << why;
-      double closestM = std::numeric_limits<double>::infinity();
-      for (const Sample& s : h->track.begin()->second)
-        closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
-                                                    {last.report.point.latitude, last.report.point.longitude}) *
-                                          1852.0);
-      EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
+      EXPECT_LE(lf_closestM(h->track.begin()->second, last), reachedM) << "its last report reached" << why;
     } else {
       ASSERT_EQ(v.removedAtKt.size(), 1u) << why;
       EXPECT_LE(v.removedAtKt.front(), walkingKt) << why;
@@ -449,12 +454,7 @@ TEST_F(GroundBounds, ALandingThatRolledPastItsGroundReportsTurnsRoundRatherThanC
     const std::string why = found(*h, v);
     ASSERT_EQ(v.shown, 1u) << why;
     expectNone(*h, {Unaccepted::TailFirst}, why);
-    double closestM = std::numeric_limits<double>::infinity();
-    for (const Sample& s : h->track.begin()->second)
-      closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
-                                                  {last.report.point.latitude, last.report.point.longitude}) *
-                                        1852.0);
-    EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
+    EXPECT_LE(lf_closestM(h->track.begin()->second, last), reachedM) << "its last report reached" << why;
   }
 }
 
@@ -655,12 +655,7 @@ TEST_F(GroundBounds, ALandingRollKeepsItsRunwayUntilItHasSlowedToATaxi) {
                {Unaccepted::TailFirst, Unaccepted::NoseOffTrack, Unaccepted::TurnAtSpeed, Unaccepted::OffLandingLine,
                 Unaccepted::StopFromSpeed},
                why);
-    double closestM = std::numeric_limits<double>::infinity();
-    for (const Sample& s : samples)
-      closestM = std::min(closestM, gf_distanceNm({s.position.latitude, s.position.longitude},
-                                                  {last.report.point.latitude, last.report.point.longitude}) *
-                                        1852.0);
-    EXPECT_LE(closestM, reachedM) << "its last report reached" << why;
+    EXPECT_LE(lf_closestM(samples, last), reachedM) << "its last report reached" << why;
   }
 }
 
