@@ -315,6 +315,7 @@ TEST_F(GroundBounds, ALandingWhoseGroundReportsNeverComeLeavesItsRunwayFromAStan
 // turns off gently toward the terminal and stops clear of the runway. When its reports come it
 // taxis on to them; when none come it goes from where it waits, standing.
 TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait) {
+  enum class Stands { None, Known, Unplaced };
   constexpr double runwayHalfWidthM = 45.0;
   constexpr double terminalAsideM = 1000.0;
   constexpr double longestWaitSeconds = 300.0; // the feed's three minutes, the flare and the roll-out
@@ -326,20 +327,32 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
     double trackDeg;
     double terminalSide;                // +1: to the right of the runway, -1: to the left
     std::optional<double> pauseSeconds; // of the first ground report after the last in the air; none: never
-    // The airport's stands are known, on the terminal's side, and its reference point lies on
-    // the other side of the runway.
-    bool standsKnown = false;
+    // None: the airport's reference point lies on the terminal's side. Known: its stands are
+    // known, on the terminal's side, and its reference point lies on the other side of the
+    // runway. Unplaced: its stands are listed without a position (0, 0, which lies to the other
+    // side of the runway), and its reference point lies on the terminal's side.
+    Stands stands = Stands::None;
   };
   const Case cases[] = {
-      {large, 17.9, 125, 40, 1, 150},         {heavy, 32.4, 2200, 250, -1, 170},    {light, 5.5, 2200, 120, -1, 120},
-      {heavy, 32.4, 125, 300, 1, {}},         {light, 5.5, 125, 10, 1, {}},         {large, 17.9, 2200, 190, -1, {}},
-      {large, 17.9, 125, 130, -1, 150, true}, {light, 5.5, 2200, 330, 1, {}, true},
+      {large, 17.9, 125, 40, 1, 150},
+      {heavy, 32.4, 2200, 250, -1, 170},
+      {light, 5.5, 2200, 120, -1, 120},
+      {heavy, 32.4, 125, 300, 1, {}},
+      {light, 5.5, 125, 10, 1, {}},
+      {large, 17.9, 2200, 190, -1, {}},
+      {large, 17.9, 125, 130, -1, 150, Stands::Known},
+      {light, 5.5, 2200, 330, 1, {}, Stands::Known},
+      {large, 17.9, 2200, 130, 1, 150, Stands::Unplaced},
+      {heavy, 32.4, 125, 330, -1, {}, Stands::Unplaced},
+      {light, 5.5, 1000, 20, -1, 120, Stands::Unplaced},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} at {} ft along {} deg, terminal to the {}, first ground report {}{}", c.size.type,
                              c.fieldFt, c.trackDeg, c.terminalSide > 0 ? "right" : "left",
                              c.pauseSeconds ? fmt::format("{} s after the last in the air", *c.pauseSeconds) : "never",
-                             c.standsKnown ? ", stands known" : ""));
+                             c.stands == Stands::Known      ? ", stands known"
+                             : c.stands == Stands::Unplaced ? ", stands without a position"
+                                                            : ""));
     Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg, 240.0);
     std::erase_if(a.reports, [&](const FixtureReport& r) {
       return r.offsetSeconds > a.lastAirborneSeconds &&
@@ -350,7 +363,7 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
                             terminalAsideM / 1852.0 * 6076.11549);
     const FixtureReport last = a.reports.back();
     standList.clear();
-    if (c.standsKnown) {
+    if (c.stands == Stands::Known) {
       StandData stand;
       stand.number = 1;
       stand.name = "GATE 1";
@@ -358,7 +371,18 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
       stand.lon = terminal.longitude;
       standList.push_back(std::move(stand));
     }
-    const GeoPosition parkAt = c.standsKnown
+    if (c.stands == Stands::Unplaced) {
+      const double unplacedSide =
+          std::sin(gf_initialBearing({a.runway.lat, a.runway.lon}, {0.0, 0.0}) - a.runway.track) >= 0.0 ? 1.0 : -1.0;
+      ASSERT_EQ(unplacedSide, -c.terminalSide) << "the place of no position lies across the runway";
+      for (const int number : {1, 2, 3}) {
+        StandData stand;
+        stand.number = number;
+        stand.name = fmt::format("GATE {}", number);
+        standList.push_back(std::move(stand));
+      }
+    }
+    const GeoPosition parkAt = c.stands == Stands::Known
                                    ? gf_destinationPoint({a.runway.lat, a.runway.lon},
                                                          a.runway.track - c.terminalSide * std::numbers::pi / 2.0,
                                                          terminalAsideM / 1852.0 * 6076.11549)
@@ -414,6 +438,65 @@ TEST_F(GroundBounds, ALandingThatWaitsForItsGroundReportsTurnsOffItsRunwayToWait
     }
   }
   standList.clear();
+}
+
+// Near the park airport the feed may send an old report of the landing roll again, fast, while
+// the landed aircraft waits for its next reports clear of the runway it turned off: that is
+// no place it was just reported at, and it does not taxi back up its runway toward it.
+TEST_F(GroundBounds, ALandedAircraftWaitingOffItsRunwayDoesNotDriveBackUpItToAnOldReportSentAgain) {
+  struct Case {
+    const SizeOf& size;
+    double fieldFt;
+    double trackDeg;
+    double pauseSeconds;  // of the ground reports after the first on the ground
+    double repeatSeconds; // from the last report in the air on, the first on the ground is sent again every 10 s
+  };
+  const Case cases[] = {
+      {large, 125, 70, 170, 90},
+      {heavy, 2200, 250, 170, 100},
+      {light, 1000, 160, 150, 80},
+  };
+  // A few metres of a stop's settling; a taxi back up the runway is hundreds.
+  constexpr double settlingM = 10.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft along {} deg, ground reports pause {} s, the first sent again from {} s on",
+                             c.size.type, c.fieldFt, c.trackDeg, c.pauseSeconds, c.repeatSeconds));
+    Arrival a = lf_arrival(c.size, c.fieldFt, c.trackDeg, 240.0);
+    const FixtureReport touchdown = *std::find_if(a.reports.begin(), a.reports.end(),
+                                                  [](const FixtureReport& r) { return !r.report.point.airborne; });
+    std::erase_if(a.reports, [&](const FixtureReport& r) {
+      return r.offsetSeconds > touchdown.offsetSeconds && r.offsetSeconds < a.lastAirborneSeconds + c.pauseSeconds;
+    });
+    const double resumed = a.lastAirborneSeconds + c.pauseSeconds;
+    for (double t = c.repeatSeconds; t < c.pauseSeconds; t += 10.0) {
+      FixtureReport old = touchdown;
+      old.offsetSeconds = a.lastAirborneSeconds + t + 0.5;
+      old.report.timestamp += old.offsetSeconds - touchdown.offsetSeconds;
+      a.reports.push_back(old);
+    }
+    lf_inOrder(a.reports);
+    const auto h = fly(a.reports, c.fieldFt, true);
+    const GroundView v = lf_view(*h, a.runway, endTick(a.reports));
+    const std::string why = found(*h, v);
+    ASSERT_EQ(v.shown, 1u) << why;
+    // Until its reports resume: how far back along its runway it came from the farthest it had
+    // rolled, once the first old report had come.
+    const auto arrival = [](double offsetSeconds) { return 1000 + static_cast<std::int32_t>(offsetSeconds * 100); };
+    const std::int32_t from = arrival(a.lastAirborneSeconds + c.repeatSeconds);
+    const std::int32_t to = arrival(resumed);
+    double farthestM = -std::numeric_limits<double>::infinity();
+    double backM = 0.0;
+    for (const Sample& s : h->track.begin()->second) {
+      if (s.tick >= to) break;
+      const double alongM = a.runway.alongM(s.position.latitude, s.position.longitude);
+      farthestM = std::max(farthestM, alongM);
+      if (s.tick >= from) backM = std::max(backM, farthestM - alongM);
+    }
+    EXPECT_LE(backM, settlingM) << fmt::format("drove back {:.0f} m up its runway", backM) << why;
+    EXPECT_TRUE(h->vanishes.empty()) << why;
+    EXPECT_LE(v.fastestTaxiKt, c.size.taxiTopKt + taxiAllowanceKt) << why;
+    expectNone(*h, {Unaccepted::StopFromSpeed, Unaccepted::TailFirst, Unaccepted::TurnAtSpeed}, why);
+  }
 }
 
 // A landing whose reports on the ground pause and resume where it has already rolled past: its

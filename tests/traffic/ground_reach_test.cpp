@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 
 using namespace traffic_testing;
@@ -24,7 +25,10 @@ namespace {
 // it taxis, places in metres east and north of it.
 class GroundFlight {
 public:
-  explicit GroundFlight(const char* type) { report_.type = type; }
+  explicit GroundFlight(const char* type, std::uint32_t hexid = firstHexid) {
+    report_.type = type;
+    report_.hexid = hexid;
+  }
 
   // The reports from now on name the flight so: a callsign or a destination the feed gives
   // only once the aircraft is under way.
@@ -147,6 +151,21 @@ protected:
   std::int64_t standingOutsideStand = 0;
   std::int64_t tailFirst = 0;
 };
+
+// How near any two of the objects shown came to each other at the same tick, metres.
+double lf_closestApartM(const MotionHarness& h) {
+  double closestM = std::numeric_limits<double>::infinity();
+  for (auto a = h.track.begin(); a != h.track.end(); ++a)
+    for (auto b = std::next(a); b != h.track.end(); ++b) {
+      std::map<std::int32_t, GeoPosition> at;
+      for (const Sample& s : a->second) at[s.tick] = {s.position.latitude, s.position.longitude};
+      for (const Sample& s : b->second)
+        if (const auto found = at.find(s.tick); found != at.end())
+          closestM =
+              std::min(closestM, gf_distanceNm(found->second, {s.position.latitude, s.position.longitude}) * 1852.0);
+    }
+  return closestM;
+}
 
 // The size's taxi top speed, by the reference data's category of the type.
 double lf_taxiTopKt(const char* type) { return gf_sizeLimits(gf_aircraftCategory(type)).taxiTopKt; }
@@ -308,6 +327,76 @@ TEST_F(GroundReach, ATaxiWhoseReportsStandThenStepOnAndStopTaxisToTheirLastPlace
           EXPECT_EQ(removedWhileRolling, 0) << shown.checks;
         },
         125.0, last);
+  }
+}
+
+TEST_F(GroundReach, AGhostsReportsAreNotTakenByAnotherAircraftWhileItRolls) {
+  // A taxi rolls along its taxiway beside another on a parallel one; for a few seconds the
+  // feed's reports of the first carry the callsign of the other with the ghost mark and lie
+  // where the other is, a few metres off: the feed's double of the other aircraft. Then its own
+  // go on. Rolling, it refuses the ghost's: it does not swerve over to the other and back.
+  struct Case {
+    const char* type;
+    double kt;
+    double trackDeg;
+    double apartM; // the taxiways, the other to the left
+    double rolledSeconds;
+    double ghostSeconds; // of reports that are the other's ghost
+    double elevationFt;
+  };
+  const Case cases[] = {
+      {"B738", 15.0, 90.0, 150.0, 40.0, 8.0, 125.0},
+      {"B77W", 20.0, 200.0, 180.0, 60.0, 12.0, 2200.0},
+      {"C172", 10.0, 320.0, 90.0, 30.0, 6.0, 1000.0},
+  };
+  // Its own reports keep it on its taxiway; the turns of a swerve come this far off it.
+  constexpr double swerveM = 20.0;
+  for (const Case& c : cases) {
+    GroundFlight twin(c.type);
+    twin.callIt("DAL9", "");
+    twin.taxi(200.0, c.kt, c.trackDeg);
+    GroundFlight rolling(c.type, firstHexid + 1);
+    rolling.callIt("SWA21", "");
+    rolling.unreported(0.0, c.apartM / 1852.0, c.trackDeg + 90.0);
+    rolling.taxi(c.rolledSeconds, c.kt, c.trackDeg);
+    // Its own reports after the ghost's few, on along its taxiway.
+    rolling.unreported(c.ghostSeconds, c.kt * c.ghostSeconds / 3600.0, c.trackDeg);
+    rolling.taxi(120.0, c.kt, c.trackDeg);
+    std::vector<FixtureReport> reports = twin.reports();
+    for (const FixtureReport& r : rolling.reports()) reports.push_back(r);
+    for (const FixtureReport& r : twin.reports()) {
+      if (r.offsetSeconds < c.rolledSeconds || r.offsetSeconds >= c.rolledSeconds + c.ghostSeconds) continue;
+      FixtureReport ghost = r;
+      ghost.offsetSeconds += 0.5;
+      ghost.report.timestamp += 0.5;
+      ghost.report.hexId = firstHexid + 1;
+      ghost.report.callsign = "DAL9_";
+      const GeoPosition p = gf_destinationPoint({r.report.point.latitude, r.report.point.longitude},
+                                                c.trackDeg * degToRad, 8.0 * 3.28084);
+      ghost.report.point.latitude = p.latitude;
+      ghost.report.point.longitude = p.longitude;
+      reports.push_back(ghost);
+    }
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const FixtureReport& x, const FixtureReport& y) { return x.offsetSeconds < y.offsetSeconds; });
+    for (const bool parkAirport : {true, false}) {
+      SCOPED_TRACE(fmt::format("{} at {} kt along {} deg, {} m apart, {} s rolled, {} s a ghost, field {} ft{}", c.type,
+                               c.kt, c.trackDeg, c.apartM, c.rolledSeconds, c.ghostSeconds, c.elevationFt,
+                               parkAirport ? "" : ", no park airport"));
+      restartAtLosAngeles(parkAirport);
+      if (parkAirport) currentParkAirport.alt = c.elevationFt;
+      GroundModel ground;
+      ground.elevationFt = c.elevationFt;
+      MotionHarness h(fake, ground);
+      setTick(1000);
+      h.scheduleFixture(reports, 1000);
+      h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000 + 3000);
+      EXPECT_TRUE(h.broken.empty()) << fmt::format("{}", fmt::join(h.violations, "\n"));
+      const double closestM = lf_closestApartM(h);
+      EXPECT_GE(h.track.size(), 2u) << "both shown";
+      EXPECT_GE(closestM, c.apartM - swerveM) << "the rolling aircraft left its taxiway for the other's";
+      EXPECT_EQ(h.pilotChecks.count(Unaccepted::RemovedWhileRolling), 0) << h.pilotChecks.summary();
+    }
   }
 }
 

@@ -310,6 +310,64 @@ TEST_F(TakeOffRoll, ADepartureFirstShownJustOffItsRunwayClimbsOnThroughItsReport
   }
 }
 
+TEST_F(TakeOffRoll, AClimbWhoseReportsStepDownIsShownWhereTheyAreNotHeldAtTheHeightItHadReached) {
+  // A departure climbing away; from some height on the feed's altitudes come from another
+  // source (the pressure altitude without the local pressure, or the other way round) and lie
+  // a few hundred feet lower, while the reports go on saying it climbs. A step a wobble never
+  // makes, or one higher up than the runway's wobble, says where the climb is: the aircraft
+  // comes down to its reports and climbs on with them, rather than level off hundreds of feet
+  // above them until they climb past it.
+  struct Case {
+    const char* type;
+    Airfield field;
+    bool parkAirport;
+    double kt;
+    double fpm;
+    double stepAtFt; // above the field, of the report before the step
+    double stepFt;
+  };
+  const Case cases[] = {
+      {"B738", losAngeles, true, 170.0, 1500.0, 2000.0, 400.0},
+      {"C172", smallField, false, 75.0, 700.0, 600.0, 300.0},
+      {"B789", denver, true, 180.0, 2000.0, 3000.0, 600.0},
+      {"B738", smallField, false, 160.0, 1000.0, 380.0, 300.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {}{}, climbing {} ft/min, {} ft lower from {} ft on", c.type, c.field.code,
+                             c.parkAirport ? "" : ", no park airport", c.fpm, c.stepFt, c.stepAtFt));
+    MotionHarness h = atField(c.field);
+    if (!c.parkAirport) currentParkAirport = {};
+    std::vector<FixtureReport> reports;
+    constexpr double stepSeconds = 5.0;
+    const double stepAtSeconds = std::ceil(c.stepAtFt / c.fpm * 60.0 / stepSeconds) * stepSeconds;
+    for (double t = 0.0; t <= stepAtSeconds + 90.0; t += stepSeconds) {
+      const double nm = c.kt / 3600.0 * t;
+      const double ft = 50.0 + c.fpm / 60.0 * t - (t > stepAtSeconds ? c.stepFt : 0.0);
+      reports.push_back(report(c.field, c.type, t, 0.0, -nm, ft, c.kt, 270.0, c.fpm));
+    }
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(reports.back().offsetSeconds * 100) + 3000);
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    // Passing each report from the second after the step on: how far above it the aircraft was
+    // shown. A leg it takes to come down to them.
+    constexpr double heldFt = 100.0;
+    for (const FixtureReport& r : reports) {
+      if (r.offsetSeconds < stepAtSeconds + 2.0 * stepSeconds) continue;
+      const GeoPosition at{r.report.point.latitude, r.report.point.longitude};
+      const auto nearest = std::min_element(samples.begin(), samples.end(), [&](const Sample& x, const Sample& y) {
+        return gf_distanceNm(at, {x.position.latitude, x.position.longitude}) <
+               gf_distanceNm(at, {y.position.latitude, y.position.longitude});
+      });
+      ASSERT_NE(nearest, samples.end());
+      EXPECT_LE(nearest->position.altitude - r.report.point.altitude, heldFt)
+          << "held above its report " << r.offsetSeconds - stepAtSeconds << " s after the step";
+    }
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+  }
+}
+
 } // namespace
 
 TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {
