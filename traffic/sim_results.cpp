@@ -205,6 +205,11 @@ bool lf_onLiveCreated(LiveAircraft& ac, const SimResultData& result) {
   if (result.objectId <= 2) return false;
   ac.aircraft.objectId = result.objectId;
   ac.agl = result.y;
+  // A creation in the air was kept above a guess of the ground there (a field's elevation in
+  // the airports file may be thousands of feet wrong); the simulator's own ground under the
+  // object, as high below it as it now says, is lower, and no ground data may follow while it
+  // flies high above it: held on the guess, it could never come down.
+  if (ac.groundAltitude && result.y > 0.0) ac.groundAltitude = std::min(*ac.groundAltitude, ac.altitude - result.y);
   if (!ac.feedPoints.empty() && !ac.feedPoints.front().airborne) lf_parkOnCreate(ac);
   lf_giveFlightPlan(ac);
   gf_requestStaticCg(result.objectId);

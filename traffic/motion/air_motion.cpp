@@ -278,12 +278,7 @@ void lf_verticalStepInAir(LiveAircraft& ac, std::int32_t t) {
   // It sinks no faster than it may climb: a report far below it, or one it is behind, would
   // otherwise drop it hundreds of feet in a second. Near the ground no pilot sinks much faster
   // than a steep approach, whatever the reports do.
-  ac.verticalStep = std::max(ac.verticalStep, -verticalStepFt);
-  // The ground it last saw counts, not the height the simulator last answered: at a few
-  // thousand feet a minute that is a hundred feet out of date.
-  const double height =
-      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
-  if (height < lowDescentFt) ac.verticalStep = std::max(ac.verticalStep, -lowDescentFpm / 6000.0);
+  ac.verticalStep = gf_easedSinkStep(ac, std::max(ac.verticalStep, -verticalStepFt));
 }
 
 void lf_pitchStep(LiveAircraft& ac, std::int32_t t) {
@@ -528,6 +523,14 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
 }
 
 } // namespace
+
+double gf_easedSinkStep(const LiveAircraft& ac, double step) {
+  // The ground it last saw counts, not the height the simulator last answered: at a few
+  // thousand feet a minute that is a hundred feet out of date.
+  const double height =
+      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+  return height < lowDescentFt ? std::max(step, -lowDescentFpm / 6000.0) : step;
+}
 
 double gf_helicopterLowFt(double speedKt) { return std::clamp(speedKt * lowFlightFtPerKt, 0.0, lowFlightFt); }
 

@@ -16,6 +16,10 @@ void flareTick(LiveAircraft& aircraft);
 // descent anywhere else.
 bool gf_flares(const LiveAircraft& aircraft);
 
+// The step an aeroplane sinks by this tick, eased near the ground to what a pilot sinks at
+// there, whatever the leg it flies was steered to from higher up.
+double gf_easedSinkStep(const LiveAircraft& aircraft, double step);
+
 // The height a helicopter moving at `speedKt` keeps at least above the ground: a few feet
 // air-taxiing, higher the faster it flies, up to the height it flies low at.
 double gf_helicopterLowFt(double speedKt);

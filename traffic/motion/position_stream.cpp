@@ -137,6 +137,11 @@ void lf_climbOrSink(LiveAircraft& ac) {
   if (ac.groundAltitude && step < 0.0 && info.category == SizeCategory::Rotorcraft) {
     const double height = std::max(ac.altitude - *ac.groundAltitude - info.cgHeightFt, 0.0);
     step = std::max(step, -(setDownFpm + setDownFpmPerFoot * height) / 6000.0);
+  } else if (info.category != SizeCategory::Rotorcraft && step < 0.0) {
+    // A leg steered from higher up, or one an approach follows down its reports, would carry
+    // its steep descent on down to the ground: it is eased on the way as a pilot eases it.
+    ac.verticalStep = gf_easedSinkStep(ac, ac.verticalStep);
+    step = ac.verticalStep;
   }
   ac.altitude += step;
   if (const std::optional<double> ground = lf_groundUnder(ac))
