@@ -330,11 +330,12 @@ TEST_F(GroundReach, ATaxiWhoseReportsStandThenStepOnAndStopTaxisToTheirLastPlace
   }
 }
 
-TEST_F(GroundReach, AGhostsReportsAreNotTakenByAnotherAircraftWhileItRolls) {
+TEST_F(GroundReach, AGhostsReportsAreNotTakenByAnotherAircraftRollingOrWaiting) {
   // A taxi rolls along its taxiway beside another on a parallel one; for a few seconds the
   // feed's reports of the first carry the callsign of the other with the ghost mark and lie
   // where the other is, a few metres off: the feed's double of the other aircraft. Then its own
-  // go on. Rolling, it refuses the ghost's: it does not swerve over to the other and back.
+  // go on. Rolling, or waiting for its own, it refuses the ghost's: it does not swerve over to
+  // the other and back.
   struct Case {
     const char* type;
     double kt;
@@ -348,6 +349,9 @@ TEST_F(GroundReach, AGhostsReportsAreNotTakenByAnotherAircraftWhileItRolls) {
       {"B738", 15.0, 90.0, 150.0, 40.0, 8.0, 125.0},
       {"B77W", 20.0, 200.0, 180.0, 60.0, 12.0, 2200.0},
       {"C172", 10.0, 320.0, 90.0, 30.0, 6.0, 1000.0},
+      // Long enough for it to have rolled out and to wait for its own reports meanwhile.
+      {"B738", 15.0, 45.0, 150.0, 40.0, 60.0, 430.0},
+      {"C172", 10.0, 320.0, 90.0, 30.0, 45.0, 1000.0},
   };
   // Its own reports keep it on its taxiway; the turns of a swerve come this far off it.
   constexpr double swerveM = 20.0;

@@ -67,14 +67,16 @@ bool lf_respawn(LiveAircraft& ac) {
 } // namespace
 
 bool lf_acceptReport(LiveAircraft& ac, TrafficData& report) {
+  // A ghost's report whose plain twin is shown places the twin, not this aircraft: taken at
+  // any phase, it would drive the aircraft over to the other.
+  if (lf_endsWithGhostMark(report.callsign) && report.callsign != ac.aircraft.aircraftInfo.callsign &&
+      lf_hasPlainTwin(report.callsign))
+    return false;
   if (ac.takingOff || ac.onApproach) return true;
   // A new identity takes the aircraft out of the simulator for a moment: on its wheels it
   // waits until the aircraft stands, or a pilot sees it vanish from a roll. Its reports keep
-  // saying the same, and the first once it stands makes the change. A ghost's report whose
-  // plain twin is shown is still refused.
-  if (ac.aircraft.state == LiveState::Active && ac.onGround && ac.movedKt.value_or(0.0) > walkingPaceKt)
-    return !(lf_endsWithGhostMark(report.callsign) && report.callsign != ac.aircraft.aircraftInfo.callsign &&
-             lf_hasPlainTwin(report.callsign));
+  // saying the same, and the first once it stands makes the change.
+  if (ac.aircraft.state == LiveState::Active && ac.onGround && ac.movedKt.value_or(0.0) > walkingPaceKt) return true;
   const LiveState state = ac.aircraft.state;
   if (state == LiveState::Buffer) {
     lf_updateBufferedIdentity(ac, report);
