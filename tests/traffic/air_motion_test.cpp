@@ -612,7 +612,8 @@ TEST_F(AirMotion, ATouchAndGoRotatesFromTheLandingRollWithFullThrottle) {
   ac.movedKt = 140.0;
   ac.aircraft.leverStep = 0;
   ac.aircraft.flapsStep = 3;
-  runTicks(150);
+  // Touched down faster than it rotates, it first slows on the runway, then opens up.
+  for (std::int32_t ticks = 0; ac.phase != FlightPhase::TakeOff && ticks < 1000; ++ticks) runTicks(1);
   ASSERT_EQ(ac.phase, FlightPhase::TakeOff);
   EXPECT_FALSE(ac.landingRoll);
   EXPECT_EQ(sent(SimEventId::THROTTLE_SET).back(), 16383);

@@ -28,6 +28,7 @@ struct Airfield {
 constexpr Airfield losAngeles{"KLAX", laxLat, laxLon, 125.0};
 constexpr Airfield denver{"KDEN", 39.8617, -104.6731, 5431.0};
 constexpr Airfield smallField{"KCMA", 34.2137, -119.0943, 1000.0};
+constexpr Airfield trenton{"KTTN", 40.2767, -74.8135, 213.0};
 
 // What a pilot saw of one lift-off: the speed over the last second on the wheels, and how far
 // the heading swung over the run from 10 kt slower to the lift-off.
@@ -530,6 +531,94 @@ TEST_F(TakeOffRoll, ATouchAndGoLiftsOffWithinTheRunwayAtItsRotationSpeedNoseOnIt
     EXPECT_NEAR(firstEastNm, touchdownEast, c.runwayNm / 2.0) << "touched down near the reports' touchdown";
     EXPECT_LE(firstEastNm - lastEastNm, c.runwayNm) << "rolled past the runway's end";
     EXPECT_LE(worstOffDeg, 10.0) << "the nose off its track on the wheels";
+    EXPECT_TRUE(h.broken.empty()) << violations(h);
+  }
+}
+
+// A touch-and-go as a pilot flies it: it touches down, slows on its roll, then opens up and
+// lifts off at its size's rotation speed within the runway, nose on its track, never
+// stopping. Touched down faster than it rotates, it brakes first: it never skims off the
+// runway at the speed it came in at, however fast its approach was flown.
+TEST_F(TakeOffRoll, ATouchAndGoSlowsOnItsRollBeforeItRotatesWhateverSpeedItTouchedDownAt) {
+  struct Case {
+    const char* type;
+    SizeCategory size;
+    Airfield field;
+    double approachKt;            // reported down the final
+    double groundKt;              // reported on the runway, for 10 s
+    double climbTrackDeg = 270.0; // the reports' way off the runway, straight on or into the circuit
+  };
+  const Case cases[] = {
+      // A circuit flown faster than the light size rotates at, and one at its reports.
+      {"C172", SizeCategory::Light, trenton, 85.0, 78.0},        {"C172", SizeCategory::Light, smallField, 60.0, 57.0},
+      {"C172", SizeCategory::Light, trenton, 62.0, 60.0, 225.0}, {"B738", SizeCategory::Large, trenton, 140.0, 138.0},
+      {"B738", SizeCategory::Large, smallField, 165.0, 158.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ({:.0f} ft), down the final at {:.0f} kt", c.type, c.field.code,
+                             c.field.elevationFt, c.approachKt));
+    MotionHarness h = atField(c.field);
+    std::vector<FixtureReport> reports;
+    // Westward along the runway's line through the reference point.
+    double east = c.approachKt / 3600.0 * 60.0;
+    double seconds = 0.0;
+    for (int i = 0; i < 12; ++i, seconds += 5.0, east -= c.approachKt / 3600.0 * 5.0)
+      reports.push_back(report(c.field, c.type, seconds, 0.0, east, 550.0 - 50.0 * i, c.approachKt, 270.0, -600.0));
+    for (int i = 0; i < 2; ++i, seconds += 5.0, east -= c.groundKt / 3600.0 * 5.0)
+      reports.push_back(report(c.field, c.type, seconds, 0.0, east, 0.0, c.groundKt, 270.0));
+    // Away from the runway, climbing, a little faster each time.
+    double kt = c.groundKt;
+    double north = 0.0;
+    for (int i = 1; i <= 12; ++i, seconds += 5.0) {
+      kt += 2.0;
+      north += kt / 3600.0 * 5.0 * std::cos(c.climbTrackDeg * degToRad);
+      east += kt / 3600.0 * 5.0 * std::sin(c.climbTrackDeg * degToRad);
+      reports.push_back(report(c.field, c.type, seconds, north, east, 60.0 * i, kt, c.climbTrackDeg, 700.0));
+    }
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(seconds * 100) + 3000);
+
+    EXPECT_EQ(h.created, 1u) << "shown throughout";
+    ASSERT_EQ(h.track.size(), 1u);
+    const auto& samples = h.track.begin()->second;
+    const auto offs = lf_liftOffs(samples);
+    if (offs.size() != 1u) {
+      ADD_FAILURE() << "not one lift-off: " << lf_describe(offs);
+      continue;
+    }
+    const double rotationKt = gf_sizeLimits(c.size).rotationKt;
+    // It rotates at that speed and leaves the ground a second or so later, still speeding up.
+    EXPECT_GE(offs.front().kt, rotationKt - 5.0) << lf_describe(offs);
+    EXPECT_LE(offs.front().kt, rotationKt + 10.0) << lf_describe(offs);
+    // Every second on the wheels from the touchdown to the lift-off.
+    std::optional<GeoPosition> touchdown;
+    GeoPosition liftOff{};
+    double slowestKt = 1e9;
+    double worstOffDeg = 0.0;
+    double widestM = 0.0; // off the runway's line, along the field's latitude
+    for (std::size_t i = 100; i < samples.size() && samples[i].tick <= offs.front().tick; i += 100) {
+      const Sample& a = samples[i - 100];
+      const Sample& b = samples[i];
+      if (!b.onGround) continue;
+      if (!touchdown) touchdown = GeoPosition{b.position.latitude, b.position.longitude};
+      liftOff = {b.position.latitude, b.position.longitude};
+      widestM = std::max(widestM, std::fabs(b.position.latitude - c.field.lat) * 60.0 * metresPerNm);
+      if (!a.onGround) continue;
+      const double secondKt = lf_secondKt(a, b);
+      slowestKt = std::min(slowestKt, secondKt);
+      if (secondKt < 20.0) continue;
+      const double way =
+          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
+      worstOffDeg = std::max(worstOffDeg, std::fabs(std::remainder(way - b.position.heading, twoPi)) * radToDeg);
+    }
+    ASSERT_TRUE(touchdown) << "never on the runway";
+    EXPECT_LE(slowestKt, offs.front().kt - 10.0) << "no roll: " << lf_describe(offs);
+    EXPECT_GT(slowestKt, 10.0) << "stopped on the runway";
+    EXPECT_TRUE(offs.front().fromRoll) << lf_describe(offs);
+    EXPECT_LE(worstOffDeg, 10.0) << "the nose off its track on the wheels";
+    EXPECT_LE(widestM, 15.0) << "off the runway on the wheels";
+    EXPECT_LE(offs.front().runTurnDeg, 10.0) << lf_describe(offs);
+    EXPECT_LE(gf_distanceNm(*touchdown, liftOff) * metresPerNm, 1500.0) << "lifted off beyond the runway";
     EXPECT_TRUE(h.broken.empty()) << violations(h);
   }
 }

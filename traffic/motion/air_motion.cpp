@@ -102,6 +102,10 @@ constexpr double glideToward = 30.0 * deg;
 // Coming down to touch down straight ahead, an aeroplane sinks this much a tick: 1,000 ft a
 // minute, a steep approach's rate.
 constexpr double touchDownSinkFtPerTick = 1000.0 / 6000.0;
+// A touch-and-go gives back 10 to 20 kt to the flare and the runway before full power brings
+// it up to the speed it rotates at: touched down faster, it slows on the runway to this much
+// below that speed first, and never skims off it at the speed it touched down at.
+constexpr double touchAndGoBelowRotationKt = 15.0;
 // Reports on the ground this much slower than the first of them are of a landing roll: the
 // aircraft has touched down.
 constexpr double rollSlowingKt = 10.0;
@@ -522,6 +526,17 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
   gf_setLever(ac.aircraft, step);
 }
 
+// A touch-and-go's roll turns into a take-off: full power, the spoilers out of the way of
+// the climb, take-off flaps.
+void lf_openUpFromTheRoll(LiveAircraft& ac) {
+  ac.landingRoll = false;
+  ac.onApproach = false;
+  ac.arrivedByLanding = false;
+  gf_setLever(ac.aircraft, 4);
+  lf_spoilers(ac, 16383);
+  gf_setFlaps(ac.aircraft, 1);
+}
+
 } // namespace
 
 double gf_easedSinkStep(const LiveAircraft& ac, double step) {
@@ -764,6 +779,10 @@ bool gf_reportsFlyNext(const LiveAircraft& ac) {
 void gf_liftOffAtRotationSpeed(LiveAircraft& ac) {
   const SizeLimits& limits = gf_sizeLimits(ac.aircraft.aircraftInfo.category);
   if (!ac.takingOff || ac.phase == FlightPhase::TakeOff || ac.feedPoints.empty() || !(limits.rotationKt > 0.0)) return;
+  if (const std::optional<double> slowKt = gf_touchAndGoSlowKt(ac)) {
+    if (ac.movedKt && *ac.movedKt <= *slowKt) lf_openUpFromTheRoll(ac);
+    return;
+  }
   // The point ahead is in the air, or reported on the ground at a speed the aircraft flies at
   // (its altitude without the local pressure puts it below the field).
   const FeedPoint& target = ac.feedPoints.front();
@@ -775,6 +794,13 @@ void gf_liftOffAtRotationSpeed(LiveAircraft& ac) {
   const double ticks = std::max(static_cast<double>(target.dueTick) - gf_tickCounter(), 25.0);
   ac.verticalStep = std::clamp((target.altitude - ac.altitude) / ticks, full * weakestClimbShare, full);
   rotate(ac);
+}
+
+std::optional<double> gf_touchAndGoSlowKt(const LiveAircraft& ac) {
+  if (!ac.takingOff || !ac.landingRoll || ac.phase == FlightPhase::TakeOff) return std::nullopt;
+  const double rotationKt = gf_sizeLimits(ac.aircraft.aircraftInfo.category).rotationKt;
+  if (!(rotationKt > 0.0)) return std::nullopt;
+  return rotationKt - touchAndGoBelowRotationKt;
 }
 
 void startTakeOff(LiveAircraft& ac) {
@@ -807,15 +833,8 @@ void rotate(LiveAircraft& ac) {
   ac.curve.endParam = nan;
   ac.curve.controlEast = nan;
   ac.curve.controlNorth = nan;
-  if (ac.landingRoll) {
-    // A touch-and-go.
-    ac.landingRoll = false;
-    ac.onApproach = false;
-    ac.arrivedByLanding = false;
-    gf_setLever(ac.aircraft, 4);
-    lf_spoilers(ac, 16383);
-    gf_setFlaps(ac.aircraft, 1);
-  }
+  // A touch-and-go.
+  if (ac.landingRoll) lf_openUpFromTheRoll(ac);
 }
 
 void takeOffTick(LiveAircraft& ac) {

@@ -4,6 +4,7 @@
 #include "records/aircraft.h"
 
 #include <cstdint>
+#include <optional>
 
 // Taking a point in the air, and a moving point on the ground.
 void airStep(LiveAircraft& aircraft);
@@ -51,8 +52,12 @@ bool gf_reportsFlyNext(const LiveAircraft& aircraft);
 bool gf_leftForTheAir(LiveAircraft& aircraft);
 // On its take-off roll an aeroplane rotates once its own speed reaches its size's rotation
 // speed with the point ahead in the air, or reported at least that fast; whatever its reports
-// say, never slower.
+// say, never slower. A touch-and-go first slows on its runway to its `gf_touchAndGoSlowKt`,
+// then opens up to full power: it rotates from a roll, not at the speed it touched down at.
 void gf_liftOffAtRotationSpeed(LiveAircraft& aircraft);
+// On a touch-and-go's roll before full power is opened up, the knots it slows to first;
+// none otherwise.
+std::optional<double> gf_touchAndGoSlowKt(const LiveAircraft& aircraft);
 
 // The steps of taking a point that the two above are made of.
 void rotate(LiveAircraft& aircraft);

@@ -309,6 +309,9 @@ double lf_noseAndPace(LiveAircraft& ac, const Way& asked, std::optional<double> 
   // rotates at, and flies on no slower.
   if (ac.movedKt && ((roll && gf_reportsFlyNext(ac)) || (ac.phase == FlightPhase::TakeOff && !lf_rotorcraft(ac))))
     wanted = std::max(wanted, limits.rotationKt);
+  // A touch-and-go slows on the runway before it opens up again.
+  if (const std::optional<double> slowKt = gf_touchAndGoSlowKt(ac); slowKt && lf_onWheels(ac))
+    wanted = std::min(wanted, *slowKt);
   return gf_pacedKt(ac, wanted);
 }
 
@@ -396,7 +399,9 @@ bool lf_keepsRunwayLine(LiveAircraft& ac) {
     ac.runwayLine.reset();
     return false;
   }
-  if (ac.takingOff || ac.phase == FlightPhase::TakeOff || lf_rotorcraft(ac)) return false;
+  // A touch-and-go keeps the line until it opens up again: it slows on the runway, not beside it.
+  const bool touchAndGoSlowing = gf_touchAndGoSlowKt(ac).has_value();
+  if ((ac.takingOff && !touchAndGoSlowing) || ac.phase == FlightPhase::TakeOff || lf_rotorcraft(ac)) return false;
   if (!ac.runwayLine) {
     double track = ac.movedKt && *ac.movedKt > 0.0 ? ac.movedTrack.radians() : ac.heading;
     // Steps far off the nose are no crab but reports that jumped aside: the nose shows the way
@@ -445,6 +450,8 @@ double lf_rollAlongLine(LiveAircraft& ac, const Way& asked) {
     }
   }
   wanted = std::min(wanted, std::max(catchUpFactor * ac.legTopKt, info.standSpeedKt));
+  if (const std::optional<double> slowKt = gf_touchAndGoSlowKt(ac); slowKt && lf_onWheels(ac))
+    wanted = std::min(wanted, *slowKt);
   // Higher in the flare it flies on at the pace of its steps.
   const double kt = gf_paceHeld(ac) ? gf_pacedKt(ac, wanted) : asked.kt;
   lf_moveAlong(ac, track, kt);
