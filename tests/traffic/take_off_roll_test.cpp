@@ -550,13 +550,18 @@ TEST_F(TakeOffRoll, ATouchAndGoSlowsOnItsRollBeforeItRotatesWhateverSpeedItTouch
   };
   const Case cases[] = {
       // A circuit flown faster than the light size rotates at, and one at its reports.
-      {"C172", SizeCategory::Light, trenton, 85.0, 78.0},        {"C172", SizeCategory::Light, smallField, 60.0, 57.0},
-      {"C172", SizeCategory::Light, trenton, 62.0, 60.0, 225.0}, {"B738", SizeCategory::Large, trenton, 140.0, 138.0},
+      {"C172", SizeCategory::Light, trenton, 85.0, 78.0},
+      {"C172", SizeCategory::Light, smallField, 60.0, 57.0},
+      {"C172", SizeCategory::Light, trenton, 62.0, 60.0, 225.0},
+      {"B738", SizeCategory::Large, trenton, 140.0, 138.0},
       {"B738", SizeCategory::Large, smallField, 165.0, 158.0},
+      // Climbing out straight into a turn well off the runway, as a circuit's crosswind leg.
+      {"C172", SizeCategory::Light, trenton, 85.0, 78.0, 200.0},
+      {"B738", SizeCategory::Large, smallField, 140.0, 138.0, 340.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(fmt::format("{} at {} ({:.0f} ft), down the final at {:.0f} kt", c.type, c.field.code,
-                             c.field.elevationFt, c.approachKt));
+    SCOPED_TRACE(fmt::format("{} at {} ({:.0f} ft), down the final at {:.0f} kt, climbing out along {:.0f} deg", c.type,
+                             c.field.code, c.field.elevationFt, c.approachKt, c.climbTrackDeg));
     MotionHarness h = atField(c.field);
     std::vector<FixtureReport> reports;
     // Westward along the runway's line through the reference point.

@@ -765,8 +765,13 @@ bool gf_onTakeOffRoll(const LiveAircraft& ac, const LazyTrack& track) {
   // Once it runs faster than it taxis it keeps to the line it rolls on: it turns onto a way
   // well off its nose only after it has slowed. A roll passes half its rotation speed early
   // in its run; reports slower than that are a fast taxi, which follows them round its bends.
-  const double aligned = ac.movedKt.value_or(0.0) > limits.taxiTopKt ? rollKeepsLineRad : rollAlignedRad;
+  // Past that, toward a point in the air, it lifts off at the end of its run and turns in the
+  // climb: no braking on the runway to turn toward a climb-out off its nose.
+  const double own = ac.movedKt.value_or(0.0);
   const double rollKt = std::max(limits.taxiTopKt, limits.rotationKt * rollShareOfRotation);
+  const double aligned = target.airborne && own > rollKt ? rollOffNose
+                         : own > limits.taxiTopKt        ? rollKeepsLineRad
+                                                         : rollAlignedRad;
   return (target.airborne || ac.legTopKt > rollKt) && std::fabs(lf_wrapPi(track.radians() - ac.heading)) <= aligned;
 }
 

@@ -53,6 +53,9 @@ constexpr double justPassedSeconds = 3.0;
 constexpr double onWayRad = 1.0 * degToRad;
 // A helicopter lifting off rises this far before it moves off faster than walking pace.
 constexpr double liftOffClearFt = 5.0;
+// An aeroplane lifting off turns toward a way off its nose only once its wheels are this far
+// clear of the runway: rotating, it still runs along the runway.
+constexpr double turnClearFt = 10.0;
 // In the climb an aeroplane turns at half the rate its size turns at on the ground, as a
 // pilot turns at low height.
 constexpr double climbingTurnShare = 0.5;
@@ -538,7 +541,10 @@ void lf_moveInAir(LiveAircraft& ac, const Way& asked) {
   // nearer, it goes on along its nose, turning as its steps have it turn, off the runway's
   // line without a kink.
   const bool takingOff = ac.phase == FlightPhase::TakeOff && asked.kt > 0.0;
-  if (takingOff && lf_between(asked.track(), ac.heading) > noseHoldRad) {
+  const double heightFt = ac.groundAltitude ? ac.altitude - *ac.groundAltitude - info.cgHeightFt : ac.agl;
+  if (takingOff && info.category != SizeCategory::Rotorcraft && heightFt < turnClearFt) {
+    lf_moveAlong(ac, ac.heading, kt);
+  } else if (takingOff && lf_between(asked.track(), ac.heading) > noseHoldRad) {
     lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(info.category) * climbingTurnShare);
   } else if (takingOff && info.category != SizeCategory::Rotorcraft) {
     ac.heading = lf_wrapTwoPi(ac.heading + ac.headingRate);
