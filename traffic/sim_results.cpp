@@ -515,6 +515,9 @@ void lf_touchdown(LiveAircraft& ac) {
   AircraftData& head = ac.aircraft;
   const AircraftInfoData& info = head.aircraftInfo;
   ac.landingRoll = true;
+  // Down on the runway, any take-off before is over: a circuit flown low never cleared it, and
+  // its roll would be taken for a touch-and-go. Reports that climb again say one is.
+  ac.takingOff = false;
   ac.derotating = true;
   ac.landingHeading = ac.heading;
   // It rolls out along the runway: what the turn in the air still asked for is over.

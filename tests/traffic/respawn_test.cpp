@@ -377,3 +377,14 @@ TEST_F(Respawn, ANewLiveryIsChosenOnlyWhenTheAircraftIsCreatedAgain) {
   // Should it leave and come back, it is matched again.
   EXPECT_FALSE(traffic.hexidTitleMap.contains(firstHexid));
 }
+
+// Review probe: an aircraft on approach whose own reports come with its own callsign and the
+// ghost mark.
+TEST_F(Respawn, ReviewProbeOwnReportsWithTheGhostMarkOnApproach) {
+  LiveAircraft& ac = taxiing();
+  ac.aircraft.aircraftInfo.callsign = "DAL9";
+  ac.onApproach = true;
+  TrafficData r = repeat(ac);
+  r.callsign = "DAL9_";
+  EXPECT_TRUE(lf_acceptReport(ac, r)) << "its own reports refused on approach";
+}

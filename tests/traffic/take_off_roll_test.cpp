@@ -667,3 +667,81 @@ TEST_F(TakeOffRoll, ARollIsJudgedOnTheDirectionOfTheMoveItIsAsked) {
     EXPECT_LT(move.radians(), twoPi);
   }
 }
+
+// Review probe: a jet flying a low circuit (never above 2,050 ft over the field) and landing
+// to a full stop, turning off 100 m aside.
+TEST_F(TakeOffRoll, ReviewProbeAFullStopAfterALowCircuit) {
+  for (const double circuitFt : {1500.0, 3000.0}) {
+    SCOPED_TRACE(fmt::format("circuit at {} ft", circuitFt));
+    MotionHarness h = atField(losAngeles);
+    std::vector<FixtureReport> reports;
+    const char* type = "B738";
+    double t = 0.0;
+    double east = -1.5;
+    double north = 0.0;
+    double kt = 0.0;
+    double ft = 0.0;
+    const auto add = [&](double track, double fpm) {
+      reports.push_back(report(losAngeles, type, t, north, east, ft, kt, track, fpm));
+    };
+    for (; kt < 150.0; t += 5.0) {
+      add(90.0, 0.0);
+      kt += 20.0;
+      east += kt / 3600.0 * 5.0;
+    }
+    const auto leg = [&](double track, double seconds, double toFt, double legKt) {
+      for (double s = 0.0; s < seconds; s += 5.0, t += 5.0) {
+        const double fpm = (toFt - ft) / (seconds - s) * 60.0;
+        ft = std::max(ft + fpm / 12.0, 1.0);
+        kt = legKt;
+        add(track, fpm);
+        north += kt / 3600.0 * 5.0 * std::cos(track * degToRad);
+        east += kt / 3600.0 * 5.0 * std::sin(track * degToRad);
+      }
+    };
+    ft = 1.0;
+    leg(90.0, 60.0, circuitFt, 170.0);
+    leg(0.0, 40.0, circuitFt, 180.0);
+    const double downwindNorth = north;
+    leg(270.0, (east + 6.0) / 180.0 * 3600.0, circuitFt, 180.0);
+    leg(180.0, downwindNorth / 160.0 * 3600.0, 1500.0, 160.0);
+    north = 0.0;
+    // Final, 3 degrees to the touchdown at -1.5 nm.
+    const double finalNm = -1.5 - east;
+    leg(90.0, finalNm / 140.0 * 3600.0, 1.0, 140.0);
+    ft = 0.0;
+    const double touchdownTick = 1000 + t * 100;
+    for (kt = 140.0; kt > 30.0; kt -= 15.0, t += 5.0) {
+      add(90.0, 0.0);
+      east += kt / 3600.0 * 5.0;
+    }
+    kt = 25.0;
+    for (int i = 0; i < 8; ++i, t += 5.0) {
+      add(i < 2 ? 45.0 : 90.0, 0.0);
+      if (i < 2) north += 100.0 / 1852.0 / 2.0;
+      east += kt / 3600.0 * 5.0;
+    }
+    kt = 0.0;
+    for (int i = 0; i < 6; ++i, t += 5.0) add(90.0, 0.0);
+    h.scheduleFixture(reports, 1000);
+    h.runUntil(1000 + static_cast<std::int32_t>(t * 100) + 2000);
+    ASSERT_FALSE(h.track.empty());
+    std::string path;
+    double widestM = 0.0;
+    for (const auto& [id, samples] : h.track)
+      for (std::size_t i = 100; i < samples.size(); i += 100) {
+        const Sample& a = samples[i - 100];
+        const Sample& s = samples[i];
+        if (s.tick < touchdownTick - 3000 || !s.onGround) continue;
+        const double kts = lf_secondKt(a, s);
+        const double nM = (s.position.latitude - losAngeles.lat) * 60.0 * metresPerNm;
+        if (kts > 35.0) widestM = std::max(widestM, std::fabs(nM));
+        path += fmt::format("\n t{} {:.0f}kt hdg{:.0f} n{:.0f}m", s.tick, kts, s.position.heading * radToDeg, nM);
+      }
+    // Landed to a stop: no take-off is under way, and no touch-and-go opened it up on its roll.
+    for (auto& ac : traffic.liveList) EXPECT_FALSE(ac.takingOff) << path;
+    EXPECT_LE(widestM, 30.0) << path;
+    EXPECT_TRUE(h.broken.empty()) << violations(h) << path;
+    EXPECT_EQ(h.pilotChecks.count(Unaccepted::TurnAtSpeed), 0) << h.pilotChecks.summary() << path;
+  }
+}

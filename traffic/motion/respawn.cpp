@@ -69,7 +69,9 @@ bool lf_respawn(LiveAircraft& ac) {
 bool lf_acceptReport(LiveAircraft& ac, TrafficData& report) {
   // A ghost's report whose plain twin is shown places the twin, not this aircraft: taken at
   // any phase, it would drive the aircraft over to the other.
-  if (lf_endsWithGhostMark(report.callsign) && report.callsign != ac.aircraft.aircraftInfo.callsign &&
+  const std::string& mine = ac.aircraft.aircraftInfo.callsign;
+  if (lf_endsWithGhostMark(report.callsign) && report.callsign != mine &&
+      std::string_view(report.callsign).substr(0, report.callsign.size() - 1) != mine &&
       lf_hasPlainTwin(report.callsign))
     return false;
   if (ac.takingOff || ac.onApproach) return true;
