@@ -378,9 +378,9 @@ TEST_F(Respawn, ANewLiveryIsChosenOnlyWhenTheAircraftIsCreatedAgain) {
   EXPECT_FALSE(traffic.hexidTitleMap.contains(firstHexid));
 }
 
-// Review probe: an aircraft on approach whose own reports come with its own callsign and the
+// An aircraft on approach whose own reports come with its own callsign and the
 // ghost mark.
-TEST_F(Respawn, ReviewProbeOwnReportsWithTheGhostMarkOnApproach) {
+TEST_F(Respawn, ItsOwnReportsWithTheGhostMarkAreTakenOnApproach) {
   LiveAircraft& ac = taxiing();
   ac.aircraft.aircraftInfo.callsign = "DAL9";
   ac.onApproach = true;

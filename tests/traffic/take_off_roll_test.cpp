@@ -668,9 +668,9 @@ TEST_F(TakeOffRoll, ARollIsJudgedOnTheDirectionOfTheMoveItIsAsked) {
   }
 }
 
-// Review probe: a jet flying a low circuit (never above 2,050 ft over the field) and landing
+// A jet flying a low circuit (never above 2,050 ft over the field) and landing
 // to a full stop, turning off 100 m aside.
-TEST_F(TakeOffRoll, ReviewProbeAFullStopAfterALowCircuit) {
+TEST_F(TakeOffRoll, AFullStopAfterALowCircuitIsNoTouchAndGo) {
   for (const double circuitFt : {1500.0, 3000.0}) {
     SCOPED_TRACE(fmt::format("circuit at {} ft", circuitFt));
     MotionHarness h = atField(losAngeles);
