@@ -209,7 +209,10 @@ bool lf_onLiveCreated(LiveAircraft& ac, const SimResultData& result) {
   // the airports file may be thousands of feet wrong); the simulator's own ground under the
   // object, as high below it as it now says, is lower, and no ground data may follow while it
   // flies high above it: held on the guess, it could never come down.
-  if (ac.groundAltitude && result.y > 0.0) ac.groundAltitude = std::min(*ac.groundAltitude, ac.altitude - result.y);
+  // Created on the ground it stands at its report's altitude, not where the simulator put it.
+  const bool inTheAir = !ac.feedPoints.empty() && ac.feedPoints.front().airborne;
+  if (inTheAir && ac.groundAltitude && result.y > 0.0)
+    ac.groundAltitude = std::min(*ac.groundAltitude, ac.altitude - result.y);
   if (!ac.feedPoints.empty() && !ac.feedPoints.front().airborne) lf_parkOnCreate(ac);
   lf_giveFlightPlan(ac);
   gf_requestStaticCg(result.objectId);

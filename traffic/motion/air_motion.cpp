@@ -526,8 +526,8 @@ void lf_takeOffThrottle(LiveAircraft& ac) {
   gf_setLever(ac.aircraft, step);
 }
 
-// A touch-and-go's roll turns into a take-off: full power, the spoilers out of the way of
-// the climb, take-off flaps.
+// A touch-and-go's roll turns into a take-off: full power and take-off flaps; the spoilers
+// handle is sent full, as the roll had it.
 void lf_openUpFromTheRoll(LiveAircraft& ac) {
   ac.landingRoll = false;
   ac.onApproach = false;
