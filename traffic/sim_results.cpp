@@ -208,8 +208,8 @@ bool lf_onLiveCreated(LiveAircraft& ac, const SimResultData& result) {
   // A creation in the air was kept above a guess of the ground there (a field's elevation in
   // the airports file may be thousands of feet wrong); the simulator's own ground under the
   // object, as high below it as it now says, is lower, and no ground data may follow while it
-  // flies high above it: held on the guess, it could never come down.
-  // Created on the ground it stands at its report's altitude, not where the simulator put it.
+  // flies high above it: held on the guess, it could never come down. One created on the
+  // ground stands at its report's altitude, not where the simulator put it: nothing to learn.
   const bool inTheAir = !ac.feedPoints.empty() && ac.feedPoints.front().airborne;
   if (inTheAir && ac.groundAltitude && result.y > 0.0)
     ac.groundAltitude = std::min(*ac.groundAltitude, ac.altitude - result.y);
