@@ -26,6 +26,21 @@ protected:
   }
 };
 
+// A report of N900LD flying east along Los Angeles' latitude, `t` seconds into the flight.
+FixtureReport lf_eastbound(const char* type, double t, double eastNm, double altitude, double kt, double fpm) {
+  Report r;
+  r.callsign = "N900LD";
+  r.type = type;
+  r.lat = laxLat;
+  r.lon = lonEast(eastNm);
+  r.altitude = altitude;
+  r.groundSpeed = kt;
+  r.track = 90.0;
+  r.verticalSpeed = fpm;
+  r.time = 1'700'000'000 + t;
+  return {t, r.data()};
+}
+
 TEST_F(LowDescent, ReportsFallingSteeplyNearTheGroundAreFollowedNoFasterThanAPilotSinksThere) {
   // Flying east at `kt`, 20 nm from Los Angeles, reported every `everySeconds`: level 900 ft
   // above the ground for a minute, then falling at `fpm` to 150 ft above it, then level there
@@ -59,17 +74,8 @@ TEST_F(LowDescent, ReportsFallingSteeplyNearTheGroundAreFollowedNoFasterThanAPil
     for (int i = 0; i < count; ++i) {
       const double t = static_cast<double>(c.everySeconds) * i;
       if (t >= 60.0) height = std::max(150.0, height - c.fpm * c.everySeconds / 60.0);
-      Report r;
-      r.callsign = "N900LD";
-      r.type = c.type;
-      r.lat = laxLat;
-      r.lon = lonEast(east);
-      r.altitude = c.groundFt + height;
-      r.groundSpeed = c.kt;
-      r.track = 90.0;
-      r.verticalSpeed = t >= 60.0 && height > 150.0 ? -c.fpm : 0.0;
-      r.time = 1'700'000'000 + t;
-      flight.push_back({t, r.data()});
+      flight.push_back(
+          lf_eastbound(c.type, t, east, c.groundFt + height, c.kt, t >= 60.0 && height > 150.0 ? -c.fpm : 0.0));
       east += c.kt / 3600.0 * c.everySeconds;
     }
     currentParkAirport = c.parkAhead ? AirportData{"KTST", "", laxLat, lonEast(east + 3.0), c.groundFt} : AirportData{};
@@ -119,17 +125,7 @@ TEST_F(LowDescent, AnAircraftCreatedOnAFieldElevationTheFileHasWrongComesDownAsI
       const double t = 10.0 * i;
       const bool descending = t >= 60.0 && altitude > lowFt;
       if (descending) altitude = std::max(lowFt, altitude - 250.0);
-      Report r;
-      r.callsign = "N900LD";
-      r.type = c.type;
-      r.lat = laxLat;
-      r.lon = lonEast(east);
-      r.altitude = altitude;
-      r.groundSpeed = c.kt;
-      r.track = 90.0;
-      r.verticalSpeed = descending ? -1500.0 : 0.0;
-      r.time = 1'700'000'000 + t;
-      flight.push_back({t, r.data()});
+      flight.push_back(lf_eastbound(c.type, t, east, altitude, c.kt, descending ? -1500.0 : 0.0));
       east += c.kt / 3600.0 * 10.0;
     }
     GroundModel ground;

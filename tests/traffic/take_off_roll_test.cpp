@@ -44,6 +44,13 @@ double lf_secondKt(const Sample& a, const Sample& b) {
          3600.0;
 }
 
+// Degrees the nose at the end of a second points off the way moved in it.
+double lf_noseOffTrackDeg(const Sample& a, const Sample& b) {
+  const double way =
+      gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
+  return std::fabs(std::remainder(way - b.position.heading, twoPi)) * radToDeg;
+}
+
 // Every lift-off of an object's track: a second on the ground followed by one that ends in the
 // air, judged second by second.
 std::vector<LiftOff> lf_liftOffs(const std::vector<Sample>& samples) {
@@ -405,9 +412,7 @@ TEST_F(TakeOffRoll, AFastTaxiRoundABendKeepsItsNoseOnItsTrack) {
       const Sample& a = samples[i - 100];
       const Sample& b = samples[i];
       if (!a.onGround || !b.onGround || lf_secondKt(a, b) < 20.0) continue;
-      const double track =
-          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
-      worstDeg = std::max(worstDeg, std::fabs(std::remainder(track - b.position.heading, twoPi)) * radToDeg);
+      worstDeg = std::max(worstDeg, lf_noseOffTrackDeg(a, b));
     }
     EXPECT_LE(worstDeg, 10.0) << "the nose off the way it rolled";
   }
@@ -523,9 +528,7 @@ TEST_F(TakeOffRoll, ATouchAndGoLiftsOffWithinTheRunwayAtItsRotationSpeedNoseOnIt
       if (firstEastNm == 1e9) firstEastNm = eastNm;
       lastEastNm = eastNm;
       if (lf_secondKt(a, b) < 20.0) continue;
-      const double way =
-          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
-      worstOffDeg = std::max(worstOffDeg, std::fabs(std::remainder(way - b.position.heading, twoPi)) * radToDeg);
+      worstOffDeg = std::max(worstOffDeg, lf_noseOffTrackDeg(a, b));
     }
     ASSERT_NE(firstEastNm, 1e9) << "never on the runway";
     EXPECT_NEAR(firstEastNm, touchdownEast, c.runwayNm / 2.0) << "touched down near the reports' touchdown";
@@ -612,9 +615,7 @@ TEST_F(TakeOffRoll, ATouchAndGoSlowsOnItsRollBeforeItRotatesWhateverSpeedItTouch
       const double secondKt = lf_secondKt(a, b);
       slowestKt = std::min(slowestKt, secondKt);
       if (secondKt < 20.0) continue;
-      const double way =
-          gf_initialBearing({a.position.latitude, a.position.longitude}, {b.position.latitude, b.position.longitude});
-      worstOffDeg = std::max(worstOffDeg, std::fabs(std::remainder(way - b.position.heading, twoPi)) * radToDeg);
+      worstOffDeg = std::max(worstOffDeg, lf_noseOffTrackDeg(a, b));
     }
     ASSERT_TRUE(touchdown) << "never on the runway";
     EXPECT_LE(slowestKt, offs.front().kt - 10.0) << "no roll: " << lf_describe(offs);
