@@ -416,8 +416,7 @@ bool lf_touchDownAhead(LiveAircraft& ac) {
   const std::optional<double> course = lf_wayBetween(ac.lat, ac.lon, second);
   const double kt = ac.movedKt.value_or(ac.feedPoints[0].groundSpeed);
   if (!course || std::fabs(lf_wrapPi(*course - ac.heading)) <= legOffNose || !(kt > 0.0)) return false;
-  const double height =
-      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+  const double height = gf_heightFt(ac);
   const auto ticks = static_cast<std::int32_t>(std::clamp(height / touchDownSinkFtPerTick, 100.0, 3000.0));
   const double nm = kt * ticks / 360000.0;
   FeedPoint p = second;
@@ -539,12 +538,14 @@ void lf_openUpFromTheRoll(LiveAircraft& ac) {
 
 } // namespace
 
-double gf_easedSinkStep(const LiveAircraft& ac, double step) {
+double gf_heightFt(const LiveAircraft& ac) {
   // The ground it last saw counts, not the height the simulator last answered: at a few
   // thousand feet a minute that is a hundred feet out of date.
-  const double height =
-      ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
-  return height < lowDescentFt ? std::max(step, -lowDescentFpm / 6000.0) : step;
+  return ac.groundAltitude ? ac.altitude - *ac.groundAltitude - ac.aircraft.aircraftInfo.cgHeightFt : ac.agl;
+}
+
+double gf_easedSinkStep(const LiveAircraft& ac, double step) {
+  return gf_heightFt(ac) < lowDescentFt ? std::max(step, -lowDescentFpm / 6000.0) : step;
 }
 
 double gf_helicopterLowFt(double speedKt) { return std::clamp(speedKt * lowFlightFtPerKt, 0.0, lowFlightFt); }

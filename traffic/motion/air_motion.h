@@ -17,6 +17,9 @@ void flareTick(LiveAircraft& aircraft);
 // descent anywhere else.
 bool gf_flares(const LiveAircraft& aircraft);
 
+// Feet the aircraft's wheels are above the ground it last saw; the simulator's last answer
+// when it has seen none.
+double gf_heightFt(const LiveAircraft& aircraft);
 // The step an aeroplane sinks by this tick, eased near the ground to what a pilot sinks at
 // there, whatever the leg it flies was steered to from higher up.
 double gf_easedSinkStep(const LiveAircraft& aircraft, double step);

@@ -541,8 +541,7 @@ void lf_moveInAir(LiveAircraft& ac, const Way& asked) {
   // nearer, it goes on along its nose, turning as its steps have it turn, off the runway's
   // line without a kink.
   const bool takingOff = ac.phase == FlightPhase::TakeOff && asked.kt > 0.0;
-  const double heightFt = ac.groundAltitude ? ac.altitude - *ac.groundAltitude - info.cgHeightFt : ac.agl;
-  if (takingOff && info.category != SizeCategory::Rotorcraft && heightFt < turnClearFt) {
+  if (takingOff && info.category != SizeCategory::Rotorcraft && gf_heightFt(ac) < turnClearFt) {
     lf_moveAlong(ac, ac.heading, kt);
   } else if (takingOff && lf_between(asked.track(), ac.heading) > noseHoldRad) {
     lf_flyNoseFirst(ac, asked, kt, gf_groundTurnRate(info.category) * climbingTurnShare);

@@ -57,7 +57,6 @@ constexpr double exitDeg = 45.0;
 constexpr double exitTurnDegPerSec = 3.0;
 constexpr double runwayHalfWidthM = 45.0;
 constexpr double clearOfRunwayM = 30.0;
-constexpr double metresPerNm = 1852.0;
 constexpr double feetPerMetre = 3.28083989501;
 // The feed pauses a taxi's reports for up to six minutes, and a taxi may wait that long for
 // them; longer, it stands where no report has it.
