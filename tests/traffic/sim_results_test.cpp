@@ -12,6 +12,7 @@
 #include "traffic_fixture.h"
 
 #include <filesystem>
+#include <fmt/format.h>
 
 using namespace traffic_testing;
 
@@ -103,6 +104,39 @@ TEST_F(SimResults, AnAircraftCreatedOnTheGroundTaxisWithItsLightsLeverAndFlaps) 
       {1001, SimEventId::CABIN_LIGHTS_SET, 1},   {1001, SimEventId::THROTTLE_SET, 0},
       {1001, SimEventId::FLAPS_SET, 3072}};
   EXPECT_EQ(eventsSent(), expected);
+}
+
+TEST_F(SimResults, TheSimulatorsHeightAtACreationInTheAirLowersAWrongGuessOfTheGroundOnly) {
+  // The guess of the ground under a creation may be a field's elevation the airports file has
+  // thousands of feet wrong; the simulator's height of the new object above its own ground
+  // says better, but never raises the guess, and says nothing of an aircraft created on the
+  // ground, which stands at its report's altitude until its ground data comes.
+  struct Case {
+    bool airborne;
+    double altitudeFt;
+    double guessFt;
+    double answeredAglFt;
+    double groundFt; // the guess after the creation
+  };
+  const Case cases[] = {
+      {true, 3047.0, 3039.0, 2667.0, 380.0},
+      {true, 5694.0, 5694.0, 5400.0, 294.0},
+      {true, 3000.0, 200.0, 2790.0, 200.0},
+      {false, 0.0, 5431.0, 10.0, 5431.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} at {} ft, ground guessed at {} ft, {} ft above it in the simulator",
+                             c.airborne ? "in the air" : "on the ground", c.altitudeFt, c.guessFt, c.answeredAglFt));
+    traffic.liveList.clear();
+    LiveAircraft& ac = lf_handedOn(firstHexid, c.airborne);
+    ac.altitude = c.altitudeFt;
+    ac.groundAltitude = c.guessFt;
+    result({1001, static_cast<std::int32_t>(firstHexid), 0, simResultLiveCreated, 0, c.answeredAglFt});
+    gf_processSimResults();
+    ASSERT_EQ(ac.aircraft.objectId, 1001);
+    ASSERT_TRUE(ac.groundAltitude);
+    EXPECT_NEAR(*ac.groundAltitude, c.groundFt, 0.5);
+  }
 }
 
 TEST_F(SimResults, AnObjectOfTheUserOrNoObjectIsNeverTaken) {
