@@ -89,7 +89,7 @@ TEST(EndToEnd, RunsThroughLossesOfBothPeersAndClosesLeavingNothingBehind) {
     entries.emplace_back(fmt::format("lfolder{}", i), manifest.liveryFolders[i]);
   settings_testing::writeSettings(settings / "parameters.xml", entries);
 
-  standin_world::RealTrafficMarker realTrafficInstalled;
+  testing_support::RealTrafficOnThisPc realTrafficInstalled{true};
   standin_world::ScopedProgramData programDataFolder(programData);
   const auto log = [&] { return readFile(program / "Log.txt"); };
   const auto logHas = [&](const std::string& text, std::size_t times = 1, int seconds = 60) {

@@ -143,7 +143,7 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   link.linkPort = linkPort;
   rtstandin::StandIn realTraffic(link);
 
-  standin_world::RealTrafficMarker realTrafficInstalled;
+  testing_support::RealTrafficOnThisPc realTrafficInstalled{true};
   standin_world::ScopedProgramData programDataFolder(programData);
   const auto log = [&] { return readFile(program / "Log.txt"); };
   const auto logHas = [&](const std::string& text, int seconds = 60) {

@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "p3d_install.h"
 #include "program_driver_win.h"
+#include "realtraffic_on_this_pc.h"
 #include "standin.h"
 #include "standin_launcher.h"
 #include "support/test_socket.h"
@@ -15,7 +16,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <shlobj.h>
 #include <string>
 #include <vector>
 
@@ -30,31 +30,6 @@ inline std::uint16_t freePort() {
   testing_support::socket::closeSocket(listener);
   return port;
 }
-
-// RealTraffic is found by its program file in the application-data folder: a marker stands
-// in for it while the test runs, and goes with it unless it was there before.
-class RealTrafficMarker {
-public:
-  RealTrafficMarker() {
-    wchar_t buffer[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) return;
-    file_ = fs::path(buffer) / "InsideSystems" / "RealTraffic.jar";
-    if (fs::exists(file_)) return;
-    fs::create_directories(file_.parent_path());
-    testing_support::writeFile(file_, "jar");
-    made_ = true;
-  }
-  RealTrafficMarker(const RealTrafficMarker&) = delete;
-  RealTrafficMarker& operator=(const RealTrafficMarker&) = delete;
-  ~RealTrafficMarker() {
-    std::error_code ignored;
-    if (made_) fs::remove(file_, ignored);
-  }
-
-private:
-  fs::path file_;
-  bool made_ = false;
-};
 
 // The program finds the scenery library in the program-data folder that it inherits.
 class ScopedProgramData {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "core/errors.h"
 #include "core/settings/file_names.h"
+#include "realtraffic_on_this_pc.h"
 #include "run_fixture.h"
 
 #include <filesystem>
@@ -19,6 +20,9 @@ protected:
     clock.at(closeAt, [] { gf_stopByUser(); });
     gf_workerMain();
   }
+
+  // Each run looks for RealTraffic on this PC: here it has none.
+  testing_support::RealTrafficOnThisPc realTraffic{false};
 };
 
 } // namespace
