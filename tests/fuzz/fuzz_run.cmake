@@ -56,18 +56,35 @@ endif()
 # same sequence of inputs however fast the machine.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/new" "${WORK}/finds")
-set(folders "${WORK}/new" "${SEEDS}")
-if(regression_inputs)
-  list(APPEND folders "${REGRESSIONS}")
-endif()
 # The fuzzers learn from the values their code compares, addresses among them: at addresses
 # drawn anew for each run the same seed leads to other inputs.
 set(fixed_places)
 if(SETARCH)
   set(fixed_places "${SETARCH}" "${ARCH}" -R)
 endif()
-execute_process(COMMAND ${fixed_places} "${FUZZER}" -seed=${SEED} -runs=${RUNS} -reload=0 ${limits} "-artifact_prefix=${WORK}/finds/"
-                        ${folders} RESULT_VARIABLE failed)
+# The fuzzer keeps the names of its folders and their files on its heap: names as long as
+# the checkout's path would move every address after them. It is given the same names on
+# every machine instead, links in a folder of the fuzzer's name, held for the run so that
+# another checkout's run of the same fuzzer waits.
+set(run_folder "/tmp/hvm-fuzz-run-${NAME}")
+file(LOCK "${run_folder}.lock" GUARD PROCESS)
+file(REMOVE_RECURSE "${run_folder}")
+file(MAKE_DIRECTORY "${run_folder}")
+file(CREATE_LINK "${FUZZER}" "${run_folder}/fuzzer" SYMBOLIC)
+file(CREATE_LINK "${WORK}/new" "${run_folder}/new" SYMBOLIC)
+file(CREATE_LINK "${WORK}/finds" "${run_folder}/finds" SYMBOLIC)
+file(CREATE_LINK "${SEEDS}" "${run_folder}/seeds" SYMBOLIC)
+set(folders "${run_folder}/new" "${run_folder}/seeds")
+if(regression_inputs)
+  file(CREATE_LINK "${REGRESSIONS}" "${run_folder}/regressions" SYMBOLIC)
+  list(APPEND folders "${run_folder}/regressions")
+endif()
+# The environment's one name of a folder, too.
+set(ENV{PWD} "${run_folder}")
+execute_process(COMMAND ${fixed_places} "${run_folder}/fuzzer" -seed=${SEED} -runs=${RUNS} -reload=0 ${limits}
+                        "-artifact_prefix=${run_folder}/finds/" ${folders}
+                WORKING_DIRECTORY "${run_folder}" RESULT_VARIABLE failed)
+file(REMOVE_RECURSE "${run_folder}")
 if(failed)
   message(FATAL_ERROR "A find, kept in ${WORK}/finds: copy it into ${REGRESSIONS} with its mend.")
 endif()
