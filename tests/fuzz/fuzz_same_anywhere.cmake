@@ -1,13 +1,16 @@
-# One fuzzer's run of the suite, twice: from the folders of a checkout with a short path and
-# of one with a long path. The suite's verdict is the same wherever the checkout lies, so the
-# two runs make the same inputs and end with the same coverage and features. Started as
-# `cmake -D... -P`, with NAME, FUZZER, SEEDS, REGRESSIONS, SEED, RUNS (and SETARCH, ARCH) as
-# fuzz_run.cmake takes them, and WORK, the test's own folder.
+# One fuzzer's run of the suite, three times: from the folders of checkouts with paths of
+# three lengths. The suite's verdict is the same wherever the checkout lies, so the runs make
+# the same inputs and end with the same coverage and features. Started as `cmake -D... -P`,
+# with NAME, FUZZER, SEEDS, REGRESSIONS, SEED, RUNS (and SETARCH, ARCH) as fuzz_run.cmake
+# takes them. The checkouts' folders are below one of a fixed name, whatever the build's path,
+# held for the test's length.
 cmake_minimum_required(VERSION 3.25)
 
+set(WORK "/tmp/hvm-fuzz-anywhere")
+file(LOCK "${WORK}.lock" GUARD PROCESS)
 file(REMOVE_RECURSE "${WORK}")
 set(figures)
-foreach(checkout "c" "a/checkout/in/a/folder/of/the/home/folder/of/a/user/with/a/long/name")
+foreach(checkout "c" "home/user/src/hivemoor" "a/checkout/in/a/folder/of/the/home/folder/of/a/user/with/a/long/name")
   set(folder "${WORK}/${checkout}")
   file(MAKE_DIRECTORY "${folder}")
   file(CREATE_LINK "${SEEDS}" "${folder}/seeds" SYMBOLIC)
@@ -30,8 +33,9 @@ foreach(checkout "c" "a/checkout/in/a/folder/of/the/home/folder/of/a/user/with/a
   message(STATUS "From ${folder}: ${done}")
   list(APPEND figures "${done}")
 endforeach()
-list(GET figures 0 short)
-list(GET figures 1 long)
-if(NOT short STREQUAL long)
-  message(FATAL_ERROR "Other inputs from a longer path: ${short} from the short one, ${long} from the long one")
+file(REMOVE_RECURSE "${WORK}")
+list(REMOVE_DUPLICATES figures)
+list(LENGTH figures count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "Other inputs from other paths: ${figures}")
 endif()
