@@ -3,6 +3,7 @@
 #   FUZZER       the fuzzer program
 #   REGRESSIONS  its folder of inputs that once failed, kept in the repository (may not exist)
 #   SEEDS        its seeds, made from the repository by the build
+#   DATA         the fixed files it reads beside its inputs, made by the build (for some)
 #   WORK         the run's own folder in the build for the inputs it finds new
 #   SEED, RUNS   the suite's run: the same inputs on every machine, that many from that seed
 #   DURATION     or a long run: random exploration for that long, its corpus kept in WORK
@@ -25,6 +26,9 @@ endif()
 # The fuzzer works in a folder of this name, the same on every machine: the program sees
 # the folder's name, and a name drawn anew would lead the same seed to other inputs.
 set(ENV{HVM_FUZZ_FOLDER} "/tmp/hvm-fuzz-${NAME}")
+if(DATA)
+  set(ENV{HVM_FUZZ_DATA} "${DATA}")
+endif()
 
 set(regression_inputs)
 if(IS_DIRECTORY "${REGRESSIONS}")
@@ -62,10 +66,11 @@ set(fixed_places)
 if(SETARCH)
   set(fixed_places "${SETARCH}" "${ARCH}" -R)
 endif()
-# The fuzzer keeps the names of its folders and their files on its heap: names as long as
-# the checkout's path would move every address after them. It is given the same names on
-# every machine instead, links in a folder of the fuzzer's name, held for the run so that
-# another checkout's run of the same fuzzer waits.
+# The fuzzer keeps the names of its folders and their files on its heap, and its environment
+# on its stack: names as long as the checkout's path, or variables of the shell or of ctest
+# that started the suite, would move every address after them. It is given the same names
+# on every machine instead, links in a folder of the fuzzer's name, held for the run so that
+# another checkout's run of the same fuzzer waits, and an environment of its own.
 set(run_folder "/tmp/hvm-fuzz-run-${NAME}")
 file(LOCK "${run_folder}.lock" GUARD PROCESS)
 file(REMOVE_RECURSE "${run_folder}")
@@ -79,10 +84,13 @@ if(regression_inputs)
   file(CREATE_LINK "${REGRESSIONS}" "${run_folder}/regressions" SYMBOLIC)
   list(APPEND folders "${run_folder}/regressions")
 endif()
-# The environment's one name of a folder, too.
-set(ENV{PWD} "${run_folder}")
-execute_process(COMMAND ${fixed_places} "${run_folder}/fuzzer" -seed=${SEED} -runs=${RUNS} -reload=0 ${limits}
-                        "-artifact_prefix=${run_folder}/finds/" ${folders}
+set(environment env -i PATH=/usr/local/bin:/usr/bin:/bin "HOME=${run_folder}" "HVM_FUZZ_FOLDER=$ENV{HVM_FUZZ_FOLDER}")
+if(DATA)
+  file(CREATE_LINK "${DATA}" "${run_folder}/data" SYMBOLIC)
+  list(APPEND environment "HVM_FUZZ_DATA=${run_folder}/data")
+endif()
+execute_process(COMMAND ${environment} ${fixed_places} "${run_folder}/fuzzer" -seed=${SEED} -runs=${RUNS} -reload=0
+                        ${limits} "-artifact_prefix=${run_folder}/finds/" ${folders}
                 WORKING_DIRECTORY "${run_folder}" RESULT_VARIABLE failed)
 file(REMOVE_RECURSE "${run_folder}")
 if(failed)

@@ -423,6 +423,8 @@ int main(int argc, char** argv) {
     lf_referenceSeeds(seeds, data, scratch);
     lf_liveriesSeeds(seeds, data, scratch);
     lf_airportSeeds(seeds);
+    // The world's airports, which the fuzzers of live traffic and of the park airports read.
+    fs::copy_file(sourceFolder / "input" / airportsFileName, data / airportsFileName);
     lf_replySeeds(seeds);
     lf_simulatorSeeds(seeds);
     lf_scenerySeeds(seeds, scratch);

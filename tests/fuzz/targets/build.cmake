@@ -3,6 +3,16 @@
 # fuzzer per untrusted input. tests/fuzz configures this build and runs the fuzzers.
 include("${CMAKE_CURRENT_LIST_DIR}/list.cmake")
 target_compile_options(hvm_flags INTERFACE -fsanitize=fuzzer-no-link)
+# The fuzzers hold no name of the checkout's folders: the compiler is given the sources from
+# this build folder (relative-paths), writes that folder as ".", and the fuzzers are told
+# where their data lies when they run. The same commit then makes the same fuzzers wherever
+# it lies, and they the same inputs.
+file(RELATIVE_PATH hvm_checkout_from_build "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+foreach(language C CXX)
+  set(CMAKE_${language}_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/relative-paths" "${PROJECT_SOURCE_DIR}"
+                                          "${hvm_checkout_from_build}" ${CMAKE_${language}_COMPILER_LAUNCHER})
+endforeach()
+target_compile_options(hvm_flags INTERFACE -fdebug-compilation-dir=.)
 
 hvm_program_library(hivemoor_fuzz_lib
   core core/settings core/refdata core/shell
@@ -22,6 +32,4 @@ foreach(name IN LISTS HVM_FUZZ_TARGETS)
   add_executable(${name}_fuzzer "${CMAKE_CURRENT_LIST_DIR}/${name}_fuzz.cpp")
   target_link_libraries(${name}_fuzzer PRIVATE hivemoor_fuzz_lib)
   target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
-  target_compile_definitions(${name}_fuzzer PRIVATE HVM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                                    HVM_FUZZ_DATA_DIR="${HVM_FUZZ_DATA_DIR}")
 endforeach()

@@ -46,7 +46,7 @@ void lf_makeWhatTheLinesName(const std::filesystem::path& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::readReferenceDataInWorkFolder(HVM_FUZZ_DATA_DIR);
+  fuzz_support::readReferenceDataInWorkFolder(fuzz_support::dataFolder());
   return 0;
 }
 

@@ -68,6 +68,18 @@ private:
   int lock_ = -1;
 };
 
+// The fixed files the fuzzers read beside their inputs, as the seed maker made them: the
+// folder named in HVM_FUZZ_DATA. The fuzzers hold no folder of the checkout, whose name
+// would move what they keep in memory, and with it the inputs they make.
+inline std::filesystem::path dataFolder() {
+  const char* folder = std::getenv("HVM_FUZZ_DATA");
+  if (folder == nullptr || *folder == '\0') {
+    std::fprintf(stderr, "HVM_FUZZ_DATA names no folder of the fuzzers' data\n");
+    std::abort();
+  }
+  return folder;
+}
+
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

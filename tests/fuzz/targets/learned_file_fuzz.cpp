@@ -11,8 +11,8 @@ std::string stockFile;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static fuzz_support::WorkFolder folder;
-  fuzz_support::setUpStandFiles(HVM_FUZZ_DATA_DIR);
-  stockFile = fuzz_support::readFile(std::filesystem::path(HVM_FUZZ_DATA_DIR) / "KLAX.xml");
+  fuzz_support::setUpStandFiles(fuzz_support::dataFolder());
+  stockFile = fuzz_support::readFile(fuzz_support::dataFolder() / "KLAX.xml");
   return 0;
 }
 

@@ -40,8 +40,7 @@ inline void setUpLiveTraffic(const std::filesystem::path& dataFolder) {
   gf_reserveTraffic();
   gf_reserveStaticParking();
   gf_setRange(100);
-  std::filesystem::copy_file(std::filesystem::path(HVM_SOURCE_DIR) / "input" / airportsFileName,
-                             inputFolder / airportsFileName);
+  std::filesystem::copy_file(dataFolder / airportsFileName, inputFolder / airportsFileName);
   gf_readAirports(airportsFileName);
 }
 

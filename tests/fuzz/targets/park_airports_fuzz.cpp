@@ -11,8 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static fuzz_support::WorkFolder folder;
   std::filesystem::create_directories(inputFolder);
-  std::filesystem::copy_file(std::filesystem::path(HVM_SOURCE_DIR) / "input" / airportsFileName,
-                             inputFolder / airportsFileName);
+  std::filesystem::copy_file(fuzz_support::dataFolder() / airportsFileName, inputFolder / airportsFileName);
   gf_readAirports(airportsFileName);
   std::filesystem::create_directories(myThirdpartyFolder);
   fuzz_support::writeFile(myThirdpartyFolder / "KSFO.xml", "");

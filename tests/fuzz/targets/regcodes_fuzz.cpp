@@ -13,7 +13,7 @@
 #include "liveries/traffic_hooks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::readReferenceDataInWorkFolder(HVM_FUZZ_DATA_DIR);
+  fuzz_support::readReferenceDataInWorkFolder(fuzz_support::dataFolder());
   return 0;
 }
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove_all(myRegcodesFolder);
   std::filesystem::remove_all(outputFolder);
   std::filesystem::create_directories(outputFolder);
-  std::filesystem::copy_file(std::filesystem::path(HVM_FUZZ_DATA_DIR) / "LiveriesScanned.xml", liveriesScannedFile);
+  std::filesystem::copy_file(fuzz_support::dataFolder() / "LiveriesScanned.xml", liveriesScannedFile);
   fuzz_support::writeFile(aigRegcodesXmlFile, parts[0]);
   gf_streamEncrypt(aigRegcodesXmlFile, aigRegcodesEncFile);
   std::filesystem::remove(aigRegcodesXmlFile);

@@ -28,7 +28,7 @@ void lf_requireInstalled(const AircraftInfoData& aircraft) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::readReferenceDataInWorkFolder(HVM_FUZZ_DATA_DIR);
+  fuzz_support::readReferenceDataInWorkFolder(fuzz_support::dataFolder());
   return 0;
 }
 

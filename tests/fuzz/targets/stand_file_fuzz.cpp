@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static fuzz_support::WorkFolder folder;
-  fuzz_support::setUpStandFiles(HVM_FUZZ_DATA_DIR);
+  fuzz_support::setUpStandFiles(fuzz_support::dataFolder());
   return 0;
 }
 

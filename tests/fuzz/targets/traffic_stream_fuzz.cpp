@@ -63,9 +63,9 @@ void lf_tick() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static fuzz_support::WorkFolder folder;
-  fuzz_support::setUpLiveTraffic(HVM_FUZZ_DATA_DIR);
+  fuzz_support::setUpLiveTraffic(fuzz_support::dataFolder());
   std::filesystem::create_directories(myThirdpartyFolder);
-  std::filesystem::copy_file(std::filesystem::path(HVM_FUZZ_DATA_DIR) / "KLAX.xml", myThirdpartyFolder / "KLAX.xml");
+  std::filesystem::copy_file(fuzz_support::dataFolder() / "KLAX.xml", myThirdpartyFolder / "KLAX.xml");
   // The traffic clock follows the lines' report times, as for RealTraffic's professional
   // edition: a stream gives the same week's half-hour whenever it runs.
   realTrafficLink.professional = true;
