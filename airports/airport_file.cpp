@@ -1,6 +1,7 @@
 #include "airports/airport_file.h"
 
 #include "core/files.h"
+#include "core/fixed_text.h"
 #include "core/geodesy.h"
 #include "core/log.h"
 #include "core/refdata/lookups.h"
@@ -56,17 +57,6 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-// A number with fixed decimals, made in the buffer: to_chars makes the text fmt makes of
-// "{:.6f}" and "{:.1f}" in a third of its time, and a generated file holds thousands. The
-// buffer takes the largest double with its decimals.
-using FixedBuffer = std::array<char, 330>;
-
-std::string_view lf_fixedText(FixedBuffer& buffer, double value, int decimals) {
-  const auto made =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-  return {buffer.data(), static_cast<std::size_t>(made.ptr - buffer.data())};
-}
-
 void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
   for (const auto& [name, value] : attributes) lf_appendAttribute(element, name.c_str(), value);
 }
@@ -98,11 +88,11 @@ FullStand lf_fullStand(const BglStand& stand) {
 
 // Each attribute of a stand's full form after its id, name and text in their order, to `add`.
 template <typename Add> void lf_fullStandAttributes(const FullStand& stand, const Add& add) {
-  FixedBuffer number;
-  add("latitude", lf_fixedText(number, stand.lat, 6));
-  add("longitude", lf_fixedText(number, stand.lon, 6));
-  add("heading", lf_fixedText(number, stand.headingDegrees, 1));
-  add("radius", lf_fixedText(number, stand.radiusMetres, 1));
+  FixedTextBuffer number;
+  add("latitude", gf_fixedText(number, stand.lat, 6));
+  add("longitude", gf_fixedText(number, stand.lon, 6));
+  add("heading", gf_fixedText(number, stand.headingDegrees, 1));
+  add("radius", gf_fixedText(number, stand.radiusMetres, 1));
   if (stand.heli)
     add("heli", "true");
   else
@@ -119,8 +109,8 @@ void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
 void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.radius_change) {
     lf_appendAttribute(parkpos, "radius_change", "true");
-    FixedBuffer number;
-    lf_appendAttribute(parkpos, "radius", lf_fixedText(number, stand.radius * metresPerNm, 1));
+    FixedTextBuffer number;
+    lf_appendAttribute(parkpos, "radius", gf_fixedText(number, stand.radius * metresPerNm, 1));
   }
   if (stand.cargo_change) {
     lf_appendAttribute(parkpos, "cargo_change", "true");
@@ -128,39 +118,83 @@ void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   }
 }
 
+// Pieces of a text gathered on the stack and appended to it a buffer full at a time: a stand's
+// element is made of some thirty pieces, and the text's own append of each took longer than
+// making them.
+class TextGatherer {
+public:
+  explicit TextGatherer(std::string& text) : text_(text) {}
+  TextGatherer(const TextGatherer&) = delete;
+  TextGatherer& operator=(const TextGatherer&) = delete;
+
+  void put(char c) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
+  }
+  void put(std::string_view piece) {
+    if (piece.size() > buffer_.size() - used_) {
+      flush();
+      if (piece.size() > buffer_.size()) {
+        text_.append(piece);
+        return;
+      }
+    }
+    std::copy(piece.begin(), piece.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += piece.size();
+  }
+  // Appends what was gathered to the text.
+  void flush() {
+    text_.append(buffer_.data(), used_);
+    used_ = 0;
+  }
+
+private:
+  std::string& text_;
+  std::array<char, 1024> buffer_;
+  std::size_t used_ = 0;
+};
+
 // An attribute's value as the XML library prints it between double quotes: '&', '<', '"' and
-// control bytes as references, the value ending at a zero byte, every other byte as it is.
-void lf_appendAttributeValue(std::string& text, std::string_view value) {
-  for (const char c : value) {
+// control bytes as references, the value ending at a zero byte, every other byte as it is. The
+// bytes between two of those go in at once: names and numbers seldom hold one.
+void lf_putAttributeValue(TextGatherer& text, std::string_view value) {
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) >= 32 && c != '&' && c != '<' && c != '"'; };
+  for (std::size_t k = 0;;) {
+    const auto from = k;
+    while (k < value.size() && plain(value[k])) ++k;
+    text.put(value.substr(from, k - from));
+    if (k == value.size()) return;
+    const char c = value[k++];
     const auto byte = static_cast<unsigned char>(c);
     if (byte == 0) return;
-    if (c == '&')
-      text += "&amp;";
-    else if (c == '<')
-      text += "&lt;";
-    else if (c == '"')
-      text += "&quot;";
-    else if (byte < 32)
-      text += {'&', '#', static_cast<char>('0' + byte / 10), static_cast<char>('0' + byte % 10), ';'};
-    else
-      text += c;
+    if (c == '&') {
+      text.put("&amp;");
+    } else if (c == '<') {
+      text.put("&lt;");
+    } else if (c == '"') {
+      text.put("&quot;");
+    } else {
+      const std::array<char, 5> reference{'&', '#', static_cast<char>('0' + byte / 10),
+                                          static_cast<char>('0' + byte % 10), ';'};
+      text.put({reference.data(), reference.size()});
+    }
   }
 }
 
 // A stand's element in full as its document prints it, one level in: the scan writes hundreds
 // of thousands, which made as elements and printed took most of its writing's time.
-template <typename Stand> void lf_appendStandText(std::string& text, const Stand& stand) {
-  const auto add = [&](const char* name, std::string_view value) {
-    text += ' ';
-    text += name;
-    text += "=\"";
-    lf_appendAttributeValue(text, value);
-    text += '"';
+template <typename Stand> void lf_putStandText(TextGatherer& text, const Stand& stand) {
+  const auto add = [&](std::string_view name, std::string_view value) {
+    text.put(' ');
+    text.put(name);
+    text.put("=\"");
+    lf_putAttributeValue(text, value);
+    text.put('"');
   };
-  text += "\t<parkpos";
+  text.put("\t<parkpos");
   add("id", stand.name);
   lf_fullStandAttributes(lf_fullStand(stand), add);
-  text += " />\n";
+  text.put(" />\n");
 }
 
 void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
@@ -327,7 +361,9 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
   gf_appendXmlDocumentText(parts, text);
   parts.remove_children();
   text += "<parkpositions>\n";
-  for (const auto& stand : stands) lf_appendStandText(text, stand);
+  TextGatherer gathered(text);
+  for (const auto& stand : stands) lf_putStandText(gathered, stand);
+  gathered.flush();
   text += "</parkpositions>\n";
   return true;
 }
