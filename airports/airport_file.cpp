@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <iterator>
@@ -202,7 +201,7 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
     if (option.number == 0) continue;
     auto opt = parkpos.append_child("opt");
     lf_appendAttribute(opt, "reg", option.registration);
-    if (!gf_lookupRegistration(option.registration)) {
+    if (!gf_findRegistration(option.registration)) {
       lf_appendAttribute(opt, "airl", option.airline);
       lf_appendAttribute(opt, "type", option.type);
     }
@@ -224,12 +223,18 @@ void lf_appendKept(pugi::xml_node parent, const std::string& text) {
   if (element.load_string(text.c_str()) && element.first_child()) parent.append_copy(element.first_child());
 }
 
-// Digits alone, their value within lowest..highest.
-bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
-  if (text.empty() || text.front() == '-') return false;
+// The value of digits alone within lowest..highest; none for any other text.
+std::optional<std::int32_t> lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
+  if (text.empty()) return std::nullopt;
   std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && value >= lowest && value <= highest;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    // More digits only make it larger, and leading zeros keep it as it is.
+    if (value > highest) return std::nullopt;
+  }
+  if (value < lowest) return std::nullopt;
+  return value;
 }
 
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
@@ -386,30 +391,73 @@ struct OptAttributes {
   pugi::xml_attribute cs;
 };
 
+// Whether a name of the document is the name given: it is compared up to its first letter that
+// differs, and never read beyond its end.
+bool lf_isName(const char* name, std::string_view given) {
+  for (std::size_t k = 0; k < given.size(); ++k)
+    if (name[k] != given[k]) return false;
+  return name[given.size()] == '\0';
+}
+
+// The place of an `opt` attribute of that name among OptAttributes' members, none for a name the
+// format does not have.
+constexpr std::array<pugi::xml_attribute OptAttributes::*, 7> optAttributePlaces{
+    &OptAttributes::reg, &OptAttributes::airl, &OptAttributes::type, &OptAttributes::soft,
+    &OptAttributes::day, &OptAttributes::hh,   &OptAttributes::cs};
+
+std::optional<std::size_t> lf_optAttributePlace(const char* name) {
+  const auto is = [&](std::string_view given, std::size_t place) -> std::optional<std::size_t> {
+    if (lf_isName(name, given)) return place;
+    return std::nullopt;
+  };
+  switch (name[0]) {
+  case 'r':
+    return is("reg", 0);
+  case 'a':
+    return is("airl", 1);
+  case 't':
+    return is("type", 2);
+  case 's':
+    return is("soft", 3);
+  case 'd':
+    return is("day", 4);
+  case 'h':
+    return is("hh", 5);
+  case 'c':
+    return is("cs", 6);
+  default:
+    return std::nullopt;
+  }
+}
+
 // With `unknown`, the others go there in file order.
 OptAttributes lf_optAttributes(pugi::xml_node opt, AttributeList* unknown) {
   OptAttributes found;
-  for (const auto attribute : opt.attributes()) {
-    const std::string_view name = attribute.name();
-    pugi::xml_attribute* known = name == "reg"    ? &found.reg
-                                 : name == "airl" ? &found.airl
-                                 : name == "type" ? &found.type
-                                 : name == "soft" ? &found.soft
-                                 : name == "day"  ? &found.day
-                                 : name == "hh"   ? &found.hh
-                                 : name == "cs"   ? &found.cs
-                                                  : nullptr;
-    if (known == nullptr) {
+  unsigned taken = 0; // bit k: the attribute of place k is found
+  for (auto attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const char* name = attribute.name();
+    const auto place = lf_optAttributePlace(name);
+    if (!place) {
       if (unknown) unknown->emplace_back(name, attribute.value());
-    } else if (!*known) {
-      *known = attribute;
+    } else if ((taken & 1u << *place) == 0) {
+      taken |= 1u << *place;
+      found.*optAttributePlaces[*place] = attribute;
     }
   }
   return found;
 }
 
-OptionKey lf_optionKey(const OptAttributes& opt) {
-  OptionKey key;
+// The callsigns, airline and type of an option, as texts of the document or of the reference
+// data.
+struct OptionKeyText {
+  std::string_view callsign;
+  std::string_view coupledCallsign;
+  std::string_view airline;
+  std::string_view type;
+};
+
+OptionKeyText lf_optionKeyText(const OptAttributes& opt, std::string_view registration) {
+  OptionKeyText key;
   const std::string_view cs = opt.cs.value();
   if (const auto colon = cs.find(':'); colon != std::string_view::npos) {
     key.callsign = cs.substr(0, colon);
@@ -417,9 +465,8 @@ OptionKey lf_optionKey(const OptAttributes& opt) {
   } else {
     key.callsign = cs;
   }
-  const std::string_view registration = opt.reg.value();
   if (!registration.empty()) {
-    if (const auto known = gf_lookupRegistration(registration)) {
+    if (const auto* known = gf_findRegistration(registration)) {
       key.type = known->type;
       key.airline = known->opr.empty() ? known->airl : known->opr;
       return key;
@@ -430,17 +477,27 @@ OptionKey lf_optionKey(const OptAttributes& opt) {
   return key;
 }
 
-// An option holds the element whole: its day 1..7 and its half-hours 0..47 in digits. One in
-// another form (day="0", hh="20-23") would lose part of itself on its way through the stand
-// list and back into the file.
-bool lf_readsWhole(const OptAttributes& opt) {
-  if (!lf_digitsWithin(opt.day.value(), 1, 7)) return false;
+struct DayAndHours {
+  std::int32_t day = 0;
+  std::uint64_t hours = 0;
+};
+
+// The day and half-hours of an option that holds the element whole: its day 1..7 and its
+// half-hours 0..47 in digits; they are then what pugixml's as_int and gf_hours2bitset read of
+// them. One in another form (day="0", hh="20-23") would lose part of itself on its way through
+// the stand list and back into the file: none.
+std::optional<DayAndHours> lf_wholeDayAndHours(const OptAttributes& opt) {
+  const auto day = lf_digitsWithin(opt.day.value(), 1, 7);
+  if (!day) return std::nullopt;
+  DayAndHours read{*day, 0};
   const std::string_view hours = opt.hh.value();
-  if (hours.empty()) return true;
+  if (hours.empty()) return read;
   for (std::size_t from = 0;;) {
     const auto comma = hours.find(',', from);
-    if (!lf_digitsWithin(hours.substr(from, comma - from), 0, 47)) return false;
-    if (comma == std::string_view::npos) return true;
+    const auto hour = lf_digitsWithin(hours.substr(from, comma - from), 0, 47);
+    if (!hour) return std::nullopt;
+    read.hours |= std::uint64_t{1} << *hour;
+    if (comma == std::string_view::npos) return read;
     from = comma + 1;
   }
 }
@@ -507,28 +564,32 @@ bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const B
   return lf_makeGeneratedText(lease.writer(), data, stands) && gf_writeRemakeableFile(path, lease.writer().text);
 }
 
-OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }
+OptionKey gf_readOptionKey(pugi::xml_node opt) {
+  const auto found = lf_optAttributes(opt, nullptr);
+  const auto key = lf_optionKeyText(found, found.reg.value());
+  return {std::string(key.callsign), std::string(key.coupledCallsign), std::string(key.airline), std::string(key.type)};
+}
 
 bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, std::int32_t number, std::int32_t base,
                      AttributeList* unknown) {
   if (unknown) unknown->clear();
   const auto found = lf_optAttributes(opt, unknown);
-  if (unknown && !lf_readsWhole(found)) return false;
-  const auto day = found.day.as_int();
-  if (day < 1 || day > 7) return false;
-  auto key = lf_optionKey(found);
-  // Made in place: a learned file holds a hundred thousand.
-  auto& option = options.emplace_back();
-  option.airline = std::move(key.airline);
-  option.type = std::move(key.type);
-  option.registration = found.reg.value();
-  option.callsign = std::move(key.callsign);
-  option.coupledCallsign = std::move(key.coupledCallsign);
-  option.hours = gf_hours2bitset(found.hh.value());
-  option.number = number;
-  option.day = day;
-  option.base = base;
-  option.real = !found.soft.as_bool();
+  DayAndHours read;
+  if (unknown) {
+    const auto whole = lf_wholeDayAndHours(found);
+    if (!whole) return false;
+    read = *whole;
+  } else {
+    read.day = found.day.as_int();
+    if (read.day < 1 || read.day > 7) return false;
+    read.hours = gf_hours2bitset(found.hh.value());
+  }
+  const std::string_view registration = found.reg.value();
+  const auto key = lf_optionKeyText(found, registration);
+  // Its texts made once, as they go in: a learned file holds a hundred thousand.
+  options.push_back({std::string(key.airline), std::string(key.type), std::string(registration),
+                     std::string(key.callsign), std::string(key.coupledCallsign), read.hours, number, read.day, base,
+                     !found.soft.as_bool()});
   return true;
 }
 
