@@ -4,7 +4,14 @@
 // file of 20,000 stands (spread out, stacked on one spot, one of them huge or at the pole,
 // or all of them tiny) in under 2 s. loadParkFiles500 is the floor under readParkAirport500:
 // pugixml merely loading its two files as the read loads them; the read again within 3 times
-// that.
+// that. Each iteration lets go of what the one before read: glibc gives the memory back to the
+// system when the top of its heap is free then, and the next iteration faults it in again,
+// which can cost more than the read itself; whether the top is free depends on where the
+// allocations before came to lie, so it differs from build to build and with the benchmarks
+// run before. Compare the two warm, with the memory kept:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295 taskset -c 2,3 hvm_bench
+//     --benchmark_filter='readParkAirport500|loadParkFiles500' --benchmark_repetitions=7
+// and the first read in a fresh process with hvm_first_read.
 #include "airports/airport_list.h"
 #include "airports/closest_airport.h"
 #include "airports/park_airport.h"
