@@ -183,16 +183,17 @@ void lf_putAttributeValue(TextGatherer& text, std::string_view value) {
 // A stand's element in full as its document prints it, one level in: the scan writes hundreds
 // of thousands, which made as elements and printed took most of its writing's time.
 template <typename Stand> void lf_putStandText(TextGatherer& text, const Stand& stand) {
-  const auto add = [&](std::string_view name, std::string_view value) {
+  text.put("\t<parkpos id=\"");
+  lf_putAttributeValue(text, stand.name);
+  text.put('"');
+  // Numbers and flags hold no byte to escape.
+  lf_fullStandAttributes(lf_fullStand(stand), [&](std::string_view name, std::string_view value) {
     text.put(' ');
     text.put(name);
     text.put("=\"");
-    lf_putAttributeValue(text, value);
+    text.put(value);
     text.put('"');
-  };
-  text.put("\t<parkpos");
-  add("id", stand.name);
-  lf_fullStandAttributes(lf_fullStand(stand), add);
+  });
   text.put(" />\n");
 }
 
