@@ -400,35 +400,23 @@ bool lf_isName(const char* name, std::string_view given) {
   return name[given.size()] == '\0';
 }
 
-// The place of an `opt` attribute of that name among OptAttributes' members, none for a name the
-// format does not have.
+// OptAttributes' members, each an attribute's place, and the names of those attributes.
 constexpr std::array<pugi::xml_attribute OptAttributes::*, 7> optAttributePlaces{
     &OptAttributes::reg, &OptAttributes::airl, &OptAttributes::type, &OptAttributes::soft,
     &OptAttributes::day, &OptAttributes::hh,   &OptAttributes::cs};
 
+constexpr std::array<std::string_view, optAttributePlaces.size()> optAttributeNames{"reg", "airl", "type", "soft",
+                                                                                    "day", "hh",   "cs"};
+
+// The place of an `opt` attribute of that name, none for a name the format does not have. No two
+// of the format's names begin with the same letter: the first letter tells which one it can be.
 std::optional<std::size_t> lf_optAttributePlace(const char* name) {
-  const auto is = [&](std::string_view given, std::size_t place) -> std::optional<std::size_t> {
-    if (lf_isName(name, given)) return place;
-    return std::nullopt;
-  };
-  switch (name[0]) {
-  case 'r':
-    return is("reg", 0);
-  case 'a':
-    return is("airl", 1);
-  case 't':
-    return is("type", 2);
-  case 's':
-    return is("soft", 3);
-  case 'd':
-    return is("day", 4);
-  case 'h':
-    return is("hh", 5);
-  case 'c':
-    return is("cs", 6);
-  default:
-    return std::nullopt;
-  }
+  for (std::size_t k = 0; k < optAttributeNames.size(); ++k)
+    if (optAttributeNames[k][0] == name[0]) {
+      if (lf_isName(name, optAttributeNames[k])) return k;
+      return std::nullopt;
+    }
+  return std::nullopt;
 }
 
 // With `unknown`, the others go there in file order.

@@ -187,9 +187,7 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
 // A stand that comes again in the file goes on from what its first element merged: an option
 // of a use recorded there, or in the park file, is that use; another is added after the others.
 TEST(LearnedFile, AStandThatComesAgainGoesOnFromItsFirstElement) {
-  AirportWorld world;
-  AirportSettingsGuard settings;
-  RangeGuard range;
+  LearnedFileWorld world;
   LogCapture log;
   PARK_FAKE.set(false);
   parkFile();
@@ -219,9 +217,7 @@ TEST(LearnedFile, AStandThatComesAgainGoesOnFromItsFirstElement) {
 // What the stands could not take counts after the elements the reader passes over, wherever
 // it stands in the file: the log names the first of those.
 TEST(LearnedFile, ElementsPassedOverAreNamedBeforeWhatTheStandsCouldNotTake) {
-  AirportWorld world;
-  AirportSettingsGuard settings;
-  RangeGuard range;
+  LearnedFileWorld world;
   LogCapture log;
   PARK_FAKE.set(false);
   parkFile();
