@@ -1,6 +1,7 @@
 #include "airports/airport_file.h"
 
 #include "core/files.h"
+#include "core/fixed_text.h"
 #include "core/geodesy.h"
 #include "core/log.h"
 #include "core/refdata/lookups.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <iterator>
@@ -56,17 +56,6 @@ bool lf_writeAirportHeader(pugi::xml_node document, const AirportFileData& data,
   return ok;
 }
 
-// A number with fixed decimals, made in the buffer: to_chars makes the text fmt makes of
-// "{:.6f}" and "{:.1f}" in a third of its time, and a generated file holds thousands. The
-// buffer takes the largest double with its decimals.
-using FixedBuffer = std::array<char, 330>;
-
-std::string_view lf_fixedText(FixedBuffer& buffer, double value, int decimals) {
-  const auto made =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-  return {buffer.data(), static_cast<std::size_t>(made.ptr - buffer.data())};
-}
-
 void lf_appendAttributes(pugi::xml_node element, const AttributeList& attributes) {
   for (const auto& [name, value] : attributes) lf_appendAttribute(element, name.c_str(), value);
 }
@@ -98,11 +87,11 @@ FullStand lf_fullStand(const BglStand& stand) {
 
 // Each attribute of a stand's full form after its id, name and text in their order, to `add`.
 template <typename Add> void lf_fullStandAttributes(const FullStand& stand, const Add& add) {
-  FixedBuffer number;
-  add("latitude", lf_fixedText(number, stand.lat, 6));
-  add("longitude", lf_fixedText(number, stand.lon, 6));
-  add("heading", lf_fixedText(number, stand.headingDegrees, 1));
-  add("radius", lf_fixedText(number, stand.radiusMetres, 1));
+  FixedTextBuffer number;
+  add("latitude", gf_fixedText(number, stand.lat, 6));
+  add("longitude", gf_fixedText(number, stand.lon, 6));
+  add("heading", gf_fixedText(number, stand.headingDegrees, 1));
+  add("radius", gf_fixedText(number, stand.radiusMetres, 1));
   if (stand.heli)
     add("heli", "true");
   else
@@ -119,8 +108,8 @@ void lf_writeFullStand(pugi::xml_node parkpos, const FullStand& stand) {
 void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   if (stand.radius_change) {
     lf_appendAttribute(parkpos, "radius_change", "true");
-    FixedBuffer number;
-    lf_appendAttribute(parkpos, "radius", lf_fixedText(number, stand.radius * metresPerNm, 1));
+    FixedTextBuffer number;
+    lf_appendAttribute(parkpos, "radius", gf_fixedText(number, stand.radius * metresPerNm, 1));
   }
   if (stand.cargo_change) {
     lf_appendAttribute(parkpos, "cargo_change", "true");
@@ -128,39 +117,84 @@ void lf_writeChanges(pugi::xml_node parkpos, const StandData& stand) {
   }
 }
 
+// Pieces of a text gathered on the stack and appended to it a buffer full at a time: a stand's
+// element is made of some thirty pieces, and the text's own append of each took longer than
+// making them.
+class TextGatherer {
+public:
+  explicit TextGatherer(std::string& text) : text_(text) {}
+  TextGatherer(const TextGatherer&) = delete;
+  TextGatherer& operator=(const TextGatherer&) = delete;
+
+  void put(char c) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
+  }
+  void put(std::string_view piece) {
+    if (piece.size() > buffer_.size() - used_) {
+      flush();
+      if (piece.size() > buffer_.size()) {
+        text_.append(piece);
+        return;
+      }
+    }
+    std::copy(piece.begin(), piece.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += piece.size();
+  }
+  // Appends what was gathered to the text.
+  void flush() {
+    text_.append(buffer_.data(), used_);
+    used_ = 0;
+  }
+
+private:
+  std::string& text_;
+  std::array<char, 1024> buffer_;
+  std::size_t used_ = 0;
+};
+
 // An attribute's value as the XML library prints it between double quotes: '&', '<', '"' and
-// control bytes as references, the value ending at a zero byte, every other byte as it is.
-void lf_appendAttributeValue(std::string& text, std::string_view value) {
-  for (const char c : value) {
+// control bytes as references, the value ending at a zero byte, every other byte as it is. The
+// bytes between two of those go in at once: names and numbers seldom hold one.
+void lf_putAttributeValue(TextGatherer& text, std::string_view value) {
+  const auto plain = [](char c) { return static_cast<unsigned char>(c) >= 32 && c != '&' && c != '<' && c != '"'; };
+  for (std::size_t k = 0;;) {
+    const auto from = k;
+    while (k < value.size() && plain(value[k])) ++k;
+    text.put(value.substr(from, k - from));
+    if (k == value.size()) return;
+    const char c = value[k++];
     const auto byte = static_cast<unsigned char>(c);
     if (byte == 0) return;
-    if (c == '&')
-      text += "&amp;";
-    else if (c == '<')
-      text += "&lt;";
-    else if (c == '"')
-      text += "&quot;";
-    else if (byte < 32)
-      text += {'&', '#', static_cast<char>('0' + byte / 10), static_cast<char>('0' + byte % 10), ';'};
-    else
-      text += c;
+    if (c == '&') {
+      text.put("&amp;");
+    } else if (c == '<') {
+      text.put("&lt;");
+    } else if (c == '"') {
+      text.put("&quot;");
+    } else {
+      const std::array<char, 5> reference{'&', '#', static_cast<char>('0' + byte / 10),
+                                          static_cast<char>('0' + byte % 10), ';'};
+      text.put({reference.data(), reference.size()});
+    }
   }
 }
 
 // A stand's element in full as its document prints it, one level in: the scan writes hundreds
 // of thousands, which made as elements and printed took most of its writing's time.
-template <typename Stand> void lf_appendStandText(std::string& text, const Stand& stand) {
-  const auto add = [&](const char* name, std::string_view value) {
-    text += ' ';
-    text += name;
-    text += "=\"";
-    lf_appendAttributeValue(text, value);
-    text += '"';
-  };
-  text += "\t<parkpos";
-  add("id", stand.name);
-  lf_fullStandAttributes(lf_fullStand(stand), add);
-  text += " />\n";
+template <typename Stand> void lf_putStandText(TextGatherer& text, const Stand& stand) {
+  text.put("\t<parkpos id=\"");
+  lf_putAttributeValue(text, stand.name);
+  text.put('"');
+  // Numbers and flags hold no byte to escape.
+  lf_fullStandAttributes(lf_fullStand(stand), [&](std::string_view name, std::string_view value) {
+    text.put(' ');
+    text.put(name);
+    text.put("=\"");
+    text.put(value);
+    text.put('"');
+  });
+  text.put(" />\n");
 }
 
 void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
@@ -168,7 +202,7 @@ void lf_writeOptions(pugi::xml_node parkpos, const StandData& stand) {
     if (option.number == 0) continue;
     auto opt = parkpos.append_child("opt");
     lf_appendAttribute(opt, "reg", option.registration);
-    if (!gf_lookupRegistration(option.registration)) {
+    if (!gf_findRegistration(option.registration)) {
       lf_appendAttribute(opt, "airl", option.airline);
       lf_appendAttribute(opt, "type", option.type);
     }
@@ -190,12 +224,18 @@ void lf_appendKept(pugi::xml_node parent, const std::string& text) {
   if (element.load_string(text.c_str()) && element.first_child()) parent.append_copy(element.first_child());
 }
 
-// Digits alone, their value within lowest..highest.
-bool lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
-  if (text.empty() || text.front() == '-') return false;
+// The value of digits alone within lowest..highest; none for any other text.
+std::optional<std::int32_t> lf_digitsWithin(std::string_view text, std::int32_t lowest, std::int32_t highest) {
+  if (text.empty()) return std::nullopt;
   std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size() && value >= lowest && value <= highest;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    // More digits only make it larger, and leading zeros keep it as it is.
+    if (value > highest) return std::nullopt;
+  }
+  if (value < lowest) return std::nullopt;
+  return value;
 }
 
 pugi::xml_node lf_writeStand(pugi::xml_node parkpositions, const StandData& stand, const AirportFileData& data,
@@ -327,7 +367,9 @@ bool lf_makeGeneratedText(GeneratedFileWriter& writer, const AirportFileData& da
   gf_appendXmlDocumentText(parts, text);
   parts.remove_children();
   text += "<parkpositions>\n";
-  for (const auto& stand : stands) lf_appendStandText(text, stand);
+  TextGatherer gathered(text);
+  for (const auto& stand : stands) lf_putStandText(gathered, stand);
+  gathered.flush();
   text += "</parkpositions>\n";
   return true;
 }
@@ -350,30 +392,61 @@ struct OptAttributes {
   pugi::xml_attribute cs;
 };
 
+// Whether a name of the document is the name given: it is compared up to its first letter that
+// differs, and never read beyond its end.
+bool lf_isName(const char* name, std::string_view given) {
+  for (std::size_t k = 0; k < given.size(); ++k)
+    if (name[k] != given[k]) return false;
+  return name[given.size()] == '\0';
+}
+
+// OptAttributes' members, each an attribute's place, and the names of those attributes.
+constexpr std::array<pugi::xml_attribute OptAttributes::*, 7> optAttributePlaces{
+    &OptAttributes::reg, &OptAttributes::airl, &OptAttributes::type, &OptAttributes::soft,
+    &OptAttributes::day, &OptAttributes::hh,   &OptAttributes::cs};
+
+constexpr std::array<std::string_view, optAttributePlaces.size()> optAttributeNames{"reg", "airl", "type", "soft",
+                                                                                    "day", "hh",   "cs"};
+
+// The place of an `opt` attribute of that name, none for a name the format does not have. No two
+// of the format's names begin with the same letter: the first letter tells which one it can be.
+std::optional<std::size_t> lf_optAttributePlace(const char* name) {
+  for (std::size_t k = 0; k < optAttributeNames.size(); ++k)
+    if (optAttributeNames[k][0] == name[0]) {
+      if (lf_isName(name, optAttributeNames[k])) return k;
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
 // With `unknown`, the others go there in file order.
 OptAttributes lf_optAttributes(pugi::xml_node opt, AttributeList* unknown) {
   OptAttributes found;
-  for (const auto attribute : opt.attributes()) {
-    const std::string_view name = attribute.name();
-    pugi::xml_attribute* known = name == "reg"    ? &found.reg
-                                 : name == "airl" ? &found.airl
-                                 : name == "type" ? &found.type
-                                 : name == "soft" ? &found.soft
-                                 : name == "day"  ? &found.day
-                                 : name == "hh"   ? &found.hh
-                                 : name == "cs"   ? &found.cs
-                                                  : nullptr;
-    if (known == nullptr) {
+  unsigned taken = 0; // bit k: the attribute of place k is found
+  for (auto attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    const char* name = attribute.name();
+    const auto place = lf_optAttributePlace(name);
+    if (!place) {
       if (unknown) unknown->emplace_back(name, attribute.value());
-    } else if (!*known) {
-      *known = attribute;
+    } else if ((taken & 1u << *place) == 0) {
+      taken |= 1u << *place;
+      found.*optAttributePlaces[*place] = attribute;
     }
   }
   return found;
 }
 
-OptionKey lf_optionKey(const OptAttributes& opt) {
-  OptionKey key;
+// The callsigns, airline and type of an option, as texts of the document or of the reference
+// data.
+struct OptionKeyText {
+  std::string_view callsign;
+  std::string_view coupledCallsign;
+  std::string_view airline;
+  std::string_view type;
+};
+
+OptionKeyText lf_optionKeyText(const OptAttributes& opt, std::string_view registration) {
+  OptionKeyText key;
   const std::string_view cs = opt.cs.value();
   if (const auto colon = cs.find(':'); colon != std::string_view::npos) {
     key.callsign = cs.substr(0, colon);
@@ -381,9 +454,8 @@ OptionKey lf_optionKey(const OptAttributes& opt) {
   } else {
     key.callsign = cs;
   }
-  const std::string_view registration = opt.reg.value();
   if (!registration.empty()) {
-    if (const auto known = gf_lookupRegistration(registration)) {
+    if (const auto* known = gf_findRegistration(registration)) {
       key.type = known->type;
       key.airline = known->opr.empty() ? known->airl : known->opr;
       return key;
@@ -394,17 +466,27 @@ OptionKey lf_optionKey(const OptAttributes& opt) {
   return key;
 }
 
-// An option holds the element whole: its day 1..7 and its half-hours 0..47 in digits. One in
-// another form (day="0", hh="20-23") would lose part of itself on its way through the stand
-// list and back into the file.
-bool lf_readsWhole(const OptAttributes& opt) {
-  if (!lf_digitsWithin(opt.day.value(), 1, 7)) return false;
+struct DayAndHours {
+  std::int32_t day = 0;
+  std::uint64_t hours = 0;
+};
+
+// The day and half-hours of an option that holds the element whole: its day 1..7 and its
+// half-hours 0..47 in digits; they are then what pugixml's as_int and gf_hours2bitset read of
+// them. One in another form (day="0", hh="20-23") would lose part of itself on its way through
+// the stand list and back into the file: none.
+std::optional<DayAndHours> lf_wholeDayAndHours(const OptAttributes& opt) {
+  const auto day = lf_digitsWithin(opt.day.value(), 1, 7);
+  if (!day) return std::nullopt;
+  DayAndHours read{*day, 0};
   const std::string_view hours = opt.hh.value();
-  if (hours.empty()) return true;
+  if (hours.empty()) return read;
   for (std::size_t from = 0;;) {
     const auto comma = hours.find(',', from);
-    if (!lf_digitsWithin(hours.substr(from, comma - from), 0, 47)) return false;
-    if (comma == std::string_view::npos) return true;
+    const auto hour = lf_digitsWithin(hours.substr(from, comma - from), 0, 47);
+    if (!hour) return std::nullopt;
+    read.hours |= std::uint64_t{1} << *hour;
+    if (comma == std::string_view::npos) return read;
     from = comma + 1;
   }
 }
@@ -471,28 +553,32 @@ bool gf_writeGeneratedAirportFile(const AirportFileData& data, std::span<const B
   return lf_makeGeneratedText(lease.writer(), data, stands) && gf_writeRemakeableFile(path, lease.writer().text);
 }
 
-OptionKey gf_readOptionKey(pugi::xml_node opt) { return lf_optionKey(lf_optAttributes(opt, nullptr)); }
+OptionKey gf_readOptionKey(pugi::xml_node opt) {
+  const auto found = lf_optAttributes(opt, nullptr);
+  const auto key = lf_optionKeyText(found, found.reg.value());
+  return {std::string(key.callsign), std::string(key.coupledCallsign), std::string(key.airline), std::string(key.type)};
+}
 
 bool gf_appendOption(std::vector<StandOptionData>& options, pugi::xml_node opt, std::int32_t number, std::int32_t base,
                      AttributeList* unknown) {
   if (unknown) unknown->clear();
   const auto found = lf_optAttributes(opt, unknown);
-  if (unknown && !lf_readsWhole(found)) return false;
-  const auto day = found.day.as_int();
-  if (day < 1 || day > 7) return false;
-  auto key = lf_optionKey(found);
-  // Made in place: a learned file holds a hundred thousand.
-  auto& option = options.emplace_back();
-  option.airline = std::move(key.airline);
-  option.type = std::move(key.type);
-  option.registration = found.reg.value();
-  option.callsign = std::move(key.callsign);
-  option.coupledCallsign = std::move(key.coupledCallsign);
-  option.hours = gf_hours2bitset(found.hh.value());
-  option.number = number;
-  option.day = day;
-  option.base = base;
-  option.real = !found.soft.as_bool();
+  DayAndHours read;
+  if (unknown) {
+    const auto whole = lf_wholeDayAndHours(found);
+    if (!whole) return false;
+    read = *whole;
+  } else {
+    read.day = found.day.as_int();
+    if (read.day < 1 || read.day > 7) return false;
+    read.hours = gf_hours2bitset(found.hh.value());
+  }
+  const std::string_view registration = found.reg.value();
+  const auto key = lf_optionKeyText(found, registration);
+  // Its texts made once, as they go in: a learned file holds a hundred thousand.
+  options.push_back({std::string(key.airline), std::string(key.type), std::string(registration),
+                     std::string(key.callsign), std::string(key.coupledCallsign), read.hours, number, read.day, base,
+                     !found.soft.as_bool()});
   return true;
 }
 

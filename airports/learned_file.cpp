@@ -219,21 +219,32 @@ bool lf_readStand(pugi::xml_node element, const std::string& id, std::int32_t ba
 // The uses of one stand's options (day, reality, registration, airline and type), each
 // with the half-hours of all its options: a new option is the same use as one recorded when
 // it meets their union. A use is kept by the place in the list of the first option that
-// records it, in a table of open addressing: no text and no allocation per option. The
-// options are looked up in the stand list as it is at each call, which may have grown.
+// records it, with its hash, in a table of open addressing: no text and no allocation per
+// option. The options are looked up in the stand list as it is at each call, which may have
+// grown. One table serves stand after stand, its room kept.
 class UseTable {
 public:
-  UseTable(const StandList& stands, std::size_t stand) : stands_(&stands), stand_(stand) {
-    const auto& options = stands[stand].options;
+  explicit UseTable(const StandList& stands) : stands_(&stands) {}
+
+  // Starts over with the uses of the stand's options, with room for `more` options besides.
+  void reset(std::size_t stand, std::size_t more) {
+    stand_ = stand;
+    const auto& options = (*stands_)[stand].options;
+    std::size_t size = 16;
+    while (size < 2 * (options.size() + more + 1)) size *= 2;
+    slots_.assign(size, Slot{});
+    used_ = 0;
     for (std::size_t k = 0; k < options.size(); ++k) hoursOf(k) |= options[k].hours;
   }
 
   // The half-hours of the use of option k, entered with none when the use is new.
   std::uint64_t& hoursOf(std::size_t k) {
     if (2 * (used_ + 1) > slots_.size()) lf_grow();
-    auto& slot = lf_find(k);
+    const auto hash = lf_hash(k);
+    auto& slot = lf_find(k, hash);
     if (slot.option == empty) {
       slot.option = static_cast<std::uint32_t>(k);
+      slot.hash = hash;
       ++used_;
     }
     return slot.hours;
@@ -243,19 +254,36 @@ private:
   static constexpr std::uint32_t empty = 0xFFFFFFFF;
   struct Slot {
     std::uint32_t option = empty;
+    std::uint32_t hash = 0;
     std::uint64_t hours = 0;
   };
 
   const StandOptionData& lf_option(std::size_t k) const { return (*stands_)[stand_].options[k]; }
 
-  std::size_t lf_hash(std::size_t k) const {
+  // The texts' bytes gathered into words, eight at a time, each word and each text's length
+  // mixed in with a multiplication: the texts are short, and a multiplication per byte made
+  // the hash the slowest part of merging an option.
+  static std::uint64_t lf_mix(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    return h ^ h >> 29;
+  }
+
+  std::uint32_t lf_hash(std::size_t k) const {
     const auto& o = lf_option(k);
-    const std::hash<std::string_view> text;
-    std::size_t h = static_cast<std::size_t>(o.day) * 2 + (o.real ? 1 : 0);
+    auto h = lf_mix(0, static_cast<std::uint64_t>(o.day) * 2 + (o.real ? 1 : 0));
     for (const std::string_view s :
-         {std::string_view(o.registration), std::string_view(o.airline), std::string_view(o.type)})
-      h = (h ^ text(s)) * 0x9E3779B97F4A7C15u;
-    return h ^ h >> 32;
+         {std::string_view(o.registration), std::string_view(o.airline), std::string_view(o.type)}) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        word = word << 8 | static_cast<unsigned char>(s[i]);
+        if (i % 8 == 7) {
+          h = lf_mix(h, word);
+          word = 0;
+        }
+      }
+      h = lf_mix(lf_mix(h, word), s.size());
+    }
+    return static_cast<std::uint32_t>(h);
   }
 
   bool lf_sameUse(std::size_t a, std::size_t b) const {
@@ -266,21 +294,26 @@ private:
   }
 
   // The slot of option k's use, or the empty slot where it goes.
-  Slot& lf_find(std::size_t k) {
+  Slot& lf_find(std::size_t k, std::uint32_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = lf_hash(k) & mask;; i = (i + 1) & mask)
-      if (slots_[i].option == empty || lf_sameUse(slots_[i].option, k)) return slots_[i];
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+      if (slots_[i].option == empty || (slots_[i].hash == hash && lf_sameUse(slots_[i].option, k))) return slots_[i];
   }
 
   void lf_grow() {
     auto old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
-    for (const auto& slot : old)
-      if (slot.option != empty) lf_find(slot.option) = slot;
+    const std::size_t mask = slots_.size() - 1;
+    for (const auto& slot : old) {
+      if (slot.option == empty) continue;
+      auto i = slot.hash & mask;
+      while (slots_[i].option != empty) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
   }
 
   const StandList* stands_;
-  std::size_t stand_;
+  std::size_t stand_ = 0;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
@@ -289,10 +322,14 @@ struct Merge {
   StandList& stands;
   const fs::path& path;
   ParkLearnedFile& learned;
-  // What the stands could not take and is not kept either: the file is not read whole.
+  // Elements the reader passes over, as the stands' elements are looked at one by one; with
+  // what the stands could not take and is not kept either (`conflicts`) the file is not read
+  // whole. The conflicts count after the elements passed over.
   UnreadElements& unread;
+  UnreadElements conflicts;
   std::unordered_map<std::string, std::size_t> byName;
-  std::unordered_map<std::size_t, UseTable> uses;
+  // Of the stand being merged: made again from its options when a stand comes again.
+  UseTable uses;
 
   void keep(pugi::xml_node element) { lf_keepStand(element, learned); }
 
@@ -327,13 +364,12 @@ struct Merge {
                                      [&](const auto& a) { return a.first == attribute.first; });
       if (same == stand.extraAttributes.end())
         stand.extraAttributes.push_back(std::move(attribute));
-      else if (same->second != attribute.second && unread.count++ == 0)
-        unread.first =
-            fmt::format("{} of parkpos {} given again, as {}", attribute.first, stand.name, attribute.second);
+      else if (same->second != attribute.second)
+        conflicts.note([&] {
+          return fmt::format("{} of parkpos {} given again, as {}", attribute.first, stand.name, attribute.second);
+        });
     }
   }
-
-  UseTable& usesOf(std::size_t index) { return uses.try_emplace(index, stands, index).first->second; }
 
   void manualStand(const std::string& id, pugi::xml_node element) {
     if (byName.contains(id)) {
@@ -372,21 +408,23 @@ struct Merge {
       stand.cargo_change = !stand.manual;
     }
     addAttributes(stand, element);
-    auto& known = usesOf(index);
     auto number = gf_nextOptionNumber(stand.options);
     // Room for all at once (its children are its options, but for what a damaged file holds),
     // or twice as much when the stand comes again.
-    const auto needed = stand.options.size() + static_cast<std::size_t>(std::distance(element.begin(), element.end()));
+    const auto children = static_cast<std::size_t>(std::distance(element.begin(), element.end()));
+    const auto needed = stand.options.size() + children;
     if (needed > stand.options.capacity()) stand.options.reserve(std::max(needed, 2 * stand.options.capacity()));
+    uses.reset(index, children);
     StandNoteTaker notes(learned.notes.stands[stand.name], element);
     AttributeList unknown;
-    for (const auto opt : element.children("opt")) {
+    // Its `opt` children as children("opt") gives them, without the iterator's own calls.
+    for (auto opt = element.child("opt"); opt; opt = opt.next_sibling("opt")) {
       if (!gf_appendOption(stand.options, opt, number, 0, &unknown)) {
         notes.beforeKeptOption(opt, keepOption(stand.name, opt));
         continue;
       }
       const auto added = stand.options.size() - 1;
-      auto& hours = known.hoursOf(added);
+      auto& hours = uses.hoursOf(added);
       if ((hours & stand.options[added].hours) != 0) {
         // A use recorded already: one that carries attributes of the user's own stays in
         // the file as it is; what stood before one that does not goes with the next.
@@ -409,23 +447,45 @@ struct Merge {
     if (learned.notes.stands[stand.name].empty()) learned.notes.stands.erase(stand.name);
   }
 
-  void run(const StandFileDocument& standFile) {
+  void take(pugi::xml_node element) {
+    const std::string id = element.attribute("id").value();
+    if (element.attribute("manual").as_bool()) {
+      manualStand(id, element);
+      return;
+    }
+    const auto found = byName.find(id);
+    if (found == byName.end()) {
+      gf_log(fmt::format("learned stand {} in {} not found?", id, gf_pathText(path)));
+      keep(element);
+      return;
+    }
+    mergeStand(found->second, element);
+  }
+
+  // The element children of the first top-level `parkpositions`, each looked at and, a
+  // `parkpos`, taken. Each stand's element goes from the document once it is taken, with
+  // what stood before it: the document is read once, and the memory of what was merged takes
+  // the options merged from what follows, so that the read needs little more room than the
+  // document.
+  void run(StandFileDocument& standFile) {
     byName.reserve(stands.size() * 2);
     for (std::size_t k = 0; k < stands.size(); ++k) byName.try_emplace(stands[k].name, k);
-    gf_forEachParkpos(standFile, [&](pugi::xml_node element) {
-      const std::string id = element.attribute("id").value();
-      if (element.attribute("manual").as_bool()) {
-        manualStand(id, element);
-        return;
+    auto list = gf_standListElement(standFile);
+    for (auto child = list.first_child(); child;) {
+      const auto next = child.next_sibling();
+      if (child.type() == pugi::node_element) {
+        gf_noteUnreadListElement(child, unread);
+        if (std::string_view(child.name()) == "parkpos") {
+          take(child);
+          while (list.first_child() != next) list.remove_child(list.first_child());
+        }
       }
-      const auto found = byName.find(id);
-      if (found == byName.end()) {
-        gf_log(fmt::format("learned stand {} in {} not found?", id, gf_pathText(path)));
-        keep(element);
-        return;
-      }
-      mergeStand(found->second, element);
-    });
+      child = next;
+    }
+    if (conflicts.count > 0) {
+      if (unread.count == 0) unread.first = conflicts.first;
+      unread.count += conflicts.count;
+    }
   }
 };
 
@@ -444,7 +504,7 @@ void lf_readHandmade(const StandFileDocument& standFile, StandList& stands, Park
 }
 
 // Applies and merges a learned file whose head has loaded; `path` names it in the log.
-void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, const StandFileHead& head,
+void lf_readLearned(const fs::path& path, StandFileDocument& standFile, const StandFileHead& head,
                     const ParkAirportFileInfo& info, StandList& stands, ParkLearnedFile& learned) {
   if (!gf_readMetaInfo(head, author) || !gf_readMetaInfo(head, date) || !gf_readMetaInfo(head, version)) {
     gf_log(fmt::format("'{}' not read: its meta block lacks author, date or version", gf_pathText(path)));
@@ -456,13 +516,18 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
                                name, info.airport_name),
                    true);
   lf_applySettings(head);
+  const auto handmade = gf_getStringParameter(head, "handmade");
   // Elements the reader passes over would be gone after the next save: the file is then not
-  // read whole, and kept aside with them.
-  auto unread = gf_unreadStandElements(standFile);
+  // read whole, and kept aside with them. The merge looks at the stands' elements as it reads
+  // them.
+  UnreadElements unread;
+  if (handmade)
+    unread = gf_unreadStandElements(standFile);
+  else
+    gf_noteUnreadHead(standFile, unread);
   for (const auto attribute : gf_standListElement(standFile).attributes())
     learned.parkpositionsAttributes.emplace_back(attribute.name(), attribute.value());
   learned.parkpositionsAttributes = gf_firstAttributes(learned.parkpositionsAttributes);
-  const auto handmade = gf_getStringParameter(head, "handmade");
   gf_readHeadNotes(standFile, info.publisher, handmade.has_value(), learned.notes);
   learned.notes.listEnd = gf_notesAtEnd(gf_standListElement(standFile));
   if (handmade) {
@@ -471,7 +536,7 @@ void lf_readLearned(const fs::path& path, const StandFileDocument& standFile, co
     gf_logIndented(fmt::format("{:24}: {}", "handmade", *handmade));
   } else {
     parkFileHandmade = false;
-    Merge{stands, path, learned, unread, {}, {}}.run(standFile);
+    Merge{stands, path, learned, unread, {}, {}, UseTable(stands)}.run(standFile);
   }
   if (unread.count > 0) {
     gf_logWarning(fmt::format("'{}': {} part{} of its stands not read, the first: {}", gf_pathText(path), unread.count,

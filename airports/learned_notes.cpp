@@ -4,6 +4,7 @@
 #include "core/settings/parameters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -249,11 +250,15 @@ void gf_readHeadNotes(const StandFileDocument& file, const std::string& publishe
 }
 
 std::vector<std::string> gf_notesBefore(pugi::xml_node element) {
+  // Asked of each of a hundred thousand options, which mostly follow one another bare.
+  const char* name = element.name();
   auto from = element;
-  while (from.previous_sibling() && std::string_view(from.previous_sibling().name()) != element.name())
-    from = from.previous_sibling();
-  auto notes = lf_notesBetween(from, element);
-  if (std::string_view(element.name()) == "opt")
+  for (auto before = element.previous_sibling(); before && std::strcmp(before.name(), name) != 0;
+       before = before.previous_sibling())
+    from = before;
+  std::vector<std::string> notes;
+  if (from != element) notes = lf_notesBetween(from, element);
+  if (element.first_child() && std::string_view(name) == "opt")
     for (auto& text : lf_notesBetween(element.first_child(), {})) notes.push_back(std::move(text));
   return notes;
 }

@@ -1,6 +1,7 @@
 #include "airports/stand_file_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
 #include <limits>
@@ -19,7 +20,7 @@ void lf_addEntry(StandFileHead::Entries& entries, pugi::xml_node element) {
 
 // The element children of a node.
 template <typename Take> void lf_forEachElement(pugi::xml_node node, Take take) {
-  for (const auto child : node.children())
+  for (auto child = node.first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_element) take(child);
 }
 
@@ -84,66 +85,83 @@ void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(p
   lf_forEachElement(gf_standListElement(file), "parkpos", take);
 }
 
-UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
-  UnreadElements unread;
-  if (file.status != pugi::status_ok) return unread;
-  // Only the first is told, so only the first is put into words.
-  const auto note = [&](auto words) {
-    if (unread.count++ == 0) unread.first = words();
-  };
-  // An attribute given twice reads as its first one; the file written again holds only that.
-  const auto givenTwice = [&](pugi::xml_node element, auto where) {
-    // strcmp stops at the first letter that differs: a hundred thousand options are looked at.
-    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+namespace {
+
+// An attribute given twice reads as its first one; the file written again holds only that.
+// A hundred thousand options are looked at: a name is compared with those before it only when
+// one of them begins with a letter of the same 64 as its first (the low six bits of the byte).
+template <typename Where> void lf_noteGivenTwice(pugi::xml_node element, UnreadElements& unread, Where where) {
+  std::uint64_t firstLetters = 0;
+  for (auto a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    const auto letter = std::uint64_t{1} << (static_cast<unsigned char>(name[0]) & 63u);
+    if ((firstLetters & letter) != 0)
       for (auto b = element.first_attribute(); b != a; b = b.next_attribute())
-        if (std::strcmp(a.name(), b.name()) == 0) {
-          note([&] { return fmt::format("{} given twice in {}", a.name(), where()); });
+        if (std::strcmp(b.name(), name) == 0) {
+          unread.note([&] { return fmt::format("{} given twice in {}", name, where()); });
           return;
         }
-  };
+    firstLetters |= letter;
+  }
+}
+
+} // namespace
+
+void gf_noteUnreadHead(const StandFileDocument& file, UnreadElements& unread) {
+  if (file.status != pugi::status_ok) return;
   const auto list = gf_standListElement(file);
   lf_forEachElement(file.document, [&](pugi::xml_node top) {
     const std::string_view name = top.name();
     const bool head = name == "meta" || name == "parameters";
     if (!head && top != list) {
-      note([&] {
+      unread.note([&] {
         return name == "parkpositions" ? std::string("a second parkpositions")
                                        : fmt::format("{} beside parkpositions", name);
       });
       return;
     }
-    givenTwice(top, [&] { return std::string(name); });
+    lf_noteGivenTwice(top, unread, [&] { return std::string(name); });
     if (!head) return;
     const std::string_view entryName = name == "meta" ? "info" : "parameter";
     lf_forEachElement(top, [&](pugi::xml_node entry) {
       if (entry.name() != entryName) {
-        note([&] { return fmt::format("{} in {}", entry.name(), name); });
+        unread.note([&] { return fmt::format("{} in {}", entry.name(), name); });
         return;
       }
       const auto where = [&] { return fmt::format("{} {}", entryName, entry.attribute("name").value()); };
-      givenTwice(entry, where);
-      lf_forEachElement(
-          entry, [&](pugi::xml_node inner) { note([&] { return fmt::format("{} in {}", inner.name(), where()); }); });
-    });
-  });
-  lf_forEachElement(list, [&](pugi::xml_node parkpos) {
-    if (std::string_view(parkpos.name()) != "parkpos") {
-      note([&] { return fmt::format("{} in parkpositions", parkpos.name()); });
-      return;
-    }
-    const auto id = [&] { return parkpos.attribute("id").value(); };
-    givenTwice(parkpos, [&] { return fmt::format("parkpos {}", id()); });
-    lf_forEachElement(parkpos, [&](pugi::xml_node opt) {
-      if (std::string_view(opt.name()) != "opt") {
-        note([&] { return fmt::format("{} in parkpos {}", opt.name(), id()); });
-        return;
-      }
-      givenTwice(opt, [&] { return fmt::format("an opt of parkpos {}", id()); });
-      lf_forEachElement(opt, [&](pugi::xml_node inner) {
-        note([&] { return fmt::format("{} in an opt of parkpos {}", inner.name(), id()); });
+      lf_noteGivenTwice(entry, unread, where);
+      lf_forEachElement(entry, [&](pugi::xml_node inner) {
+        unread.note([&] { return fmt::format("{} in {}", inner.name(), where()); });
       });
     });
   });
+}
+
+void gf_noteUnreadListElement(pugi::xml_node element, UnreadElements& unread) {
+  if (std::string_view(element.name()) != "parkpos") {
+    unread.note([&] { return fmt::format("{} in parkpositions", element.name()); });
+    return;
+  }
+  const auto id = [&] { return element.attribute("id").value(); };
+  lf_noteGivenTwice(element, unread, [&] { return fmt::format("parkpos {}", id()); });
+  lf_forEachElement(element, [&](pugi::xml_node opt) {
+    if (std::string_view(opt.name()) != "opt") {
+      unread.note([&] { return fmt::format("{} in parkpos {}", opt.name(), id()); });
+      return;
+    }
+    lf_noteGivenTwice(opt, unread, [&] { return fmt::format("an opt of parkpos {}", id()); });
+    lf_forEachElement(opt, [&](pugi::xml_node inner) {
+      unread.note([&] { return fmt::format("{} in an opt of parkpos {}", inner.name(), id()); });
+    });
+  });
+}
+
+UnreadElements gf_unreadStandElements(const StandFileDocument& file) {
+  UnreadElements unread;
+  if (file.status != pugi::status_ok) return unread;
+  gf_noteUnreadHead(file, unread);
+  lf_forEachElement(gf_standListElement(file),
+                    [&](pugi::xml_node element) { gf_noteUnreadListElement(element, unread); });
   return unread;
 }
 

@@ -64,8 +64,18 @@ void gf_forEachParkpos(const StandFileDocument& file, const std::function<void(p
 struct UnreadElements {
   std::size_t count = 0;
   std::string first; // the first of them, for the log ("Parkpos in parkpositions")
+
+  // Counts one; only the first is told, so only the first is put into words.
+  template <typename Words> void note(Words words) {
+    if (count++ == 0) first = words();
+  }
 };
 UnreadElements gf_unreadStandElements(const StandFileDocument& file);
+// The same in parts, in this order: all but the children of the first top-level
+// `parkpositions`, then each of its element children in file order. A reader that walks those
+// children looks at each as it reads it.
+void gf_noteUnreadHead(const StandFileDocument& file, UnreadElements& unread);
+void gf_noteUnreadListElement(pugi::xml_node element, UnreadElements& unread);
 
 // Reads the value of the first /meta/info entry named as the key into the key (the empty text
 // when the entry has no value). Not found: the key becomes empty and false.

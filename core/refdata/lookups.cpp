@@ -22,22 +22,51 @@ double gf_halfWingspanNm(std::string_view type) {
   return dbaseTables.categoryHalfSpans[gf_categoryIndex(gf_aircraftCategory(type))];
 }
 
+namespace {
+
+// Hands each key to try for a registration to `take`, in order, in `key`, until `take` says it
+// is done; whether it did.
+template <typename Take> bool lf_forEachCandidate(std::string_view registration, std::string& key, Take take) {
+  if (registration.size() > 4 && registration.front() != 'N' && registration.find('-') == std::string_view::npos) {
+    for (const std::size_t cut : {2, 1}) {
+      key.assign(registration.substr(0, cut));
+      key += '-';
+      key += registration.substr(cut);
+      if (take(key)) return true;
+    }
+  }
+  key.assign(registration);
+  return take(key);
+}
+
+} // namespace
+
 std::vector<std::string> gf_registrationCandidates(std::string_view registration) {
   std::vector<std::string> candidates;
   candidates.reserve(3);
-  if (registration.size() > 4 && registration.front() != 'N' && registration.find('-') == std::string_view::npos) {
-    candidates.push_back(std::string(registration.substr(0, 2)) + "-" + std::string(registration.substr(2)));
-    candidates.push_back(std::string(registration.substr(0, 1)) + "-" + std::string(registration.substr(1)));
-  }
-  candidates.emplace_back(registration);
+  std::string key;
+  lf_forEachCandidate(registration, key, [&](const std::string& candidate) {
+    candidates.push_back(candidate);
+    return false;
+  });
   return candidates;
 }
 
+const RegistrationData* gf_findRegistration(std::string_view registration) {
+  const auto& registrations = dbaseTables.registrations;
+  if (registration.empty() || registrations.empty()) return nullptr;
+  const RegistrationData* found = nullptr;
+  std::string key;
+  lf_forEachCandidate(registration, key, [&](const std::string& candidate) {
+    const auto entry = registrations.find(candidate);
+    if (entry != registrations.end()) found = &entry->second;
+    return found != nullptr;
+  });
+  return found;
+}
+
 std::optional<RegistrationData> gf_lookupRegistration(std::string_view registration) {
-  if (registration.empty()) return std::nullopt;
-  for (const auto& candidate : gf_registrationCandidates(registration))
-    if (const auto found = dbaseTables.registrations.find(candidate); found != dbaseTables.registrations.end())
-      return found->second;
+  if (const auto* found = gf_findRegistration(registration)) return *found;
   return std::nullopt;
 }
 

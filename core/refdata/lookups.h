@@ -19,6 +19,9 @@ double gf_halfWingspanNm(std::string_view type);
 // The keys to try for a registration, in order: DAIPA gives DA-IPA, D-AIPA, DAIPA.
 std::vector<std::string> gf_registrationCandidates(std::string_view registration);
 std::optional<RegistrationData> gf_lookupRegistration(std::string_view registration);
+// The same without a copy: the entry of the reference data, none when not found. It lives until
+// the reference data is read again.
+const RegistrationData* gf_findRegistration(std::string_view registration);
 std::string gf_airlineOfRegistration(std::string_view registration);
 std::string gf_operatorOfRegistration(std::string_view registration);
 // A known registration of at most 5 characters that stands in the text as a word of its own

@@ -217,6 +217,8 @@ TEST(AirportFile, GeneratedFilePrintsAsTheDocumentOfItsStands) {
       {stand("tab\tX")},
       {stand("\xc3\x9c"
              "5")},
+      // Longer than the text is gathered in at once, plain and escaped.
+      {stand("A1"), stand(std::string(3000, 'x')), stand(std::string(700, '&') + "y"), stand("B2")},
   };
   TempDir dir;
   for (const auto& stands : files) {

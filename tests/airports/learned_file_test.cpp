@@ -184,6 +184,53 @@ TEST(LearnedFile, OptionsAndStandsMerged) {
   EXPECT_GE(qualityFactors.Qf_soft, 0);
 }
 
+// A stand that comes again in the file goes on from what its first element merged: an option
+// of a use recorded there, or in the park file, is that use; another is added after the others.
+TEST(LearnedFile, AStandThatComesAgainGoesOnFromItsFirstElement) {
+  LearnedFileWorld world;
+  LogCapture log;
+  PARK_FAKE.set(false);
+  parkFile();
+  learnedFile({}, R"(<parkpos id="A1"><opt reg="G-EZAC" airl="EZY" type="A319" day="5" hh="10,11"/></parkpos>
+<parkpos id="A2"><opt reg="G-EZAD" airl="EZY" type="A319" day="1" hh="1"/></parkpos>
+<parkpos id="A1">
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="5" hh="11,12" cs="EZY7"/>
+  <opt reg="G-EZAA" airl="EZY" type="A319" day="3" hh="15"/>
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="5" hh="20"/>
+  <opt reg="G-EZAC" airl="EZY" type="A319" day="6" hh="11"/>
+</parkpos>
+)");
+  EXPECT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::Merged);
+  const auto& a1 = stand("A1");
+  // The park file's two, the first element's one, then of the second element the two that
+  // meet no use recorded: on another half-hour, on another day.
+  ASSERT_EQ(a1.options.size(), 5u);
+  EXPECT_EQ(a1.options[2].hours, bit(10) | bit(11));
+  EXPECT_EQ(a1.options[3].hours, bit(20));
+  EXPECT_EQ(a1.options[3].number, 4);
+  EXPECT_EQ(a1.options[4].day, 6);
+  EXPECT_EQ(a1.options[4].number, 5);
+  EXPECT_EQ(stand("A2").options.size(), 1u);
+}
+
+// What the stands could not take counts after the elements the reader passes over, wherever
+// it stands in the file: the log names the first of those.
+TEST(LearnedFile, ElementsPassedOverAreNamedBeforeWhatTheStandsCouldNotTake) {
+  LearnedFileWorld world;
+  LogCapture log;
+  PARK_FAKE.set(false);
+  parkFile();
+  learnedFile({}, R"(<parkpos id="A3" note="a"/><parkpos id="A3" note="b"/>
+<parkpos id="A2"><opt reg="G-EZAD" airl="EZY" type="A319" day="1" hh="1"/><Opt reg="G-EZAE"/></parkpos>
+)");
+  EXPECT_EQ(readEham(), "");
+  EXPECT_EQ(parkLearnedFile.state, LearnedFileState::KeptAside);
+  EXPECT_TRUE(log.contains("===> '" + gf_pathText(learnedPath()) +
+                           "': 2 parts of its stands not read, the first: Opt in parkpos A2"));
+  EXPECT_EQ(stand("A2").options.size(), 1u);
+}
+
 // What no stand can take is written back as it was, where it reads back as itself: a read
 // followed by a save leaves the file as it was.
 TEST(LearnedFile, ReadAndSavedAgainItStaysAsItWas) {

@@ -229,6 +229,13 @@ TEST(StandFileReader, ElementsTheReadersPassOver) {
     const auto unread = gf_unreadStandElements(file);
     EXPECT_EQ(unread.count, c.count) << c.text;
     EXPECT_EQ(unread.first, c.first) << c.text;
+    // In parts, as a reader that walks the stands looks at them: the same.
+    UnreadElements parts;
+    gf_noteUnreadHead(file, parts);
+    for (auto child = gf_standListElement(file).first_child(); child; child = child.next_sibling())
+      if (child.type() == pugi::node_element) gf_noteUnreadListElement(child, parts);
+    EXPECT_EQ(parts.count, c.count) << c.text;
+    EXPECT_EQ(parts.first, c.first) << c.text;
   }
   // A file that does not load holds nothing to read.
   EXPECT_EQ(gf_unreadStandElements(gf_standFileOfText("<parkpositions><x/>")).count, 0u);

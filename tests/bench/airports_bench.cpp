@@ -2,10 +2,20 @@
 // in under 100 ms and searched for the closest airport in under 1 ms; a park airport of 500
 // stands with 100,000 learned options read, merged and linked in under 200 ms; a hostile
 // file of 20,000 stands (spread out, stacked on one spot, one of them huge or at the pole,
-// or all of them tiny) in under 2 s.
+// or all of them tiny) in under 2 s. loadParkFiles500 is the floor under readParkAirport500:
+// pugixml merely loading its two files as the read loads them; the read again within 3 times
+// that. Each iteration lets go of what the one before read: glibc gives the memory back to the
+// system when the top of its heap is free then, and the next iteration faults it in again,
+// which can cost more than the read itself; whether the top is free depends on where the
+// allocations before came to lie, so it differs from build to build and with the benchmarks
+// run before. Compare the two warm, with the memory kept:
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=4294967295 taskset -c 2,3 hvm_bench
+//     --benchmark_filter='readParkAirport500|loadParkFiles500' --benchmark_repetitions=7
+// and the first read in a fresh process with hvm_first_read.
 #include "airports/airport_list.h"
 #include "airports/closest_airport.h"
 #include "airports/park_airport.h"
+#include "airports/stand_file_reader.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/settings/file_names.h"
@@ -89,6 +99,18 @@ void readParkAirport(benchmark::State& state, const std::string& code, int stand
   state.counters["options"] = static_cast<double>(total);
 }
 
+// The park file's document is let go before the learned file is loaded, as the read does.
+void loadParkFiles500(benchmark::State& state) {
+  const BenchFolder folder;
+  writeAirport("BNCH", 500, 100000, Layout::Spread);
+  for (auto _ : state)
+    for (const auto& file : {myThirdpartyFolder / "BNCH.xml", learnedThirdpartyFolder / "P" / "BNCH.xml"}) {
+      pugi::xml_document document;
+      if (!document.load_file(file.c_str(), standFileParsing)) state.SkipWithError("a file did not load");
+      benchmark::DoNotOptimize(document.first_child());
+    }
+}
+
 void readParkAirport500(benchmark::State& state) { readParkAirport(state, "BNCH", 500, 100000, Layout::Spread); }
 void readHostile20000(benchmark::State& state) { readParkAirport(state, "HSTL", 20000, 20000, Layout::Spread); }
 void readStacked20000(benchmark::State& state) { readParkAirport(state, "STCK", 20000, 20000, Layout::Stacked); }
@@ -101,6 +123,7 @@ void readPole20000(benchmark::State& state) { readParkAirport(state, "POLE", 200
 BENCHMARK(readAirportsFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(findClosestAirport)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readParkAirport500)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadParkFiles500)->Unit(benchmark::kMillisecond);
 BENCHMARK(readHostile20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(readStacked20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(readOneHuge20000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,9 +4,14 @@
 //   hvm_first_read write FOLDER   makes the files in FOLDER (once)
 //   hvm_first_read read FOLDER    reads them once and prints
 //                                 "ms <time> cpu_ms <time> maxrss_kb <before> <after> stands <n> options <n>"
+//   hvm_first_read load FOLDER    the floor under that read: pugixml loads the same two files
+//                                 with the same parsing, the park file's document let go before
+//                                 the learned file is loaded as the read lets it go, and nothing
+//                                 else; prints the same figures without the counts
 // The peak memory counts the documents the files are loaded into: their bytes and nodes.
-// Goal: the first read in at most 200 ms.
+// Goals: the first read in at most 200 ms, and in at most 1.5 times the floor's.
 #include "airports/park_airport.h"
+#include "airports/stand_file_reader.h"
 #include "core/files.h"
 #include "core/settings/file_names.h"
 #include "park_files.h"
@@ -45,23 +50,46 @@ double cpuMs(const rusage& usage) {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-int readOnce() {
+// Runs `work` once and prints its time and peak memory, without an end of line.
+template <typename Work> void lf_measure(Work&& work) {
   const auto before = usageNow();
   const auto start = std::chrono::steady_clock::now();
-  currentParkAirport.code = "BNCH";
-  const auto result =
-      gf_readApf(gf_pathText(myThirdpartyFolder / "BNCH.xml"), parkAirportFileInfo, qualityFactors, standList);
+  work();
   const auto end = std::chrono::steady_clock::now();
   const auto after = usageNow();
+  std::printf("ms %.2f cpu_ms %.2f maxrss_kb %ld %ld", std::chrono::duration<double, std::milli>(end - start).count(),
+              cpuMs(after) - cpuMs(before), before.ru_maxrss, after.ru_maxrss);
+}
+
+int readOnce() {
+  std::string result;
+  lf_measure([&] {
+    currentParkAirport.code = "BNCH";
+    result = gf_readApf(gf_pathText(myThirdpartyFolder / "BNCH.xml"), parkAirportFileInfo, qualityFactors, standList);
+  });
   if (!result.empty()) {
-    std::fprintf(stderr, "%s\n", result.c_str());
+    std::fprintf(stderr, "\n%s\n", result.c_str());
     return 1;
   }
   std::size_t options = 0;
   for (const auto& stand : standList) options += stand.options.size();
-  std::printf("ms %.2f cpu_ms %.2f maxrss_kb %ld %ld stands %zu options %zu\n",
-              std::chrono::duration<double, std::milli>(end - start).count(), cpuMs(after) - cpuMs(before),
-              before.ru_maxrss, after.ru_maxrss, standList.size(), options);
+  std::printf(" stands %zu options %zu\n", standList.size(), options);
+  return 0;
+}
+
+int loadOnce() {
+  bool loaded = true;
+  lf_measure([&] {
+    for (const auto& file : {myThirdpartyFolder / "BNCH.xml", learnedThirdpartyFolder / "P" / "BNCH.xml"}) {
+      pugi::xml_document document;
+      loaded = document.load_file(file.c_str(), standFileParsing) && loaded;
+    }
+  });
+  std::printf("\n");
+  if (!loaded) {
+    std::fprintf(stderr, "the files did not load\n");
+    return 1;
+  }
   return 0;
 }
 
@@ -69,7 +97,7 @@ int readOnce() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: hvm_first_read write|read FOLDER\n");
+    std::fprintf(stderr, "usage: hvm_first_read write|read|load FOLDER\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -79,5 +107,6 @@ int main(int argc, char** argv) {
     writeFiles();
     return 0;
   }
+  if (what == "load") return loadOnce();
   return readOnce();
 }
