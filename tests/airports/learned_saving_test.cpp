@@ -133,8 +133,8 @@ TEST(LearnedSaving, ALearnedFileThatIsALinkIsSavedThroughIt) {
   AirportSettingsGuard settings;
   fs::create_directories("synced");
   writeFile(fs::path("synced") / "EHAM.xml", "learned before");
-  if (!testing_support::makeFileLink(learnedStockFolder / "EHAM.xml", "../../../synced/EHAM.xml"))
-    GTEST_SKIP() << "this system makes no links";
+  const testing_support::FileLink link(learnedStockFolder / "EHAM.xml", "../../../synced/EHAM.xml");
+  if (!link.made()) GTEST_SKIP() << "this system makes no links";
   loadedPark("stock", learnedStockFolder / "EHAM.xml");
   standList[2].manual = true;
   ASSERT_TRUE(saveAndWait());

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
@@ -55,7 +56,8 @@ std::vector<Writer> lf_writers(const fs::path& source) {
   };
 }
 
-// The ways a link leads to the file in the synced folder, each link with the target it names.
+// The ways a link leads to the file in the synced folder, each link with the target it names,
+// from the file outwards: the last is the one written through.
 struct LinkShape {
   const char* name;
   std::vector<std::pair<const char*, const char*>> links;
@@ -65,7 +67,7 @@ const LinkShape shapes[] = {
     {"a link into another folder", {{"program/kept.xml", "../synced/kept.xml"}}},
     {"a link beside the file", {{"synced/link.xml", "kept.xml"}}},
     {"a chain of two links",
-     {{"program/kept.xml", "other/kept.xml"}, {"program/other/kept.xml", "../../synced/kept.xml"}}},
+     {{"program/other/kept.xml", "../../synced/kept.xml"}, {"program/kept.xml", "other/kept.xml"}}},
 };
 
 std::set<std::string> lf_names(const fs::path& folder) {
@@ -92,10 +94,13 @@ TEST(FileLinks, EveryWriteBesideAndReplaceGoesThroughALinkAndKeepsIt) {
       fs::create_directories(dir / "program" / "other");
       fs::create_directories(dir / "synced");
       writeFile(dir / "synced" / "kept.xml", "before");
-      for (const auto& [link, target] : shape.links)
-        if (!testing_support::makeFileLink(dir / link, target)) GTEST_SKIP() << "this system makes no links";
+      std::vector<std::unique_ptr<testing_support::FileLink>> links;
+      for (const auto& [link, target] : shape.links) {
+        links.push_back(std::make_unique<testing_support::FileLink>(dir / link, target));
+        if (!links.back()->made()) GTEST_SKIP() << "this system makes no links";
+      }
       const auto names = lf_names(dir.path());
-      const auto link = dir / shape.links.front().first;
+      const auto link = dir / shape.links.back().first;
       ASSERT_EQ(readFile(link), "before");
 
       ASSERT_TRUE(writer.write(link));
@@ -119,8 +124,8 @@ TEST(FileLinks, SettingsKeptInASyncedFolderAreSavedThere) {
   const auto synced = settings.dir() / "OneDrive" / "Hivemoor";
   fs::create_directories(synced);
   writeSettings(synced / "parameters.xml", {{"PROGRAM_VERSION", "11.0.3"}, {"RANGE", "10"}});
-  if (!testing_support::makeFileLink(settings.file(), "../OneDrive/Hivemoor/parameters.xml"))
-    GTEST_SKIP() << "this system makes no links";
+  const testing_support::FileLink link(settings.file(), "../OneDrive/Hivemoor/parameters.xml");
+  if (!link.made()) GTEST_SKIP() << "this system makes no links";
 
   gf_loadParameters();
   EXPECT_EQ(RANGE.get(), 10);

@@ -4,10 +4,15 @@
 
 namespace testing_support {
 
-bool makeFileLink(const std::filesystem::path& link, std::string_view target) {
+FileLink::FileLink(std::filesystem::path link, std::string_view target) : link_(std::move(link)) {
   std::error_code error;
-  std::filesystem::create_symlink(std::filesystem::path(target), link, error);
-  return !error;
+  std::filesystem::create_symlink(std::filesystem::path(target), link_, error);
+  made_ = !error;
+}
+
+FileLink::~FileLink() {
+  std::error_code ignored;
+  if (made_) std::filesystem::remove(link_, ignored);
 }
 
 } // namespace testing_support
