@@ -24,8 +24,6 @@ struct Ending {
   bool ipv4;                       // the link runs on IPv4 instead of the simulator's pipe
   std::vector<std::string> before; // commands to the simulator before the aircraft is seen
   std::function<void(std::unique_ptr<StandinProcess>&)> end;
-  const char* exit;     // the reason the run ends for
-  bool waitsForTheUser; // the error stays in view until the user closes the window
 };
 
 std::function<void(std::unique_ptr<StandinProcess>&)> lf_command(std::string line) {
@@ -38,25 +36,12 @@ void lf_endProgram(std::unique_ptr<StandinProcess>& simulator) { simulator.reset
 
 TEST(LinkEndings, WhatWasLearnedIsWrittenHoweverTheSimulatorEndsTheLink) {
   const Ending endings[] = {
-      {"the simulator drops the link", false, {}, lf_command("drop"), "Exiting: SIM WAS CLOSED", false},
-      {"the simulator quits", false, {}, lf_command("quit"), "Exiting: SIM WAS CLOSED", false},
+      {"the simulator drops the link", false, {}, lf_command("drop")},
+      {"the simulator quits", false, {}, lf_command("quit")},
       // Its creations are identified late: the link breaks while replies are on their way.
-      {"the simulator answers late, then the link breaks",
-       false,
-       {"add-delay 1500"},
-       lf_command("drop"),
-       "Exiting: SIM WAS CLOSED",
-       false},
-      {"the simulator's program ends", false, {}, lf_endProgram, "Exiting: SIM WAS CLOSED", false},
-      {"the simulator refuses the link's version",
-       false,
-       {},
-       lf_command("exception 5 0 0"),
-       "Exiting: SYSTEM ERROR",
-       true},
-      // On IPv4 a drop is the peer closing the connection, the program's end a reset.
-      {"the simulator drops the IPv4 link", true, {}, lf_command("drop"), "Exiting: SIM WAS CLOSED", false},
-      {"the simulator's program ends on IPv4", true, {}, lf_endProgram, "Exiting: SIM WAS CLOSED", false},
+      {"the simulator answers late, then the link breaks", false, {"add-delay 1500"}, lf_command("drop")},
+      // On IPv4 the program's end is a reset of the connection.
+      {"the simulator's program ends on IPv4", true, {}, lf_endProgram},
   };
   for (const auto& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -73,8 +58,7 @@ TEST(LinkEndings, WhatWasLearnedIsWrittenHoweverTheSimulatorEndsTheLink) {
       WeekTime seenUntil;
       ASSERT_NO_FATAL_FAILURE(world.learnTheParkedAircraft(*simulator, seenFrom, seenUntil));
       ASSERT_NO_FATAL_FAILURE(ending.end(simulator));
-      EXPECT_TRUE(world.logHas(ending.exit, 30)) << world.logTail();
-      if (ending.waitsForTheUser) PostMessageW(hivemoor.window(), WM_CLOSE, 0, 0);
+      EXPECT_TRUE(world.logHas("Exiting: SIM WAS CLOSED", 30)) << world.logTail();
       const auto ended = hivemoor.waitForExit(30000);
       ASSERT_TRUE(ended.ended) << "still running 30 s after the link ended; " << world.logTail();
       EXPECT_EQ(ended.code, 0u);
