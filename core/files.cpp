@@ -69,8 +69,12 @@ fs::path gf_temporarySibling(const fs::path& target) {
 
 // MinGW's copy_file refuses to overwrite ("File exists") even when asked to, so the copy
 // goes beside the target and then replaces it.
-void gf_copyFileOver(const fs::path& source, const fs::path& target) {
-  const auto temporary = gf_temporarySibling(target);
+void gf_copyFileOver(const fs::path& source, const fs::path& path) {
+  const auto target = gf_writeTarget(path);
+  if (!target)
+    throw fs::filesystem_error("a link that cannot be written through", source, path,
+                               std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  const auto temporary = gf_temporarySibling(*target);
   // A copy cut short by a crash leaves its file under the same name at the next start.
   std::error_code ignored;
   fs::remove(temporary, ignored);
@@ -81,15 +85,16 @@ void gf_copyFileOver(const fs::path& source, const fs::path& target) {
     fs::remove(temporary, ignored);
     throw;
   }
-  if (!gf_replaceFile(temporary, target)) {
+  if (!gf_replaceFile(temporary, *target)) {
     fs::remove(temporary, ignored);
-    throw fs::filesystem_error("cannot replace file", source, target, std::make_error_code(std::errc::io_error));
+    throw fs::filesystem_error("cannot replace file", source, *target, std::make_error_code(std::errc::io_error));
   }
 }
 
-bool gf_writeReplacing(const fs::path& target, std::ios::openmode mode,
-                       const std::function<void(std::ostream&)>& write) {
-  const auto temporary = gf_temporarySibling(target);
+bool gf_writeReplacing(const fs::path& path, std::ios::openmode mode, const std::function<void(std::ostream&)>& write) {
+  const auto target = gf_writeTarget(path);
+  if (!target) return false;
+  const auto temporary = gf_temporarySibling(*target);
   bool written = false;
   {
     std::ofstream file(temporary, mode | std::ios::out | std::ios::trunc);
@@ -98,7 +103,7 @@ bool gf_writeReplacing(const fs::path& target, std::ios::openmode mode,
     file.close();
     written = !file.fail();
   }
-  if (written) written = gf_replaceFile(temporary, target);
+  if (written) written = gf_replaceFile(temporary, *target);
   if (!written) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
@@ -242,9 +247,30 @@ fs::path gf_freeNameBeside(const fs::path& first) {
   return name;
 }
 
+namespace {
+
+// A link is not moved aside: it would take the user's way to the file with it, and what is
+// written next would be a file of its own. The file it names is copied aside instead; what
+// is written next then goes through the link.
+bool lf_moveAside(const fs::path& path, const fs::path& kept) {
+  const auto target = gf_writeTarget(path);
+  if (!target) return false;
+  std::error_code unknown;
+  if (fs::absolute(*target, unknown).lexically_normal() == fs::absolute(path, unknown).lexically_normal())
+    return gf_replaceFile(path, kept);
+  try {
+    gf_copyFileOver(*target, kept);
+    return true;
+  } catch (const fs::filesystem_error&) {
+    return false;
+  }
+}
+
+} // namespace
+
 bool gf_keepDamagedFile(const fs::path& path, const fs::path& kept, std::string_view problem) {
   std::error_code ignored;
-  if (fs::is_regular_file(path, ignored) && gf_replaceFile(path, kept)) {
+  if (fs::is_regular_file(path, ignored) && lf_moveAside(path, kept)) {
     gf_logWarning(
         fmt::format("'{}' could not be read ({}), kept as '{}'", gf_pathText(path), problem, gf_pathText(kept)));
     return true;

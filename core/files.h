@@ -6,6 +6,7 @@
 #include <functional>
 #include <ios>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ bool gf_saveXmlDocument(const pugi::xml_document& document, const std::filesyste
 bool gf_writeXmlDocument(const pugi::xml_document& document, const std::filesystem::path& path);
 // Writes through `write` into a file beside the target (opened with `mode` added to
 // out|trunc), then replaces the target in one step: a failed or interrupted write leaves
-// the old file whole. True only when all was written and the target replaced.
+// the old file whole. A target that is a link is written through (gf_writeTarget). True
+// only when all was written and the target replaced.
 bool gf_writeReplacing(const std::filesystem::path& target, std::ios::openmode mode,
                        const std::function<void(std::ostream&)>& write);
 // The same for a file of these bytes.
@@ -49,6 +51,14 @@ enum class NewFileWrite { written, exists, failed };
 // Creates the target with the bytes, unless a file or folder of that name exists. A write
 // that fails removes the file again.
 NewFileWrite gf_writeNewFile(const std::filesystem::path& target, std::string_view bytes);
+// Where a write beside and replace of `path` is to go: the path itself, or, when it is a
+// symbolic link (users keep files in a synced folder and link to them), the file the link
+// names, followed through a chain of links, each relative one from its own folder. The link
+// then stays a link and the file it names takes the new content. A link that names a file
+// not made yet names where it is made, when that folder exists. None, said in the log, when
+// no file can be written without replacing the link: a loop of links, a link into a folder
+// that is not there, a link that cannot be read.
+std::optional<std::filesystem::path> gf_writeTarget(const std::filesystem::path& path);
 // Replaces target by source in one step (the old target stays when it fails). The new
 // content reaches the disk before the name points at it, unless a FlushBatch is in force on
 // the calling thread: then the batch takes the flush over.
@@ -91,7 +101,8 @@ private:
 };
 // The batch in force on this thread, or none.
 FlushBatch* gf_flushBatchOfThisThread();
-// Copies source over target (created or replaced in one step); throws filesystem_error.
+// Copies source over target (created or replaced in one step, through a link as
+// gf_writeTarget finds its file); throws filesystem_error.
 void gf_copyFileOver(const std::filesystem::path& source, const std::filesystem::path& target);
 // A file name beside the target for writing before the replace, unique per call.
 std::filesystem::path gf_temporarySibling(const std::filesystem::path& target);
@@ -105,7 +116,8 @@ std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);
 // takes the place of no copy kept before, nor of anything else.
 std::filesystem::path gf_freeNameBeside(const std::filesystem::path& first);
 // A file that does not read may still hold what the user wrote: it goes aside under `kept`
-// before a new one takes its place, with a warning. False, with a warning, when it cannot go
+// before a new one takes its place, with a warning (a link stays, and a copy of the file it
+// names goes aside). False, with a warning, when it cannot go
 // aside: nothing is then to be written over it.
 bool gf_keepDamagedFile(const std::filesystem::path& path, const std::filesystem::path& kept, std::string_view problem);
 // Removes the file when it exists; a failed removal is logged, not thrown.

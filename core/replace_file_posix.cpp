@@ -1,8 +1,11 @@
 #include "core/files.h"
 
+#include "core/log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -24,7 +27,43 @@ bool lf_flushToDisk(const fs::path& path, int flags) {
 
 fs::path lf_folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
+// As many links as the system itself follows in one path before it calls it a loop.
+constexpr int mostLinks = 40;
+
 } // namespace
+
+std::optional<fs::path> gf_writeTarget(const fs::path& path) {
+  fs::path file = path;
+  for (int links = 0;; ++links) {
+    std::error_code error;
+    const auto type = fs::symlink_status(file, error).type();
+    if (type != fs::file_type::symlink) {
+      // Not a link, nothing there, or nothing to be learnt of it: the write itself tells.
+      if (links == 0 || type != fs::file_type::not_found) return file;
+      if (!fs::is_directory(lf_folderOf(file), error)) {
+        gf_logWarning(fmt::format("'{}' is not written: it is a link to '{}', whose folder is not there; the link "
+                                  "is left as it is",
+                                  gf_pathText(path), gf_pathText(file)));
+        return std::nullopt;
+      }
+      gf_log(fmt::format("'{}' is a link to '{}', which is not there yet: it is made there", gf_pathText(path),
+                         gf_pathText(file)));
+      return file;
+    }
+    if (links == mostLinks) {
+      gf_logWarning(fmt::format("'{}' is not written: its links lead round in a loop; they are left as they are",
+                                gf_pathText(path)));
+      return std::nullopt;
+    }
+    const auto named = fs::read_symlink(file, error);
+    if (error) {
+      gf_logWarning(fmt::format("'{}' is not written: the link '{}' cannot be read ({}); it is left as it is",
+                                gf_pathText(path), gf_pathText(file), error.message()));
+      return std::nullopt;
+    }
+    file = named.is_absolute() ? named : file.parent_path() / named;
+  }
+}
 
 bool gf_replaceFile(const fs::path& source, const fs::path& target) {
   auto* batch = gf_flushBatchOfThisThread();

@@ -1,7 +1,12 @@
 #include "core/files.h"
 
+#include "core/log.h"
+#include "core/system_error.h"
+
 #include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
+#include <string>
 #include <thread>
 #include <windows.h>
 
@@ -34,7 +39,58 @@ bool lf_move(const std::filesystem::path& source, const std::filesystem::path& t
   }
 }
 
+// "\\?\C:\folder\file" -> "C:\folder\file", "\\?\UNC\server\share\file" -> "\\server\share\file":
+// the names the program uses everywhere else.
+std::wstring lf_withoutLongPrefix(const std::wstring& text) {
+  if (text.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + text.substr(8);
+  if (text.starts_with(L"\\\\?\\") && text.size() > 5 && text[5] == L':') return text.substr(4);
+  return text;
+}
+
+// The file an open handle stands for, every link on its way followed; none when the file
+// system cannot say.
+std::optional<std::filesystem::path> lf_finalPath(HANDLE file) {
+  std::wstring text(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, text.data(), static_cast<DWORD>(text.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    // Too small, the buffer is told the length it needs, its end included.
+    const bool whole = length < text.size();
+    text.resize(length);
+    if (whole) return std::filesystem::path(lf_withoutLongPrefix(text));
+  }
+}
+
+bool lf_isReparsePoint(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 } // namespace
+
+// The system follows the links as it opens the file, and then names the file it reached.
+// (Wine follows the file system's own links so, and shows them as the files they name.)
+std::optional<std::filesystem::path> gf_writeTarget(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::optional<std::filesystem::path> reached;
+  std::int32_t error = 0;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = gf_lastSystemError();
+  } else {
+    reached = lf_finalPath(file);
+    if (!reached) error = gf_lastSystemError();
+    CloseHandle(file);
+  }
+  if (reached) return reached;
+  // Nothing there yet, or nothing to be learnt of it: the write itself tells.
+  if (!lf_isReparsePoint(path)) return path;
+  gf_logWarning(fmt::format("'{}' is not written: it is a link whose file cannot be reached ({}); the link is left "
+                            "as it is",
+                            gf_pathText(path), gf_systemErrorText(error)));
+  return std::nullopt;
+}
 
 bool gf_replaceFile(const std::filesystem::path& source, const std::filesystem::path& target) {
   auto* batch = gf_flushBatchOfThisThread();

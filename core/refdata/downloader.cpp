@@ -55,17 +55,20 @@ Downloader::Downloader(DownloadLimits limits) : limits_(limits) {
 
 Downloader::~Downloader() = default;
 
-bool Downloader::download(const std::string& url, const fs::path& path, bool binary) {
+bool Downloader::download(const std::string& url, const fs::path& file, bool binary) {
   if (!handle_) return false;
   if (!lf_isWebAddress(url)) {
     gf_log(fmt::format("Download of '{}' failed: not a web address", url));
     return false;
   }
+  const auto target = gf_writeTarget(file);
+  if (!target) return false;
+  const fs::path& path = *target;
   const auto temporary = gf_temporarySibling(path);
   try {
     std::ofstream out(temporary, binary ? std::ios::binary | std::ios::trunc : std::ios::trunc);
     if (!out) {
-      gf_log(fmt::format("Could not open output file: {}", gf_pathText(path)));
+      gf_log(fmt::format("Could not open output file: {}", gf_pathText(file)));
       return false;
     }
     char errorText[CURL_ERROR_SIZE] = {};
@@ -102,11 +105,11 @@ bool Downloader::download(const std::string& url, const fs::path& path, bool bin
     else if (out.fail())
       failure = "the file could not be written";
     else if (!gf_replaceFile(temporary, path))
-      failure = fmt::format("'{}' could not be replaced", gf_pathText(path));
+      failure = fmt::format("'{}' could not be replaced", gf_pathText(file));
     if (failure.empty()) return true;
     gf_log(fmt::format("Download of '{}' failed: {}", url, failure));
   } catch (const std::exception& e) {
-    gf_log(fmt::format("Downloader exception: '{}', {} => {}", e.what(), url, gf_pathText(path)));
+    gf_log(fmt::format("Downloader exception: '{}', {} => {}", e.what(), url, gf_pathText(file)));
   }
   lf_removeQuietly(temporary);
   return false;
@@ -135,8 +138,11 @@ void gf_setDownloadLimits(DownloadLimits limits) {
 
 std::string gf_downloadBaseUrl() { return gf_downloadBase() + "P3D/"; }
 
-bool gf_downloadDataFile(const fs::path& remoteName, const fs::path& localPath) {
+bool gf_downloadDataFile(const fs::path& remoteName, const fs::path& localFile) {
   const auto url = gf_downloadBase() + gf_pathText(remoteName);
+  const auto target = gf_writeTarget(localFile);
+  if (!target) return false;
+  const fs::path& localPath = *target;
   const auto temporary = gf_temporarySibling(localPath);
   bool done = false;
   {
@@ -151,6 +157,6 @@ bool gf_downloadDataFile(const fs::path& remoteName, const fs::path& localPath) 
     gf_logWarning(fmt::format("Downloading '{}' failed !", url));
     return false;
   }
-  gf_log(fmt::format("Downloaded '{}' to '{}'", url, gf_pathText(localPath)));
+  gf_log(fmt::format("Downloaded '{}' to '{}'", url, gf_pathText(localFile)));
   return true;
 }

@@ -104,7 +104,9 @@ void gf_streamEncrypt(const fs::path& plain, const fs::path& encrypted, const Da
   lf_sodiumReady();
   std::ifstream in(plain, std::ios::binary);
   if (!in) throw std::runtime_error("Could not open input file: " + gf_pathText(plain));
-  const auto temporary = gf_temporarySibling(encrypted);
+  const auto target = gf_writeTarget(encrypted);
+  if (!target) throw std::runtime_error("Could not write through the link: " + gf_pathText(encrypted));
+  const auto temporary = gf_temporarySibling(*target);
   try {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Could not open output file: " + gf_pathText(encrypted));
@@ -138,7 +140,7 @@ void gf_streamEncrypt(const fs::path& plain, const fs::path& encrypted, const Da
     }
     out.close();
     if (out.fail()) throw std::runtime_error("Could not write output file: " + gf_pathText(encrypted));
-    if (!gf_replaceFile(temporary, encrypted))
+    if (!gf_replaceFile(temporary, *target))
       throw std::runtime_error("Could not replace output file: " + gf_pathText(encrypted));
   } catch (...) {
     std::error_code ignored;

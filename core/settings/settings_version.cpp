@@ -143,8 +143,18 @@ void gf_updateSettingsVersion(const std::set<std::string>& namesRead) {
     gf_setStringParameter(PROGRAM_VERSION, runningText);
     return;
   }
-  const auto stored = lf_storedVersion(PROGRAM_VERSION, "the settings are taken as those of an earlier version, 0.0.0")
-                          .value_or(VersionData());
+  // A version that cannot be read says nothing of the version that wrote the file: taken as
+  // an old one, every such start would scan the liveries and the airports again in full and
+  // remove the installer. Only an old setting the file holds without its drop-down is carried
+  // over, for the file shows that an old version wrote it.
+  const auto read =
+      lf_storedVersion(PROGRAM_VERSION, "this start is no version update, the scans stay as they were set");
+  if (!read) {
+    lf_convertOldSettings(namesRead);
+    gf_setStringParameter(PROGRAM_VERSION, runningText);
+    return;
+  }
+  const auto stored = *read;
   const auto newest = lf_storedVersion(NEWEST_PROGRAM_VERSION, "it is left aside");
   if (stored != running) gf_setStringParameter(PROGRAM_VERSION, runningText);
   if (stored > running) {

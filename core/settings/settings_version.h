@@ -23,7 +23,9 @@ void gf_setRange(std::int32_t nm);
 // installer an update left is removed and both scans are switched on; a file of a version
 // before 11.0.2 also has the old settings it holds converted into the drop-down settings
 // that replaced them (and removed, every entry of each), each only where the file holds no
-// value of the drop-down. A stored version that is no version counts as 0.0.0. A later
+// value of the drop-down. A stored version that is no version is no update (logged): the
+// scans and the installer stay as they are, only old settings the file holds without their
+// drop-downs are converted. A later
 // stored version is a downgrade: logged, every setting kept, and the later version kept in
 // NEWEST_PROGRAM_VERSION, so that a start of a version no later than it is no update. The
 // stored version becomes the running one.

@@ -4,6 +4,7 @@
 #include "airports/learned_writer.h"
 #include "airports/park_airport.h"
 #include "core/settings/parameters.h"
+#include "support/file_links.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -123,6 +124,28 @@ TEST(LearnedSaving, FolderOfAPublisherMadeWhenMissing) {
   EXPECT_EQ(messageAfterTime(), " '" + gf_pathText(learnedThirdpartyFolder / "Blocked" / "EHAM.xml") +
                                     "' saved with 2 updates and one or more parameter changes");
   EXPECT_TRUE(fs::exists(learnedThirdpartyFolder / "Blocked" / "EHAM.xml"));
+}
+
+// Learned files kept in a synced folder, each linked where the program looks for it: saved
+// through the link into the file it names, twice, and the link stays.
+TEST(LearnedSaving, ALearnedFileThatIsALinkIsSavedThroughIt) {
+  AirportWorld world;
+  AirportSettingsGuard settings;
+  fs::create_directories("synced");
+  writeFile(fs::path("synced") / "EHAM.xml", "learned before");
+  const testing_support::FileLink link(learnedStockFolder / "EHAM.xml", "../../../synced/EHAM.xml");
+  if (!link.made()) GTEST_SKIP() << "this system makes no links";
+  loadedPark("stock", learnedStockFolder / "EHAM.xml");
+  standList[2].manual = true;
+  ASSERT_TRUE(saveAndWait());
+  EXPECT_EQ(parkposTexts(fs::path("synced") / "EHAM.xml"), std::vector<std::string>{"A3"});
+  standList[1].manual = true;
+  standUpdateCount = 1;
+  ASSERT_TRUE(saveAndWait());
+  EXPECT_EQ(parkposTexts(fs::path("synced") / "EHAM.xml"), (std::vector<std::string>{"A2", "A3"}));
+  EXPECT_EQ(parkposTexts(learnedStockFolder / "EHAM.xml"), (std::vector<std::string>{"A2", "A3"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(learnedStockFolder), fs::directory_iterator{}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator("synced"), fs::directory_iterator{}), 1);
 }
 
 TEST(LearnedSaving, HandmadeFileWithEveryStandAndOption) {

@@ -5,10 +5,9 @@
 // aircraft stands there at this half-hour, and at Close writes it into the airport's learned
 // file. Started again, the program reads the learned file back, and its parking plan stands a
 // static JetBlue A321 at F1: the one thing it learned, for no other option exists.
-#include "core/settings_fixture.h"
 #include "core/time.h"
+#include "learning_world_win.h"
 #include "program_driver_win.h"
-#include "standin.h"
 #include "standin_launcher.h"
 #include "standin_world_win.h"
 
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
-#include <memory>
 #include <pugixml.hpp>
 #include <set>
 #include <sstream>
@@ -26,29 +24,13 @@
 #include <vector>
 
 using namespace program_driver;
-using standin_world::countOf;
+using namespace learning_world;
 using standin_world::SimObject;
 using testing_support::readFile;
-using testing_support::TempDir;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The aircraft of the recording that stands at its gate all through it.
-constexpr const char* parkedHexid = "11387448";
-constexpr const char* parkedCallsign = "JBU2873";
-constexpr const char* parkedRegistration = "N986JB";
-constexpr const char* parkedGate = "F1";
-
-// The lines of one aircraft out of a recording, as a recording of that aircraft alone.
-std::string lf_linesOf(const std::string& recording, const std::string& hexid) {
-  std::istringstream in(recording);
-  std::string kept;
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("AITFC," + hexid + ",")) kept += line + "\n";
-  return kept;
-}
 
 // "N33 56.379" -> 33.93965: hemisphere, degrees and decimal minutes of the parking list.
 double lf_degrees(const std::string& text) {
@@ -88,67 +70,16 @@ std::set<int> lf_halfHours(const std::string& text) {
   return slots;
 }
 
-// Every learned file the program folder holds.
-std::vector<fs::path> lf_learnedFiles(const fs::path& program) {
-  std::vector<fs::path> files;
-  std::error_code ignored;
-  const auto folder = program / "airports" / "learned";
-  if (!fs::exists(folder, ignored)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-    if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path());
-  return files;
-}
-
 } // namespace
 
 TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart) {
-  TempDir program{"hvm-learn"};
-  TempDir settings{"hvm-learn-settings"};
-  TempDir world{"hvm-learn-world"};
-  standin_world::prepareProgramFolder(program.path());
-  const auto manifest = standin_world::writeKlaxInstallation(world.path());
-  const auto programData = world / "ProgramData";
-
   // The stand-in simulator on a port of its own, the pilot parked at gate B3.
   StandinProcess simulator({"--no-pipe", "--ipv4", "0"});
   ASSERT_EQ(simulator.command("teleport 0.216"), "ok");
-  standin_world::writeSimConnectCfg(program.path(), static_cast<std::uint16_t>(simulator.ipv4Port()));
-
-  // Only what is learned parks aircraft: no default occupants, no soft options, and an
-  // option counts in its own half-hour and the next one (a half-hour may begin between the
-  // two runs).
-  const auto linkPort = standin_world::freePort();
-  settings_testing::Entries entries{{"SIM_INSTALL_PATH", gf_pathText(manifest.simFolder)},
-                                    {"SCAN_LIVERIES", "true"},
-                                    {"SCAN_AIRPORTS", "true"},
-                                    {"LIG_AUTOMATIC", "false"},
-                                    {"PARK_FAKE", "false"},
-                                    {"PARK_SOFT", "false"},
-                                    {"MAX_FIT", "1"},
-                                    {"PORT_NUMBER", std::to_string(linkPort)}};
-  for (std::size_t i = 0; i < manifest.liveryFolders.size() && i < 10; ++i)
-    entries.emplace_back(fmt::format("lfolder{}", i), manifest.liveryFolders[i]);
-  settings_testing::writeSettings(settings / "parameters.xml", entries);
-
-  // The aircraft at its gate, replayed twice as fast as it was recorded.
-  const auto recording = world / "JBU2873_at_F1.csv";
-  testing_support::writeFile(
-      recording, lf_linesOf(readFile(windowsPath(HVM_DATA_DIR "/realtraffic/KLAX_20210125_Test.csv")), parkedHexid));
-  rtstandin::Options parkedAircraft;
-  parkedAircraft.file = gf_pathText(recording);
-  parkedAircraft.speed = 2;
-  parkedAircraft.link = false;
-  // RealTraffic's link alone, in both runs: it sends no traffic of its own.
-  rtstandin::Options link;
-  link.linkPort = linkPort;
-  rtstandin::StandIn realTraffic(link);
-
-  testing_support::RealTrafficOnThisPc realTrafficInstalled{true};
-  standin_world::ScopedProgramData programDataFolder(programData);
-  const auto log = [&] { return readFile(program / "Log.txt"); };
-  const auto logHas = [&](const std::string& text, int seconds = 60) {
-    return eventually([&] { return countOf(log(), text) >= 1; }, std::chrono::seconds(seconds));
-  };
+  LearningWorld world(static_cast<std::uint16_t>(simulator.ipv4Port()));
+  const auto& program = world.program();
+  const auto logHas = [&](const std::string& text, int seconds = 60) { return world.logHas(text, seconds); };
+  const auto logTail = [&] { return world.logTail(); };
   const auto testStart = Clock::now();
   const auto elapsed = [&] {
     return fmt::format("{:.1f} s into the test; ", std::chrono::duration<double>(Clock::now() - testStart).count());
@@ -157,52 +88,16 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
     std::printf("%s%s\n", elapsed().c_str(), stage);
     std::fflush(stdout);
   };
-  const auto logTail = [&] {
-    auto text = log();
-    text = text.substr(text.size() > 1500 ? text.size() - 1500 : 0);
-    std::replace(text.begin(), text.end(), '\n', '|');
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    return text;
-  };
 
   // Run 1: the park airport is taken with nothing learned, then the aircraft shows at F1.
   WeekTime seenFrom;
   WeekTime seenUntil;
   {
-    RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
-    ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
-    ASSERT_TRUE(logHas("Waiting for RealTraffic to connect")) << elapsed() << logTail();
-    realTraffic.start();
-    ASSERT_TRUE(logHas("RealTraffic connected")) << elapsed() << logTail();
-    ASSERT_TRUE(logHas("The park airport is KLAX")) << elapsed() << logTail();
-    EXPECT_TRUE(lf_learnedFiles(program.path()).empty());
+    RunningProgram hivemoor(program, world.settings());
+    ASSERT_NO_FATAL_FAILURE(world.reachTheParkAirport(hivemoor)) << elapsed();
+    EXPECT_TRUE(learnedFiles(program).empty());
     reached("first run: KLAX is the park airport");
-
-    // A report is played 30 s after it came, and the airport's stands are loaded at the next
-    // step of static parking, within 16 s: by the time the aircraft is created its gate is
-    // known.
-    seenFrom = gf_weekTimeAt(gf_nowSeconds());
-    rtstandin::StandIn replay(parkedAircraft);
-    replay.start();
-    ASSERT_TRUE(logHas("no parking positions found")) << elapsed() << logTail();
-    reached("first run: stands loaded, nothing learned yet");
-    // Created standing at its gate: seen there, it has been learned.
-    ASSERT_TRUE(eventually(
-        [&] {
-          const auto shown = standin_world::objects(simulator);
-          return std::any_of(shown.begin(), shown.end(),
-                             [](const SimObject& o) { return !o.removed && o.atcId == parkedCallsign; });
-        },
-        std::chrono::seconds(45)))
-        << elapsed() << simulator.command("objects") << logTail();
-    seenUntil = gf_weekTimeAt(gf_nowSeconds());
-    replay.stop();
-    // It was created on its gate, which the plan had loaded before.
-    const auto parksLine = fmt::format("{:8}: {:8} parks", parkedGate, parkedCallsign);
-    ASSERT_TRUE(logHas(parksLine, 20)) << elapsed() << logTail();
-    const auto text = log();
-    EXPECT_LT(text.find("no parking positions found"), text.find(parksLine));
+    ASSERT_NO_FATAL_FAILURE(world.learnTheParkedAircraft(simulator, seenFrom, seenUntil)) << elapsed();
     reached("first run: the aircraft stands at its gate");
 
     // Close, as the user clicks it: what was learned is written on the way out.
@@ -216,10 +111,10 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   // The learned file on disk: the aircraft at its gate, on this day, at the half-hour it was
   // seen, under its flight number; its airline and type are written beside the registration
   // unless the reference data know the registration (then they name them when it is read).
-  const auto learned = lf_learnedFiles(program.path());
+  const auto learned = learnedFiles(program);
   ASSERT_EQ(learned.size(), 1u);
   EXPECT_EQ(learned.front().filename(), "KLAX.xml");
-  std::printf("learned file: %s\n", gf_pathText(fs::relative(learned.front(), program.path())).c_str());
+  std::printf("learned file: %s\n", gf_pathText(fs::relative(learned.front(), program)).c_str());
   pugi::xml_document file;
   ASSERT_TRUE(file.load_file(learned.front().c_str())) << readFile(learned.front());
   std::vector<std::string> stands;
@@ -242,13 +137,11 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   // Run 2: the learned file is read with the park airport, and the plan stands the learned
   // aircraft at its gate: static (a '*' behind its callsign), never moved.
   {
-    RunningProgram hivemoor(program.path(), settings.path());
-    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
-    ASSERT_NE(hivemoor.findWindow(), nullptr) << elapsed() << logTail();
+    RunningProgram hivemoor(program, world.settings());
     // The first run's log is kept aside as Log0.txt: Log.txt is the second run's from now.
+    ASSERT_TRUE(hivemoor.started()) << hivemoor.startFailures();
     ASSERT_TRUE(eventually([&] { return fs::exists(program / "Log0.txt"); })) << elapsed();
-    ASSERT_TRUE(logHas("RealTraffic connected")) << elapsed() << logTail();
-    ASSERT_TRUE(logHas("The park airport is KLAX")) << elapsed() << logTail();
+    ASSERT_NO_FATAL_FAILURE(world.reachTheParkAirport(hivemoor)) << elapsed();
     reached("second run: KLAX is the park airport");
     ASSERT_TRUE(logHas("Read from learned airport file: '")) << elapsed() << logTail();
     EXPECT_TRUE(logHas("1 real position found")) << elapsed() << logTail();
@@ -269,7 +162,7 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
     const auto& parked = statics.front();
     EXPECT_TRUE(parked.atcId.starts_with(parkedCallsign)) << parked.atcId;
     EXPECT_EQ(parked.positions, 0u);
-    const bool jetBlueA321 = std::any_of(manifest.liveries.begin(), manifest.liveries.end(), [&](const auto& livery) {
+    const bool jetBlueA321 = std::any_of(world.liveries().begin(), world.liveries().end(), [&](const auto& livery) {
       return livery.title == parked.title && livery.airl == "JBU" && livery.type == "A321";
     });
     EXPECT_TRUE(jetBlueA321) << parked.title;
@@ -285,5 +178,5 @@ TEST(LearnedStands, WhatARunSawAtAGateIsWrittenReadBackAndPlannedAtTheNextStart)
   }
   EXPECT_EQ(nlohmann::json::parse(simulator.command("violations")).value("count", -1), 0)
       << simulator.command("violations");
-  realTraffic.stop();
+  world.realTraffic().stop();
 }

@@ -121,12 +121,18 @@ TEST(SettingsVersion, UpgradesFromOlderAndNewerVersions) {
        false,
        false,
        {"11.0.3", "false", "false", "40", "500", "22", "-1"}},
-      {"garbage counts as 0.0.0",
+      {"a text that is no version is no update, an old setting alone is still carried over",
        "eleven",
        {{"LATERAL_RANGE", "65"}},
-       true,
-       true,
-       {"11.0.3", "true", "true", "65", "500", none, "-1"}},
+       false,
+       false,
+       {"11.0.3", "false", "false", "65", "500", none, "-1"}},
+      {"a text that is no version converts nothing beside a drop-down",
+       "11.0.3-beta",
+       {{"RANGE", "10"}, {"LATERAL_RANGE", "22"}},
+       false,
+       false,
+       {"11.0.3", "false", "false", "10", "500", "22", "-1"}},
   };
   for (const auto& u : upgrades) {
     SCOPED_TRACE(u.name);
@@ -146,8 +152,7 @@ TEST(SettingsVersion, UpgradesFromOlderAndNewerVersions) {
     EXPECT_EQ(after, u.after);
     EXPECT_EQ(log.contains("This is a version update from "), u.updateLogged);
     if (u.updateLogged) {
-      const std::string from = std::string(u.stored) == "eleven" ? "0.0.0" : u.stored;
-      EXPECT_TRUE(log.contains("This is a version update from " + from + " -> 11.0.3"));
+      EXPECT_TRUE(log.contains(std::string("This is a version update from ") + u.stored + " -> 11.0.3"));
       EXPECT_TRUE(port.saw("check 32797 1") && port.saw("check 32801 1"));
     }
     EXPECT_EQ(!fs::exists("install_new_version.exe"), u.installerRemoved);
@@ -301,21 +306,47 @@ TEST(SettingsVersion, InstallerThatCannotBeRemovedIsLogged) {
   EXPECT_EQ(entryValue(settings.file(), "SCAN_AIRPORTS"), "true");
 }
 
-TEST(SettingsVersion, DamagedVersionTextIsReplacedAndStartsLikeAnUpdate) {
-  // Thousands of digits once overflowed the stack at every start, for the file kept them.
-  for (const std::string& stored : {std::string(60000, '9'), std::string(250, '1') + "x"}) {
-    SCOPED_TRACE(stored.size());
+// A version entry the program cannot read is no update, whatever the scans were set to: they
+// stay so, the installer stays, and the log says why, quoting the start of a long text.
+TEST(SettingsVersion, VersionTextThatIsNoVersionIsReplacedAndIsNoUpdate) {
+  struct Case {
+    std::string stored;
+    const char* scanLiveries;
+    const char* scanAirports;
+  };
+  const Case cases[] = {
+      {" 11.0.3", "false", "false"},
+      {"11.0.3-beta", "true", "false"},
+      {"11.0.3 ", "false", "true"},
+      {"v12", "true", "true"},
+      {"11.0", "false", "false"},
+      // Thousands of digits once overflowed the stack at every start, for the file kept them.
+      {std::string(60000, '9'), "false", "true"},
+      {std::string(250, '1') + "x", "true", "false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.substr(0, 20));
     CurrentSettingsFolder settings;
     LogCapture log;
-    writeSettings(settings.file(), {{"PROGRAM_VERSION", stored}, {"SCAN_LIVERIES", "false"}});
+    RecordingPort port;
+    writeFile("install_new_version.exe", "MZ");
+    writeSettings(
+        settings.file(),
+        {{"PROGRAM_VERSION", c.stored}, {"SCAN_LIVERIES", c.scanLiveries}, {"SCAN_AIRPORTS", c.scanAirports}});
     gf_loadParameters();
-    // The log quotes the start of the text, not all of it.
-    EXPECT_TRUE(log.contains("PROGRAM_VERSION in the settings holds \"" + stored.substr(0, 60) +
-                             "...\", which is no version such as 11.0.3: the settings are taken as those of an "
-                             "earlier version, 0.0.0"));
-    EXPECT_TRUE(log.contains("This is a version update from 0.0.0 -> 11.0.3"));
+    const auto shown = c.stored.size() > 60 ? c.stored.substr(0, 60) + "..." : c.stored;
+    EXPECT_TRUE(log.contains("PROGRAM_VERSION in the settings holds \"" + shown +
+                             "\", which is no version such as 11.0.3: this start is no version update, the scans stay "
+                             "as they were set"));
+    EXPECT_FALSE(log.contains("This is a version update"));
+    EXPECT_TRUE(fs::exists("install_new_version.exe"));
     EXPECT_EQ(entryValue(settings.file(), "PROGRAM_VERSION"), "11.0.3");
-    EXPECT_EQ(entryValue(settings.file(), "SCAN_LIVERIES"), "true");
+    EXPECT_EQ(entryValue(settings.file(), "SCAN_LIVERIES"), c.scanLiveries);
+    EXPECT_EQ(entryValue(settings.file(), "SCAN_AIRPORTS"), c.scanAirports);
+    EXPECT_EQ(SCAN_LIVERIES.get(), std::string(c.scanLiveries) == "true");
+    EXPECT_EQ(SCAN_AIRPORTS.get(), std::string(c.scanAirports) == "true");
+    EXPECT_FALSE(port.saw("check 32797 1") && std::string(c.scanLiveries) == "false");
+    EXPECT_FALSE(port.saw("check 32801 1") && std::string(c.scanAirports) == "false");
   }
 }
 
@@ -444,10 +475,9 @@ TEST(SettingsVersion, DuplicatedOldEntriesAllGo) {
 }
 
 // A file this program wrote, holding the user's drop-downs, whose version entry was edited
-// into a text that is no version: the start says so in plain words and counts as an update
-// from an earlier version, but the old settings the loader wrote with their defaults are
-// not converted over the drop-downs: the file holds the drop-downs, so a version that has
-// them wrote it.
+// into a text that is no version: the start says so in plain words, and the old settings the
+// loader wrote with their defaults are not converted over the drop-downs: the file holds the
+// drop-downs, so a version that has them wrote it.
 TEST(SettingsVersion, VersionEntryThatIsNoVersionKeepsTheDropDowns) {
   const Choices chosen{65, 25, 10, 30, 24000, 6000};
   for (const char* stored : {" 11.0.3", "11.0.3 ", "11.0.3-beta", "v12"}) {
@@ -468,10 +498,10 @@ TEST(SettingsVersion, VersionEntryThatIsNoVersionKeepsTheDropDowns) {
 
     gf_loadParameters();
     EXPECT_TRUE(log.contains(fmt::format("PROGRAM_VERSION in the settings holds \"{}\", which is no version such "
-                                         "as 11.0.3: the settings are taken as those of an earlier version, 0.0.0",
+                                         "as 11.0.3: this start is no version update, the scans stay as they were set",
                                          stored)));
     EXPECT_FALSE(log.contains("VersionData exception"));
-    EXPECT_TRUE(log.contains("This is a version update from 0.0.0 -> 11.0.3"));
+    EXPECT_FALSE(log.contains("This is a version update"));
     EXPECT_FALSE(log.contains("removed"));
     for (auto [combo, value] : lf_pairs(chosen)) {
       EXPECT_EQ(combo->get(), value) << combo->name;
