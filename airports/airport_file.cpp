@@ -422,15 +422,13 @@ std::optional<std::size_t> lf_optAttributePlace(const char* name) {
 // With `unknown`, the others go there in file order.
 OptAttributes lf_optAttributes(pugi::xml_node opt, AttributeList* unknown) {
   OptAttributes found;
-  unsigned taken = 0; // bit k: the attribute of place k is found
   for (auto attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
     const char* name = attribute.name();
     const auto place = lf_optAttributePlace(name);
     if (!place) {
       if (unknown) unknown->emplace_back(name, attribute.value());
-    } else if ((taken & 1u << *place) == 0) {
-      taken |= 1u << *place;
-      found.*optAttributePlaces[*place] = attribute;
+    } else if (auto& known = found.*optAttributePlaces[*place]; !known) {
+      known = attribute;
     }
   }
   return found;
